@@ -15,6 +15,9 @@
 // class derived directly from BaseException. Nothing else crosses into CPython.
 #pragma once
 
+#ifndef Py_LIMITED_API
+#error "the module is built against the limited C API: define Py_LIMITED_API"
+#endif
 #include <Python.h>
 
 #include <cstdint>

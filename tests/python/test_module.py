@@ -214,3 +214,22 @@ def test_module_docstring_is_four_sentences_on_free_threading():
     doc = " ".join(shacl.__doc__.split())
     assert doc.count(". ") + doc.endswith(".") == 4
     assert "`python3.14t`" in doc
+
+
+@pytest.mark.parametrize("name", CLASS_NAMES)
+def test_instances_take_no_new_attributes_nor_weak_references(name):
+    probe = pytest.importorskip("_guard_probe")
+    cls = getattr(shacl, name)
+    before = sys.getrefcount(cls)
+    instance = probe.new_instance(cls)
+    assert type(instance) is cls
+    with pytest.raises(AttributeError):
+        instance.anything = 1
+    with pytest.raises(TypeError):
+        weakref.ref(instance)
+    assert instance == instance and instance != probe.new_instance(cls)
+    assert hash(instance) == object.__hash__(instance)
+    assert str(instance) == repr(instance)
+    del instance
+    # Freeing an instance gives back its reference to the class.
+    assert sys.getrefcount(cls) == before

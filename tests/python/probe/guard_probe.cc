@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "src/model/error.h"
+#include "src/python/classes.h"
 #include "src/python/guard.h"
 #include "src/python/text.h"
 
@@ -116,7 +117,25 @@ PyObject* fail_without_lock(PyObject*, PyObject*) {
   });
 }
 
+// new_instance(cls): an instance of one of shacl's classes holding a default value, made the way
+// the module's own code makes them (the classes refuse to be called).
+PyObject* new_instance(PyObject*, PyObject* cls) {
+  return call_guard([&]() -> Outcome {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    std::string name = shacl::python::attribute_text(cls, "__qualname__");
+    if (name == "Shapes")
+      return shacl::python::new_value_object(type, shacl::python::ShapesValue{});
+    if (name == "Report")
+      return shacl::python::new_value_object(type, shacl::python::ReportValue{});
+    if (name == "Result")
+      return shacl::python::new_value_object(type, shacl::python::ResultValue{});
+    PyErr_SetString(PyExc_TypeError, "not a class of shacl");
+    return nullptr;
+  });
+}
+
 PyMethodDef PROBE_FUNCTIONS[] = {
+    {"new_instance", new_instance, METH_O, nullptr},
     {"raise_bad_alloc", raise_bad_alloc, METH_NOARGS, nullptr},
     {"raise_internal_failure", raise_internal_failure, METH_VARARGS, nullptr},
     {"raise_std_exception", raise_std_exception, METH_VARARGS, nullptr},
