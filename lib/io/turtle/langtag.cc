@@ -8,7 +8,9 @@
 namespace rdf::io {
 namespace {
 
-bool all_of(std::string_view s, bool (*pred)(char)) { return std::all_of(s.begin(), s.end(), pred); }
+bool all_of(std::string_view s, bool (*pred)(char)) {
+  return std::all_of(s.begin(), s.end(), pred);
+}
 bool alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool alnum(char c) { return alpha(c) || digit(c); }
@@ -25,10 +27,10 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 constexpr std::array<std::string_view, 26> GRANDFATHERED = {
-    "en-GB-oed", "i-ami",      "i-bnn",      "i-default",  "i-enochian", "i-hak",     "i-klingon",
-    "i-lux",     "i-mingo",    "i-navajo",   "i-pwn",      "i-tao",      "i-tay",     "i-tsu",
-    "sgn-BE-FR", "sgn-BE-NL",  "sgn-CH-DE",  "art-lojban", "cel-gaulish", "no-bok",   "no-nyn",
-    "zh-guoyu",  "zh-hakka",   "zh-min",     "zh-min-nan", "zh-xiang"};
+    "en-GB-oed", "i-ami",     "i-bnn",     "i-default",  "i-enochian",  "i-hak",  "i-klingon",
+    "i-lux",     "i-mingo",   "i-navajo",  "i-pwn",      "i-tao",       "i-tay",  "i-tsu",
+    "sgn-BE-FR", "sgn-BE-NL", "sgn-CH-DE", "art-lojban", "cel-gaulish", "no-bok", "no-nyn",
+    "zh-guoyu",  "zh-hakka",  "zh-min",    "zh-min-nan", "zh-xiang"};
 
 // "x" 1*("-" (1*8alphanum)), given the subtags after the "x".
 bool private_use_rest(const std::string_view* subtags, size_t count) {
@@ -51,7 +53,8 @@ bool is_well_formed_language_tag(std::string_view tag) {
   size_t start = 0;
   while (true) {
     size_t dash = tag.find('-', start);
-    std::string_view sub = tag.substr(start, dash == std::string_view::npos ? tag.npos : dash - start);
+    std::string_view sub =
+        tag.substr(start, dash == std::string_view::npos ? tag.npos : dash - start);
     if (sub.empty() || count == 64) return false;
     subtags[count++] = sub;
     if (dash == std::string_view::npos) break;
@@ -67,7 +70,8 @@ bool is_well_formed_language_tag(std::string_view tag) {
   ++i;
   if (lang.size() <= 3) {
     // up to three extlang subtags
-    for (int e = 0; e < 3 && i < count && subtags[i].size() == 3 && all_of(subtags[i], alpha); ++e) ++i;
+    for (int e = 0; e < 3 && i < count && subtags[i].size() == 3 && all_of(subtags[i], alpha); ++e)
+      ++i;
   }
   // script
   if (i < count && subtags[i].size() == 4 && all_of(subtags[i], alpha)) ++i;
@@ -79,8 +83,8 @@ bool is_well_formed_language_tag(std::string_view tag) {
   // variants
   while (i < count) {
     std::string_view v = subtags[i];
-    bool variant = all_of(v, alnum) && ((v.size() >= 5 && v.size() <= 8) ||
-                                        (v.size() == 4 && digit(v[0])));
+    bool variant =
+        all_of(v, alnum) && ((v.size() >= 5 && v.size() <= 8) || (v.size() == 4 && digit(v[0])));
     if (!variant) break;
     ++i;
   }

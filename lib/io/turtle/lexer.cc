@@ -87,7 +87,7 @@ bool Lexer::fail_eof(std::string_view expected) {
 std::string Lexer::describe(size_t at) {
   int c = in.at(at);
   if (c < 0) return "end of input";
-  if (c >= 0x21 && c < 0x7F) return str_cat("'", static_cast<char>(c), "'");
+  if (c >= 0x20 && c < 0x7F) return str_cat("'", static_cast<char>(c), "'");
   size_t length;
   int32_t cp = code_point(at, length);
   if (cp < 0) return "malformed UTF-8";
@@ -123,6 +123,15 @@ bool Lexer::check_absolute_iri(size_t at, std::string_view iri) {
 bool Lexer::check_language(size_t at, std::string_view tag) {
   if (is_well_formed_language_tag(tag)) return true;
   return fail(at, str_cat("invalid language tag '", tag, "'"));
+}
+
+bool Lexer::check_datatype(size_t at, std::string& datatype) {
+  if (datatype == XSD_STRING) {
+    datatype.clear();
+  } else if (datatype == RDF_LANG_STRING || datatype == RDF_DIR_LANG_STRING) {
+    return fail(at, str_cat("a literal typed <", datatype, "> needs a language tag"));
+  }
+  return true;
 }
 
 void Lexer::skip_bom() {
@@ -212,14 +221,30 @@ bool Lexer::ECHAR_or_UCHAR(std::string& out) {
   int c = in.at(in.pos + 1);
   in.pos += 2;
   switch (c) {
-    case 't': out.push_back('\t'); return true;
-    case 'b': out.push_back('\b'); return true;
-    case 'n': out.push_back('\n'); return true;
-    case 'r': out.push_back('\r'); return true;
-    case 'f': out.push_back('\f'); return true;
-    case '"': out.push_back('"'); return true;
-    case '\'': out.push_back('\''); return true;
-    case '\\': out.push_back('\\'); return true;
+    case 't':
+      out.push_back('\t');
+      return true;
+    case 'b':
+      out.push_back('\b');
+      return true;
+    case 'n':
+      out.push_back('\n');
+      return true;
+    case 'r':
+      out.push_back('\r');
+      return true;
+    case 'f':
+      out.push_back('\f');
+      return true;
+    case '"':
+      out.push_back('"');
+      return true;
+    case '\'':
+      out.push_back('\'');
+      return true;
+    case '\\':
+      out.push_back('\\');
+      return true;
     case 'u':
     case 'U':
       --in.pos;
@@ -238,14 +263,19 @@ bool Lexer::IRIREF(std::string& out) {
   size_t start = in.pos;
   ++in.pos;  // '<'
   while (true) {
+    // A run of plain bytes, which may go on across refills of the window.
     size_t run = in.pos;
-    const char* d = in.data();
-    size_t end = in.end();
     bool high = false;
-    while (run < end && IRI_PLAIN[static_cast<unsigned char>(d[run])]) {
-      high |= static_cast<unsigned char>(d[run]) >= 0x80;
-      ++run;
+    while (true) {
+      const char* d = in.data();
+      size_t end = in.end();
+      while (run < end && IRI_PLAIN[static_cast<unsigned char>(d[run])]) {
+        high |= static_cast<unsigned char>(d[run]) >= 0x80;
+        ++run;
+      }
+      if (run < end || !in.more()) break;
     }
+    const char* d = in.data();
     if (high && !check_utf8(in.pos, run)) return false;
     out.append(d + in.pos, run - in.pos);
     in.pos = run;
@@ -261,13 +291,13 @@ bool Lexer::IRIREF(std::string& out) {
     }
     if (c == '\\') {
       int k = in.at(in.pos + 1);
-      if (k != 'u' && k != 'U') return fail(in.pos, "invalid escape in IRI: only \\u and \\U are allowed");
+      if (k != 'u' && k != 'U')
+        return fail(in.pos, "invalid escape in IRI: only \\u and \\U are allowed");
       size_t at = in.pos;
       ++in.pos;
       if (!UCHAR(out, at)) return false;
       continue;
     }
-    if (run == end && c >= 0 && IRI_PLAIN[c]) continue;  // more input arrived
     return fail(in.pos, str_cat("invalid character ", describe(in.pos), " in IRI"));
   }
 }
@@ -281,21 +311,26 @@ bool Lexer::String(std::string& out, bool allow_long_and_single) {
   in.pos += is_long ? 3 : 1;
   const auto& plain = q == '"' ? DQ_PLAIN : SQ_PLAIN;
   while (true) {
+    // A run of plain bytes, which may go on across refills of the window.
     size_t run = in.pos;
-    const char* d = in.data();
-    size_t end = in.end();
     bool high = false;
-    if (is_long) {
-      while (run < end && d[run] != q && d[run] != '\\') {
-        high |= static_cast<unsigned char>(d[run]) >= 0x80;
-        ++run;
+    while (true) {
+      const char* d = in.data();
+      size_t end = in.end();
+      if (is_long) {
+        while (run < end && d[run] != q && d[run] != '\\') {
+          high |= static_cast<unsigned char>(d[run]) >= 0x80;
+          ++run;
+        }
+      } else {
+        while (run < end && plain[static_cast<unsigned char>(d[run])]) {
+          high |= static_cast<unsigned char>(d[run]) >= 0x80;
+          ++run;
+        }
       }
-    } else {
-      while (run < end && plain[static_cast<unsigned char>(d[run])]) {
-        high |= static_cast<unsigned char>(d[run]) >= 0x80;
-        ++run;
-      }
+      if (run < end || !in.more()) break;
     }
+    const char* d = in.data();
     if (high && !check_utf8(in.pos, run)) return false;
     out.append(d + in.pos, run - in.pos);
     in.pos = run;
@@ -321,10 +356,8 @@ bool Lexer::String(std::string& out, bool allow_long_and_single) {
       if (!ECHAR_or_UCHAR(out)) return false;
       continue;
     }
-    if (!is_long && (c == '\n' || c == '\r')) {
-      return fail(in.pos, "line break in a string; use \\n or a long string");
-    }
-    // Otherwise the window ended mid-run; go on with the new bytes.
+    // A line break in a short string.
+    return fail(in.pos, "line break in a string; use \\n or a long string");
   }
 }
 

@@ -57,6 +57,9 @@ class Lexer {
   // and a well-formed language tag (BCP 47).
   bool check_absolute_iri(size_t at, std::string_view iri);
   bool check_language(size_t at, std::string_view tag);
+  // A datatype IRI of a literal without language tag: neither rdf:langString nor
+  // rdf:dirLangString. Turns xsd:string into the simple form (clears `datatype`).
+  bool check_datatype(size_t at, std::string& datatype);
 
   // True when the bytes at `pos` are `word`, exactly (case-sensitive).
   bool looking_at(std::string_view word);

@@ -144,6 +144,8 @@ class NTriplesParser {
     lit.datatype.clear();
     lit.language.clear();
     lit.direction.reset();
+    size_t after = in_.pos;
+    lex_.skip_ws_inline();
     int c = in_.peek();
     if (c == '@') {
       size_t at = in_.pos + 1;
@@ -153,10 +155,13 @@ class NTriplesParser {
     if (c == '^') {
       if (in_.at(in_.pos + 1) != '^') return lex_.fail_here("expected '^^'");
       in_.pos += 2;
+      lex_.skip_ws_inline();
       if (in_.peek() != '<') return expected("a datatype IRI");
+      size_t at = in_.pos;
       if (!iri(lit.datatype)) return false;
-      if (lit.datatype == XSD_STRING) lit.datatype.clear();
+      return lex_.check_datatype(at, lit.datatype);
     }
+    in_.pos = after;
     return true;
   }
 

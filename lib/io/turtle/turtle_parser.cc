@@ -83,12 +83,13 @@ class TurtleParser {
   }
 
   Level& level(int depth) {
-    while (levels_.size() <= static_cast<size_t>(depth)) levels_.push_back(std::make_unique<Level>());
+    while (levels_.size() <= static_cast<size_t>(depth))
+      levels_.push_back(std::make_unique<Level>());
     return *levels_[depth];
   }
 
   bool enter(int depth) {
-    if (depth < MAX_NESTING) return true;
+    if (depth <= MAX_NESTING) return true;
     return lex_.fail_here(str_cat("nesting deeper than ", MAX_NESTING, " levels"));
   }
 
@@ -98,9 +99,7 @@ class TurtleParser {
     str_append(label, "-", ++blank_counter_);
   }
 
-  void emit(const RdfTerm& s, const RdfTerm& p, const RdfTerm& o) {
-    (*sink_)(s, p, o, graph_);
-  }
+  void emit(const RdfTerm& s, const RdfTerm& p, const RdfTerm& o) { (*sink_)(s, p, o, graph_); }
 
   void flush(std::vector<RdfTriple>& pending) {
     for (const RdfTriple& t : pending) emit(t.subject, t.predicate, t.object);
@@ -473,6 +472,8 @@ class TurtleParser {
     lit.datatype.clear();
     lit.language.clear();
     lit.direction.reset();
+    size_t after = in_.pos;
+    skip_ws();
     int c = peek();
     if (c == '@') {
       size_t at = in_.pos + 1;
@@ -481,11 +482,14 @@ class TurtleParser {
     }
     if (c == '^' && peek_at(1) == '^') {
       in_.pos += 2;
+      skip_ws();
       if (peek() != '<' && !at_name_start()) return expected("a datatype IRI");
       if (peek() == '<' && lex_.looking_at("<<")) return expected("a datatype IRI");
+      size_t at = in_.pos;
       if (!iri(lit.datatype)) return false;
-      if (lit.datatype == XSD_STRING) lit.datatype.clear();
+      return lex_.check_datatype(at, lit.datatype);
     }
+    in_.pos = after;
     return true;
   }
 
