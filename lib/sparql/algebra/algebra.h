@@ -104,8 +104,8 @@ struct PathNegated {
 };
 
 struct PathExpr {
-  std::variant<PathLink, PathInverse, PathSequence, PathAlternative, PathZeroOrMore,
-               PathOneOrMore, PathZeroOrOne, PathNegated>
+  std::variant<PathLink, PathInverse, PathSequence, PathAlternative, PathZeroOrMore, PathOneOrMore,
+               PathZeroOrOne, PathNegated>
       value;
   friend bool operator==(const PathExpr&, const PathExpr&) = default;
 };
@@ -115,14 +115,81 @@ struct PathExpr {
 // Operators and built-in functions. `Custom` is a call of a function named by an
 // IRI (the XML Schema casts among them).
 enum class Function : uint8_t {
-  Or, And, Not, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual,
-  Add, Subtract, Multiply, Divide, UnaryPlus, UnaryMinus, In, NotIn,
-  Str, Lang, LangMatches, LangDir, Datatype, Iri, Bnode, Rand, Abs, Ceil, Floor, Round,
-  Concat, Substr, Strlen, Replace, Ucase, Lcase, EncodeForUri, Contains, StrStarts, StrEnds,
-  StrBefore, StrAfter, Year, Month, Day, Hours, Minutes, Seconds, Timezone, Tz, Now, Uuid,
-  StrUuid, Md5, Sha1, Sha256, Sha384, Sha512, Coalesce, If, StrLang, StrLangDir, StrDt,
-  SameTerm, IsIri, IsBlank, IsLiteral, IsNumeric, HasLang, HasLangDir, Regex, IsTriple,
-  Triple, Subject, Predicate, Object,
+  Or,
+  And,
+  Not,
+  Equal,
+  NotEqual,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  UnaryPlus,
+  UnaryMinus,
+  In,
+  NotIn,
+  Str,
+  Lang,
+  LangMatches,
+  LangDir,
+  Datatype,
+  Iri,
+  Bnode,
+  Rand,
+  Abs,
+  Ceil,
+  Floor,
+  Round,
+  Concat,
+  Substr,
+  Strlen,
+  Replace,
+  Ucase,
+  Lcase,
+  EncodeForUri,
+  Contains,
+  StrStarts,
+  StrEnds,
+  StrBefore,
+  StrAfter,
+  Year,
+  Month,
+  Day,
+  Hours,
+  Minutes,
+  Seconds,
+  Timezone,
+  Tz,
+  Now,
+  Uuid,
+  StrUuid,
+  Md5,
+  Sha1,
+  Sha256,
+  Sha384,
+  Sha512,
+  Coalesce,
+  If,
+  StrLang,
+  StrLangDir,
+  StrDt,
+  SameTerm,
+  IsIri,
+  IsBlank,
+  IsLiteral,
+  IsNumeric,
+  HasLang,
+  HasLangDir,
+  Regex,
+  IsTriple,
+  Triple,
+  Subject,
+  Predicate,
+  Object,
   Custom,
 };
 
@@ -164,7 +231,7 @@ const char* aggregate_name(AggregateKind k);
 struct Aggregate {
   AggregateKind kind = AggregateKind::Count;
   bool distinct = false;
-  std::vector<Expr> args;     // empty for COUNT(*)
+  std::vector<Expr> args;       // empty for COUNT(*)
   std::string separator = " ";  // GROUP_CONCAT
   friend bool operator==(const Aggregate&, const Aggregate&) = default;
 };
@@ -307,7 +374,7 @@ struct Query {
   std::vector<TermPattern> describe_targets;      // DESCRIBE: variables and IRIs
   std::vector<std::string> default_graphs;        // FROM
   std::vector<std::string> named_graphs;          // FROM NAMED
-  std::optional<std::string> base;               // BASE of the prologue
+  std::optional<std::string> base;                // BASE of the prologue
   friend bool operator==(const Query&, const Query&) = default;
 };
 

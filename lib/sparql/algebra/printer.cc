@@ -19,11 +19,20 @@ void quoted(std::string& out, std::string_view s) {
   out.push_back('"');
   for (char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out.push_back(c);
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   out.push_back('"');
@@ -184,155 +193,154 @@ void pattern(std::string& out, const Pattern& p) {
     pattern(out, r);
     out += ")";
   };
-  std::visit(
-      Overloaded{
-          [&](const Bgp& n) {
-            out += "(bgp";
-            for (const TriplePattern& t : n.triples) {
-              out += " ";
-              triple(out, t);
-            }
-            out += ")";
-          },
-          [&](const PathPattern& n) {
-            out += "(path ";
-            term_pattern(out, n.subject);
-            out += " ";
-            path(out, n.path);
-            out += " ";
-            term_pattern(out, n.object);
-            out += ")";
-          },
-          [&](const Join& n) { binary("join", *n.left, *n.right); },
-          [&](const LeftJoin& n) {
-            out += "(leftjoin ";
-            pattern(out, *n.left);
-            out += " ";
-            pattern(out, *n.right);
-            if (n.expr) {
-              out += " ";
-              expr(out, *n.expr);
-            }
-            out += ")";
-          },
-          [&](const Filter& n) {
-            out += "(filter ";
-            expr(out, n.expr);
-            out += " ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Union& n) { binary("union", *n.left, *n.right); },
-          [&](const Graph& n) {
-            out += "(graph ";
-            term_pattern(out, n.name);
-            out += " ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Extend& n) {
-            out += "(extend (";
-            variable(out, n.var);
-            out += " ";
-            expr(out, n.expr);
-            out += ") ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Minus& n) { binary("minus", *n.left, *n.right); },
-          [&](const Values& n) {
-            out += "(values ";
-            variables(out, n.vars);
-            for (const auto& row : n.rows) {
-              out += " (";
-              for (size_t i = 0; i < row.size(); ++i) {
-                if (i > 0) out += " ";
-                if (row[i]) {
-                  term(out, *row[i]);
-                } else {
-                  out += "undef";
-                }
-              }
-              out += ")";
-            }
-            out += ")";
-          },
-          [&](const OrderBy& n) {
-            out += "(order (";
-            for (size_t i = 0; i < n.keys.size(); ++i) {
-              if (i > 0) out += " ";
-              if (n.keys[i].descending) out += "(desc ";
-              expr(out, n.keys[i].expr);
-              if (n.keys[i].descending) out += ")";
-            }
-            out += ") ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Project& n) {
-            out += "(project ";
-            variables(out, n.vars);
-            out += " ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Distinct& n) {
-            out += "(distinct ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Reduced& n) {
-            out += "(reduced ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Slice& n) {
-            str_append(out, "(slice ", n.start, " ");
-            if (n.length) {
-              str_append(out, *n.length);
-            } else {
-              out += "_";
-            }
-            out += " ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Group& n) {
-            out += "(group (";
-            for (size_t i = 0; i < n.keys.size(); ++i) {
-              if (i > 0) out += " ";
-              if (n.keys[i].var) {
-                out += "(";
-                variable(out, *n.keys[i].var);
-                out += " ";
-                expr(out, n.keys[i].expr);
-                out += ")";
-              } else {
-                expr(out, n.keys[i].expr);
-              }
-            }
-            out += ") (";
-            for (size_t i = 0; i < n.aggregates.size(); ++i) {
-              if (i > 0) out += " ";
-              out += "(";
-              variable(out, n.aggregates[i].var);
-              out += " ";
-              aggregate(out, n.aggregates[i].aggregate);
-              out += ")";
-            }
-            out += ") ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-          [&](const Service& n) {
-            out += n.silent ? "(service silent " : "(service ";
-            term_pattern(out, n.name);
-            out += " ";
-            pattern(out, *n.inner);
-            out += ")";
-          },
-      },
-      p.node);
+  std::visit(Overloaded{
+                 [&](const Bgp& n) {
+                   out += "(bgp";
+                   for (const TriplePattern& t : n.triples) {
+                     out += " ";
+                     triple(out, t);
+                   }
+                   out += ")";
+                 },
+                 [&](const PathPattern& n) {
+                   out += "(path ";
+                   term_pattern(out, n.subject);
+                   out += " ";
+                   path(out, n.path);
+                   out += " ";
+                   term_pattern(out, n.object);
+                   out += ")";
+                 },
+                 [&](const Join& n) { binary("join", *n.left, *n.right); },
+                 [&](const LeftJoin& n) {
+                   out += "(leftjoin ";
+                   pattern(out, *n.left);
+                   out += " ";
+                   pattern(out, *n.right);
+                   if (n.expr) {
+                     out += " ";
+                     expr(out, *n.expr);
+                   }
+                   out += ")";
+                 },
+                 [&](const Filter& n) {
+                   out += "(filter ";
+                   expr(out, n.expr);
+                   out += " ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Union& n) { binary("union", *n.left, *n.right); },
+                 [&](const Graph& n) {
+                   out += "(graph ";
+                   term_pattern(out, n.name);
+                   out += " ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Extend& n) {
+                   out += "(extend (";
+                   variable(out, n.var);
+                   out += " ";
+                   expr(out, n.expr);
+                   out += ") ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Minus& n) { binary("minus", *n.left, *n.right); },
+                 [&](const Values& n) {
+                   out += "(values ";
+                   variables(out, n.vars);
+                   for (const auto& row : n.rows) {
+                     out += " (";
+                     for (size_t i = 0; i < row.size(); ++i) {
+                       if (i > 0) out += " ";
+                       if (row[i]) {
+                         term(out, *row[i]);
+                       } else {
+                         out += "undef";
+                       }
+                     }
+                     out += ")";
+                   }
+                   out += ")";
+                 },
+                 [&](const OrderBy& n) {
+                   out += "(order (";
+                   for (size_t i = 0; i < n.keys.size(); ++i) {
+                     if (i > 0) out += " ";
+                     if (n.keys[i].descending) out += "(desc ";
+                     expr(out, n.keys[i].expr);
+                     if (n.keys[i].descending) out += ")";
+                   }
+                   out += ") ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Project& n) {
+                   out += "(project ";
+                   variables(out, n.vars);
+                   out += " ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Distinct& n) {
+                   out += "(distinct ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Reduced& n) {
+                   out += "(reduced ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Slice& n) {
+                   str_append(out, "(slice ", n.start, " ");
+                   if (n.length) {
+                     str_append(out, *n.length);
+                   } else {
+                     out += "_";
+                   }
+                   out += " ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Group& n) {
+                   out += "(group (";
+                   for (size_t i = 0; i < n.keys.size(); ++i) {
+                     if (i > 0) out += " ";
+                     if (n.keys[i].var) {
+                       out += "(";
+                       variable(out, *n.keys[i].var);
+                       out += " ";
+                       expr(out, n.keys[i].expr);
+                       out += ")";
+                     } else {
+                       expr(out, n.keys[i].expr);
+                     }
+                   }
+                   out += ") (";
+                   for (size_t i = 0; i < n.aggregates.size(); ++i) {
+                     if (i > 0) out += " ";
+                     out += "(";
+                     variable(out, n.aggregates[i].var);
+                     out += " ";
+                     aggregate(out, n.aggregates[i].aggregate);
+                     out += ")";
+                   }
+                   out += ") ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+                 [&](const Service& n) {
+                   out += n.silent ? "(service silent " : "(service ";
+                   term_pattern(out, n.name);
+                   out += " ";
+                   pattern(out, *n.inner);
+                   out += ")";
+                 },
+             },
+             p.node);
 }
 
 }  // namespace

@@ -163,14 +163,12 @@ Result<Pattern> Translator::element(Pattern g, const Element& e) {
   if (const GraphElement* graph = std::get_if<GraphElement>(&e)) {
     Result<GroupResult> r = group(*graph->group);
     if (!r) return std::unexpected(std::move(r.error()));
-    return join(std::move(g),
-                Pattern{Graph{graph->name, Box<Pattern>(std::move(r->pattern))}});
+    return join(std::move(g), Pattern{Graph{graph->name, Box<Pattern>(std::move(r->pattern))}});
   }
   if (const ServiceElement* service = std::get_if<ServiceElement>(&e)) {
     Result<GroupResult> r = group(*service->group);
     if (!r) return std::unexpected(std::move(r.error()));
-    return join(std::move(g), Pattern{Service{service->name,
-                                              Box<Pattern>(std::move(r->pattern)),
+    return join(std::move(g), Pattern{Service{service->name, Box<Pattern>(std::move(r->pattern)),
                                               service->silent}});
   }
   if (const ValuesElement* values = std::get_if<ValuesElement>(&e)) {
@@ -296,8 +294,8 @@ Result<Pattern> Translator::select(const SubSelect& s, bool project) {
       for (const Variable& v : used) {
         if (!is_generated(v) && !contains(visible, v)) {
           return std::unexpected(TranslateError{
-              item.offset, str_cat("?", v.name,
-                                   " is used outside an aggregate but is not a group key")});
+              item.offset,
+              str_cat("?", v.name, " is used outside an aggregate but is not a group key")});
         }
       }
       visible.push_back(item.var);

@@ -18,8 +18,8 @@ namespace rdf::sparql::syntax {
 // A triple pattern whose predicate is a term (variable or IRI) or a path.
 struct PathTriple {
   TermPattern subject;
-  TermPattern predicate;          // when `path` is absent
-  std::optional<PathExpr> path;   // any path but a single IRI
+  TermPattern predicate;         // when `path` is absent
+  std::optional<PathExpr> path;  // any path but a single IRI
   TermPattern object;
 };
 
@@ -65,9 +65,9 @@ struct SubSelectElement {
   Box<SubSelect> query;
 };
 
-using Element = std::variant<TriplesElement, OptionalElement, MinusElement, UnionElement,
-                             GraphElement, ServiceElement, FilterElement, BindElement,
-                             ValuesElement, SubSelectElement>;
+using Element =
+    std::variant<TriplesElement, OptionalElement, MinusElement, UnionElement, GraphElement,
+                 ServiceElement, FilterElement, BindElement, ValuesElement, SubSelectElement>;
 
 struct GroupPattern {
   std::vector<Element> elements;

@@ -2,15 +2,14 @@
 #include "lib/sparql/syntax/lexer.h"
 
 #include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
 
 namespace rdf::sparql::syntax {
 namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
@@ -32,14 +31,31 @@ bool is_pn_chars(uint32_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 bool is_varname_char(uint32_t c) {
-  return is_pn_chars_u(c) || (c >= '0' && c <= '9') || c == 0xB7 ||
-         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+  return is_pn_chars_u(c) || (c >= '0' && c <= '9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
 }
 bool is_local_escapable(char c) {
   switch (c) {
-    case '_': case '~': case '.': case '-': case '!': case '$': case '&': case '\'':
-    case '(': case ')': case '*': case '+': case ',': case ';': case '=': case '/':
-    case '?': case '#': case '@': case '%':
+    case '_':
+    case '~':
+    case '.':
+    case '-':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case '/':
+    case '?':
+    case '#':
+    case '@':
+    case '%':
       return true;
     default:
       return false;
@@ -47,24 +63,6 @@ bool is_local_escapable(char c) {
 }
 
 }  // namespace
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 bool keyword_is(std::string_view word, std::string_view upper) {
   if (word.size() != upper.size()) return false;
@@ -76,39 +74,15 @@ bool keyword_is(std::string_view word, std::string_view upper) {
   return true;
 }
 
-// Decodes one UTF-8 code point at `at`; an invalid sequence gives 0xFFFFFFFF
-// with length 1. Past the end gives 0 with length 0.
+// The code point at `at`: 0 with length 0 past the end, 0xFFFFFFFF (length 1)
+// for malformed UTF-8.
 uint32_t Lexer::peek_cp(size_t at, size_t* len) const {
   if (at >= in_.size()) {
     *len = 0;
     return 0;
   }
-  auto b = static_cast<unsigned char>(in_[at]);
-  if (b < 0x80) {
-    *len = 1;
-    return b;
-  }
-  size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (n == 0 || b > 0xF4 || at + n > in_.size()) {
-    *len = 1;
-    return 0xFFFFFFFF;
-  }
-  uint32_t cp = b & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) {
-    auto c = static_cast<unsigned char>(in_[at + i]);
-    if ((c & 0xC0) != 0x80) {
-      *len = 1;
-      return 0xFFFFFFFF;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    *len = 1;
-    return 0xFFFFFFFF;
-  }
-  *len = n;
-  return cp;
+  int32_t cp = utf8::decode(in_, at, *len);
+  return cp < 0 ? 0xFFFFFFFF : static_cast<uint32_t>(cp);
 }
 
 std::string Lexer::position(size_t offset) const {
@@ -195,7 +169,7 @@ bool Lexer::read_iri(Token& t) {
         uint32_t cp;
         std::string error;
         if (!read_uchar(in_, p, cp, error)) return false;
-        append_utf8(text, cp);
+        utf8::append(text, cp);
         continue;
       }
       return false;
@@ -238,14 +212,30 @@ void Lexer::read_string(Token& t, char quote) {
       if (p + 1 >= in_.size()) return fail(t, "unterminated string");
       char e = in_[p + 1];
       switch (e) {
-        case 't': text.push_back('\t'); break;
-        case 'n': text.push_back('\n'); break;
-        case 'r': text.push_back('\r'); break;
-        case 'b': text.push_back('\b'); break;
-        case 'f': text.push_back('\f'); break;
-        case '"': text.push_back('"'); break;
-        case '\'': text.push_back('\''); break;
-        case '\\': text.push_back('\\'); break;
+        case 't':
+          text.push_back('\t');
+          break;
+        case 'n':
+          text.push_back('\n');
+          break;
+        case 'r':
+          text.push_back('\r');
+          break;
+        case 'b':
+          text.push_back('\b');
+          break;
+        case 'f':
+          text.push_back('\f');
+          break;
+        case '"':
+          text.push_back('"');
+          break;
+        case '\'':
+          text.push_back('\'');
+          break;
+        case '\\':
+          text.push_back('\\');
+          break;
         case 'u':
         case 'U': {
           uint32_t cp;
@@ -254,7 +244,7 @@ void Lexer::read_string(Token& t, char quote) {
             pos_ = p;
             return fail(t, std::move(error));
           }
-          append_utf8(text, cp);
+          utf8::append(text, cp);
           continue;
         }
         default:
@@ -488,7 +478,8 @@ void Lexer::next(Token& t) {
   switch (c) {
     case '<':
       if (n == '<') {
-        if (pos_ + 2 < in_.size() && in_[pos_ + 2] == '(') return punct(TokenKind::TripleTermOpen, 3);
+        if (pos_ + 2 < in_.size() && in_[pos_ + 2] == '(')
+          return punct(TokenKind::TripleTermOpen, 3);
         return punct(TokenKind::ReifiedOpen, 2);
       }
       if (read_iri(t)) return;
@@ -523,11 +514,13 @@ void Lexer::next(Token& t) {
       }
       return punct(TokenKind::LBracket, 1);
     }
-    case ']': return punct(TokenKind::RBracket, 1);
+    case ']':
+      return punct(TokenKind::RBracket, 1);
     case '{':
       if (n == '|') return punct(TokenKind::AnnotationOpen, 2);
       return punct(TokenKind::LBrace, 1);
-    case '}': return punct(TokenKind::RBrace, 1);
+    case '}':
+      return punct(TokenKind::RBrace, 1);
     case '|':
       if (n == '|') return punct(TokenKind::OrOr, 2);
       if (n == '}') return punct(TokenKind::AnnotationClose, 2);
@@ -536,12 +529,18 @@ void Lexer::next(Token& t) {
       if (n == '&') return punct(TokenKind::AndAnd, 2);
       ++pos_;
       return fail(t, "unexpected character '&'");
-    case ',': return punct(TokenKind::Comma, 1);
-    case ';': return punct(TokenKind::Semicolon, 1);
-    case '*': return punct(TokenKind::Star, 1);
-    case '/': return punct(TokenKind::Slash, 1);
-    case '~': return punct(TokenKind::Tilde, 1);
-    case '=': return punct(TokenKind::Equal, 1);
+    case ',':
+      return punct(TokenKind::Comma, 1);
+    case ';':
+      return punct(TokenKind::Semicolon, 1);
+    case '*':
+      return punct(TokenKind::Star, 1);
+    case '/':
+      return punct(TokenKind::Slash, 1);
+    case '~':
+      return punct(TokenKind::Tilde, 1);
+    case '=':
+      return punct(TokenKind::Equal, 1);
     case '^':
       if (n == '^') return punct(TokenKind::CaretCaret, 2);
       return punct(TokenKind::Caret, 1);

@@ -21,24 +21,48 @@ enum class TokenKind : uint8_t {
   Integer,       // text = digits with optional sign
   Decimal,
   Double,
-  String,        // text = decoded value
-  Nil,           // ( WS* )
-  Anon,          // [ WS* ]
-  LBrace, RBrace, LParen, RParen, LBracket, RBracket,
-  Dot, Comma, Semicolon, Star, Slash, Pipe, Caret, CaretCaret, Question, Plus, Minus,
-  Bang, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, AndAnd, OrOr, Tilde,
-  AnnotationOpen,     // {|
-  AnnotationClose,    // |}
-  ReifiedOpen,        // <<
-  ReifiedClose,       // >>
-  TripleTermOpen,     // <<(
-  TripleTermClose,    // )>>
-  Error,              // text = message
+  String,  // text = decoded value
+  Nil,     // ( WS* )
+  Anon,    // [ WS* ]
+  LBrace,
+  RBrace,
+  LParen,
+  RParen,
+  LBracket,
+  RBracket,
+  Dot,
+  Comma,
+  Semicolon,
+  Star,
+  Slash,
+  Pipe,
+  Caret,
+  CaretCaret,
+  Question,
+  Plus,
+  Minus,
+  Bang,
+  Equal,
+  NotEqual,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual,
+  AndAnd,
+  OrOr,
+  Tilde,
+  AnnotationOpen,   // {|
+  AnnotationClose,  // |}
+  ReifiedOpen,      // <<
+  ReifiedClose,     // >>
+  TripleTermOpen,   // <<(
+  TripleTermClose,  // )>>
+  Error,            // text = message
 };
 
 struct Token {
   TokenKind kind = TokenKind::End;
-  size_t offset = 0;   // byte offset of the first character
+  size_t offset = 0;  // byte offset of the first character
   std::string text;
   std::string local;
   bool long_string = false;    // String: written with three quotes
@@ -78,8 +102,5 @@ class Lexer {
 
 // Case-insensitive comparison of a word with an upper-case keyword.
 bool keyword_is(std::string_view word, std::string_view upper);
-
-// Appends the UTF-8 encoding of a code point.
-void append_utf8(std::string& out, uint32_t cp);
 
 }  // namespace rdf::sparql::syntax

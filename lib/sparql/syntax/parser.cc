@@ -1,9 +1,10 @@
 // The SPARQL parser: tokens, prologue, terms, query forms and solution modifiers.
+#include "lib/sparql/syntax/parser.h"
+
 #include <charconv>
 #include <utility>
 
 #include "lib/iri/iri.h"
-#include "lib/sparql/syntax/parser.h"
 #include "lib/sparql/syntax/parser_impl.h"
 #include "lib/util/str_cat.h"
 
@@ -279,7 +280,8 @@ void Parser::select_clause(SelectClause& c) {
     c.items.push_back(std::move(item));
   }
   aggregates_allowed_ = saved;
-  if (c.items.empty()) fail(str_cat("expected a variable, '(' or '*' but found ", describe_token()));
+  if (c.items.empty())
+    fail(str_cat("expected a variable, '(' or '*' but found ", describe_token()));
 }
 
 void Parser::dataset_clauses(QueryAst& q) {
@@ -362,8 +364,8 @@ void Parser::solution_modifiers(SolutionModifiers& m) {
         key.expr = constraint();
       }
       m.order_by.push_back(std::move(key));
-    } while (!failed_ && (at(TokenKind::Var) || at(TokenKind::LParen) || at_builtin() ||
-                          at_iri() || at_word("ASC") || at_word("DESC")));
+    } while (!failed_ && (at(TokenKind::Var) || at(TokenKind::LParen) || at_builtin() || at_iri() ||
+                          at_word("ASC") || at_word("DESC")));
   }
   aggregates_allowed_ = saved;
   for (int i = 0; i < 2 && !failed_; ++i) {

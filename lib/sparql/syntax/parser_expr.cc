@@ -114,9 +114,7 @@ const Builtin* find_builtin(std::string_view word) {
   return it == builtins().end() ? nullptr : &it->second;
 }
 
-Expr call(Function f, std::vector<Expr> args) {
-  return Expr{Call{f, std::move(args), {}, false}};
-}
+Expr call(Function f, std::vector<Expr> args) { return Expr{Call{f, std::move(args), {}, false}}; }
 
 }  // namespace
 
@@ -160,12 +158,24 @@ Expr Parser::relational_expression() {
   Expr left = additive_expression();
   Function f;
   switch (tok_.kind) {
-    case TokenKind::Equal: f = Function::Equal; break;
-    case TokenKind::NotEqual: f = Function::NotEqual; break;
-    case TokenKind::Less: f = Function::Less; break;
-    case TokenKind::Greater: f = Function::Greater; break;
-    case TokenKind::LessEqual: f = Function::LessEqual; break;
-    case TokenKind::GreaterEqual: f = Function::GreaterEqual; break;
+    case TokenKind::Equal:
+      f = Function::Equal;
+      break;
+    case TokenKind::NotEqual:
+      f = Function::NotEqual;
+      break;
+    case TokenKind::Less:
+      f = Function::Less;
+      break;
+    case TokenKind::Greater:
+      f = Function::Greater;
+      break;
+    case TokenKind::LessEqual:
+      f = Function::LessEqual;
+      break;
+    case TokenKind::GreaterEqual:
+      f = Function::GreaterEqual;
+      break;
     default:
       if (accept_word("IN")) {
         f = Function::In;
@@ -328,8 +338,8 @@ Expr Parser::builtin_call() {
   switch (b.form) {
     case Form::Aggregate:
       if (!aggregates_allowed_) {
-        fail_at(offset, str_cat("aggregate ", name,
-                                " is only allowed in SELECT, HAVING and ORDER BY"));
+        fail_at(offset,
+                str_cat("aggregate ", name, " is only allowed in SELECT, HAVING and ORDER BY"));
         return {};
       }
       return aggregate(b.aggregate);

@@ -10,9 +10,7 @@ namespace {
 
 RdfTerm rdf_term(std::string_view local) { return make_iri(str_cat(RDF_NS, local)); }
 
-bool is_ground(const TermPattern& t) {
-  return t.is_term() && !t.term().is_blank();
-}
+bool is_ground(const TermPattern& t) { return t.is_term() && !t.term().is_blank(); }
 
 // <<( s p o )>>: a ground triple term when no part is a variable or blank node.
 TermPattern triple_term_of(TermPattern s, TermPattern p, TermPattern o) {
@@ -148,9 +146,10 @@ void Parser::group_graph_pattern_sub(GroupPattern& g) {
     } else if (accept_word("VALUES")) {
       g.elements.push_back(ValuesElement{data_block()});
     } else {
-      fail(str_cat("expected a triple pattern, a group, OPTIONAL, MINUS, GRAPH, SERVICE, FILTER, "
-                   "BIND, VALUES or '}' but found ",
-                   describe_token()));
+      fail(
+          str_cat("expected a triple pattern, a group, OPTIONAL, MINUS, GRAPH, SERVICE, FILTER, "
+                  "BIND, VALUES or '}' but found ",
+                  describe_token()));
       break;
     }
     need_separator = false;
@@ -308,7 +307,8 @@ TermPattern Parser::collection(std::vector<PathTriple>& out, bool paths) {
   TermPattern head{fresh_blank()};
   TermPattern node = head;
   for (size_t i = 0; i < items.size(); ++i) {
-    TermPattern next = i + 1 < items.size() ? TermPattern{fresh_blank()} : TermPattern{rdf_term("nil")};
+    TermPattern next =
+        i + 1 < items.size() ? TermPattern{fresh_blank()} : TermPattern{rdf_term("nil")};
     emit(out, node, TermPattern{rdf_term("first")}, std::move(items[i]));
     emit(out, node, TermPattern{rdf_term("rest")}, next);
     node = std::move(next);
@@ -438,7 +438,8 @@ PathExpr Parser::path_alternative() {
     if (!enter()) break;
     ++chain;
     PathExpr right = path_sequence();
-    left = PathExpr{PathAlternative{Box<PathExpr>(std::move(left)), Box<PathExpr>(std::move(right))}};
+    left =
+        PathExpr{PathAlternative{Box<PathExpr>(std::move(left)), Box<PathExpr>(std::move(right))}};
   }
   depth_ -= chain;
   return left;
