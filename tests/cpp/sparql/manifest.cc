@@ -9,6 +9,7 @@
 
 #include "lib/iri/iri.h"
 #include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
 
 namespace rdf::sparql::testing {
 namespace {
@@ -141,21 +142,7 @@ class MiniTurtle {
             uint32_t cp =
                 static_cast<uint32_t>(std::stoul(std::string(in_.substr(pos_, n)), nullptr, 16));
             pos_ += n;
-            if (cp < 0x80) {
-              s += static_cast<char>(cp);
-            } else if (cp < 0x800) {
-              s += static_cast<char>(0xC0 | (cp >> 6));
-              s += static_cast<char>(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-              s += static_cast<char>(0xE0 | (cp >> 12));
-              s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-              s += static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-              s += static_cast<char>(0xF0 | (cp >> 18));
-              s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-              s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-              s += static_cast<char>(0x80 | (cp & 0x3F));
-            }
+            utf8::append(s, cp);
             break;
           }
           default:
