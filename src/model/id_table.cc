@@ -4,6 +4,8 @@
 #include <atomic>
 #include <random>
 
+#include "src/model/error.h"
+
 namespace shacl {
 
 namespace {
@@ -26,6 +28,18 @@ uint64_t new_hash_seed() {
   static const uint64_t base = process_seed();
   static std::atomic<uint64_t> counter{0};
   return splitmix64(base + counter.fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed));
+}
+
+void IdTable::grow() {
+  // Tags are 32 bits, so 2^32 slots is the largest table; the ids run out first.
+  if (slots_.size() >= (size_t{1} << 32))
+    internal_failure("a hash table of the term store is full");
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+  mask_ = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id != EMPTY) place(slot);
+  }
 }
 
 }  // namespace shacl

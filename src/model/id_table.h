@@ -10,11 +10,12 @@ namespace shacl {
 // Draws a fresh random seed for one hash table (thread-safe, cheap).
 uint64_t new_hash_seed();
 
-// A hash set of 32-bit ids. The table stores only ids and 32 bits of each id's hash; the
-// caller hashes keys itself (with `seed()`) and compares candidates by id through its own
-// data, passing a predicate to `find` and a re-hash function to `insert`. Holding no
-// pointer to that data, the table stays valid when its owner is copied or moved.
-// Linear probing over a power-of-two array, kept at most 3/4 full.
+// A hash set of 32-bit ids. The table stores only ids and 32 bits of each id's hash (the
+// tag, which also picks the home slot, so growing never re-reads the keys); the caller
+// hashes keys itself (with `seed()`) and compares candidates by id through its own data,
+// passing a predicate to `find`. Holding no pointer to that data, the table stays valid
+// when its owner is copied or moved. Linear probing over a power-of-two array of at most
+// 2^32 slots, kept at most 3/4 full.
 class IdTable {
  public:
   static constexpr uint32_t EMPTY = 0xFFFFFFFF;
@@ -28,27 +29,18 @@ class IdTable {
   template <typename Equals>
   uint32_t find(uint64_t hash, Equals&& equals) const {
     if (slots_.empty()) return EMPTY;
-    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.id == EMPTY) return EMPTY;
       if (slot.tag == tag && equals(slot.id)) return slot.id;
     }
   }
 
-  // Adds `id` (not present yet) under `hash`; `rehash(id)` gives the hash of a stored id
-  // when the table grows.
-  template <typename Rehash>
-  void insert(uint64_t hash, uint32_t id, Rehash&& rehash) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) {
-      std::vector<Slot> old = std::move(slots_);
-      slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-      mask_ = slots_.size() - 1;
-      for (const Slot& slot : old) {
-        if (slot.id != EMPTY) place(rehash(slot.id), slot.id);
-      }
-    }
-    place(hash, id);
+  // Adds `id` (not present yet) under `hash`.
+  void insert(uint64_t hash, uint32_t id) {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    place(Slot{id, static_cast<uint32_t>(hash)});
     ++size_;
   }
 
@@ -58,11 +50,13 @@ class IdTable {
     uint32_t tag = 0;
   };
 
-  void place(uint64_t hash, uint32_t id) {
-    size_t i = hash & mask_;
+  void place(Slot slot) {
+    size_t i = slot.tag & mask_;
     while (slots_[i].id != EMPTY) i = (i + 1) & mask_;
-    slots_[i] = Slot{id, static_cast<uint32_t>(hash >> 32)};
+    slots_[i] = slot;
   }
+
+  void grow();
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;

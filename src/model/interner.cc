@@ -2,26 +2,22 @@
 #include "src/model/interner.h"
 
 #include "absl/container/inlined_vector.h"
-#include "absl/hash/hash.h"
 #include "lib/util/str_cat.h"
 #include "src/model/error.h"
+#include "src/model/hash.h"
 
 namespace shacl {
 
 namespace {
 
-uint64_t hash_text(uint64_t seed, std::string_view text) {
-  return absl::HashOf(seed, absl::string_view(text.data(), text.size()));
-}
-
 uint64_t hash_record(uint64_t seed, const Term& t) {
   uint64_t direction = t.direction ? 1 + static_cast<uint64_t>(*t.direction) : 0;
-  return absl::HashOf(seed, uint64_t{t.ref} | uint64_t{t.datatype} << 32,
-                      uint64_t{t.language} | uint64_t(t.kind) << 32 | direction << 40);
+  return hash_words(seed, uint64_t{t.ref} | uint64_t{t.datatype} << 32,
+                    uint64_t{t.language} | uint64_t(t.kind) << 32 | direction << 40);
 }
 
 uint64_t hash_triple(uint64_t seed, const Triple& t) {
-  return absl::HashOf(seed, uint64_t{t.subject} | uint64_t{t.predicate} << 32, t.object);
+  return hash_words(seed, uint64_t{t.subject} | uint64_t{t.predicate} << 32, t.object);
 }
 
 // A pool of texts: an arena, spans and a table, as the store's strings and blank keys are.
@@ -34,8 +30,7 @@ uint32_t pool_add(TextArena& arena, std::vector<Span>& spans, IdTable& table, st
                   uint64_t hash, std::string_view what) {
   uint32_t id = next_id(spans.size(), what);
   spans.push_back(arena.append(text));
-  table.insert(hash, id,
-               [&](uint32_t old) { return hash_text(table.seed(), arena.view(spans[old])); });
+  table.insert(hash, id);
   return id;
 }
 
@@ -58,9 +53,7 @@ TermId intern_record(TermStore& store, const Term& record) {
   if (id != IdTable::EMPTY) return id;
   id = next_id(store.terms.size(), "terms");
   store.terms.push_back(record);
-  store.term_table.insert(hash, id, [&](uint32_t old) {
-    return hash_record(store.term_table.seed(), store.terms[old]);
-  });
+  store.term_table.insert(hash, id);
   return id;
 }
 
@@ -79,9 +72,7 @@ TermId intern_triple(TermStore& store, const Triple& triple) {
   if (position == IdTable::EMPTY) {
     position = next_id(store.triple_terms.size(), "triple terms");
     store.triple_terms.push_back(triple);
-    store.triple_table.insert(hash, position, [&](uint32_t old) {
-      return hash_triple(store.triple_table.seed(), store.triple_terms[old]);
-    });
+    store.triple_table.insert(hash, position);
   }
   return intern_record(store, Term::triple(position));
 }

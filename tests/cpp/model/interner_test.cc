@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/util/str_cat.h"
 #include "src/model/error.h"
 #include "src/model/term_export.h"
 #include "src/model/vocabulary.h"
@@ -64,11 +65,11 @@ TEST(InternerTest, ManyTextsKeepTheirIdsAndViewsAcrossGrowth) {
   TermStore store = new_term_store();
   std::string_view first = string_text(store, intern_str(store, "first text"));
   constexpr int N = 200000;
-  for (int i = 0; i < N; ++i) intern_str(store, "text " + std::to_string(i));
+  for (int i = 0; i < N; ++i) intern_str(store, rdf::str_cat("text ", i));
   std::string big(3 << 20, 'z');  // larger than one arena slot
   StringId big_id = intern_str(store, big);
   for (int i = 0; i < N; i += 997) {
-    EXPECT_EQ(find_str(store, "text " + std::to_string(i)), StringId(i + 1));
+    EXPECT_EQ(find_str(store, rdf::str_cat("text ", i)), StringId(i + 1));
   }
   EXPECT_EQ(first, "first text");  // the early view is still valid
   EXPECT_EQ(string_text(store, big_id), big);
@@ -206,8 +207,8 @@ TEST(InternerTest, CloneContinuesNumberingAndLeavesTheSourceAlone) {
 TEST(InternerTest, CloneOutlivesItsSource) {
   auto source = std::make_unique<TermStore>(vocabulary_store());
   for (int i = 0; i < 5000; ++i) {
-    intern_term(*source, make_iri("http://example.org/" + std::to_string(i)), 0);
-    intern_term(*source, make_blank("b" + std::to_string(i)), 1);
+    intern_term(*source, make_iri(rdf::str_cat("http://example.org/", i)), 0);
+    intern_term(*source, make_blank(rdf::str_cat("b", i)), 1);
     intern_term(*source, make_simple_literal(std::to_string(i)), 0);
   }
   rdf::RdfTerm quoted = make_triple(make_iri("http://example.org/1"),
@@ -218,12 +219,12 @@ TEST(InternerTest, CloneOutlivesItsSource) {
 
   EXPECT_EQ(string_text(copy, 0), "http://www.w3.org/ns/shacl#NodeShape");
   for (int i = 0; i < 5000; i += 101) {
-    EXPECT_EQ(find_term(copy, make_iri("http://example.org/" + std::to_string(i))), 233u + 3 * i);
+    EXPECT_EQ(find_term(copy, make_iri(rdf::str_cat("http://example.org/", i))), 233u + 3 * i);
     EXPECT_EQ(find_term(copy, make_simple_literal(std::to_string(i))).has_value(), true);
   }
   EXPECT_EQ(find_term(copy, quoted), quoted_id);
   EXPECT_EQ(intern_term(copy, quoted, 0), quoted_id);
-  for (int i = 0; i < 5000; ++i) intern_str(copy, "more " + std::to_string(i));
+  for (int i = 0; i < 5000; ++i) intern_str(copy, rdf::str_cat("more ", i));
   EXPECT_EQ(find_str(copy, "more 4999"), string_count(copy) - 1);
   EXPECT_EQ(export_term(copy, 233 + 1), make_blank("1_b0"));
 }
@@ -269,7 +270,9 @@ TEST(InternerTest, FindTermNeverInserts) {
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(find_term(store, c.term), c.expected);
-    if (!c.term.is_blank()) EXPECT_EQ(find_iri_or_literal(store, c.term), c.expected);
+    if (!c.term.is_blank()) {
+      EXPECT_EQ(find_iri_or_literal(store, c.term), c.expected);
+    }
   }
   EXPECT_EQ(find_iri_or_literal(store, make_blank("0_b1")), std::nullopt);
   EXPECT_EQ(term_count(store), terms);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/util/str_cat.h"
 #include "src/model/vocabulary.h"
 #include "tests/cpp/model/store_fixture.h"
 
@@ -12,7 +13,7 @@ namespace {
 TEST(TermExportTest, BlankLabelsExportWithUnderscores) {
   TermStore store = vocabulary_store();
   TermId id = 0;
-  for (int i = 0; i <= 12; ++i) id = intern_term(store, make_blank("n" + std::to_string(i)), 1);
+  for (int i = 0; i <= 12; ++i) id = intern_term(store, make_blank(rdf::str_cat("n", i)), 1);
   EXPECT_EQ(term_text(store, id), "1:b12");
   EXPECT_EQ(export_term(store, id), make_blank("1_b12"));
   EXPECT_EQ(term_plain_text(store, id), "_:1_b12");
