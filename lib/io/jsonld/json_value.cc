@@ -207,7 +207,64 @@ std::u16string utf16(std::string_view s) {
   return out;
 }
 
-void write_string(std::string& out, std::string_view s) {
+void write_canonical(std::string& out, const Json& v) {
+  switch (v.kind) {
+    case Json::Kind::Null:
+      out += "null";
+      return;
+    case Json::Kind::Bool:
+      out += v.boolean ? "true" : "false";
+      return;
+    case Json::Kind::Number:
+      out += ecmascript_number(v.number);
+      return;
+    case Json::Kind::String:
+      append_json_string(out, v.string);
+      return;
+    case Json::Kind::Array: {
+      out += '[';
+      bool first = true;
+      for (const Json& item : v.array()) {
+        if (!first) out += ',';
+        first = false;
+        write_canonical(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case Json::Kind::Object: {
+      std::vector<std::pair<std::u16string, const std::pair<std::string, Json>*>> members;
+      for (const auto& m : v.object()) members.emplace_back(utf16(m.first), &m);
+      std::sort(members.begin(), members.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      out += '{';
+      bool first = true;
+      for (const auto& [key16, m] : members) {
+        if (!first) out += ',';
+        first = false;
+        append_json_string(out, m->first);
+        out += ':';
+        write_canonical(out, m->second);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<Json, std::string> parse_json(std::string_view text, size_t max_depth) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(text);
+  simdjson::dom::element root;
+  if (auto err = parser.parse(padded).get(root); err) {
+    return std::unexpected(std::string(simdjson::error_message(err)));
+  }
+  return convert(root, 0, max_depth);
+}
+
+void append_json_string(std::string& out, std::string_view s) {
   out += '"';
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
@@ -245,63 +302,6 @@ void write_string(std::string& out, std::string_view s) {
     }
   }
   out += '"';
-}
-
-void write_canonical(std::string& out, const Json& v) {
-  switch (v.kind) {
-    case Json::Kind::Null:
-      out += "null";
-      return;
-    case Json::Kind::Bool:
-      out += v.boolean ? "true" : "false";
-      return;
-    case Json::Kind::Number:
-      out += ecmascript_number(v.number);
-      return;
-    case Json::Kind::String:
-      write_string(out, v.string);
-      return;
-    case Json::Kind::Array: {
-      out += '[';
-      bool first = true;
-      for (const Json& item : v.array()) {
-        if (!first) out += ',';
-        first = false;
-        write_canonical(out, item);
-      }
-      out += ']';
-      return;
-    }
-    case Json::Kind::Object: {
-      std::vector<std::pair<std::u16string, const std::pair<std::string, Json>*>> members;
-      for (const auto& m : v.object()) members.emplace_back(utf16(m.first), &m);
-      std::sort(members.begin(), members.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-      out += '{';
-      bool first = true;
-      for (const auto& [key16, m] : members) {
-        if (!first) out += ',';
-        first = false;
-        write_string(out, m->first);
-        out += ':';
-        write_canonical(out, m->second);
-      }
-      out += '}';
-      return;
-    }
-  }
-}
-
-}  // namespace
-
-std::expected<Json, std::string> parse_json(std::string_view text, size_t max_depth) {
-  simdjson::dom::parser parser;
-  simdjson::padded_string padded(text);
-  simdjson::dom::element root;
-  if (auto err = parser.parse(padded).get(root); err) {
-    return std::unexpected(std::string(simdjson::error_message(err)));
-  }
-  return convert(root, 0, max_depth);
 }
 
 std::string canonical_json(const Json& value) {

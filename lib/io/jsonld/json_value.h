@@ -72,6 +72,10 @@ std::expected<Json, std::string> parse_json(std::string_view text, size_t max_de
 // The canonical JSON text of a value (RFC 8785: sorted keys, ES number form).
 std::string canonical_json(const Json& value);
 
+// Appends a JSON string literal: quotes, the two-character escapes, \u00XX for
+// other control characters; everything else as it is.
+void append_json_string(std::string& out, std::string_view text);
+
 // The ECMAScript text of a double (Number.prototype.toString).
 std::string ecmascript_number(double d);
 

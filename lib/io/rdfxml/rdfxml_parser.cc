@@ -623,6 +623,14 @@ int on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*,
   return XML_STATUS_ERROR;
 }
 
+// A reference to an entity whose declaration was never read (it would be in an
+// external DTD or parameter entity): refused rather than silently dropped.
+void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity) {
+  if (is_parameter_entity) return;  // the DTD just lacks what it would declare
+  static_cast<State*>(data)->fail(
+      str_cat("entity &", name, "; is not declared in the document (external DTDs are not read)"));
+}
+
 }  // namespace
 
 RdfXmlParser::RdfXmlParser(std::string_view base_iri, StatementSink sink)
@@ -636,6 +644,7 @@ RdfXmlParser::RdfXmlParser(std::string_view base_iri, StatementSink sink)
   XML_SetStartNamespaceDeclHandler(st.xml, on_ns_start);
   XML_SetParamEntityParsing(st.xml, XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetExternalEntityRefHandler(st.xml, on_external_entity);
+  XML_SetSkippedEntityHandler(st.xml, on_skipped_entity);
 }
 
 RdfXmlParser::~RdfXmlParser() {

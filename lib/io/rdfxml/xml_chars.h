@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace rdf::io::xml {
@@ -22,5 +23,10 @@ bool is_ncname(std::string_view text);
 // S: space, tab, line feed, carriage return.
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_all_space(std::string_view text);
+
+// Appends `text` escaped as XML character data (&, <, > and carriage return) or,
+// for an attribute value, as canonical XML writes it (&, <, ", tab, line feed and
+// carriage return), so that a parser gives the text back unchanged.
+void append_escaped(std::string& out, std::string_view text, bool attribute);
 
 }  // namespace rdf::io::xml

@@ -5,60 +5,9 @@
 #include <tuple>
 
 #include "lib/io/rdfxml/rdfxml_vocab.h"
+#include "lib/io/rdfxml/xml_chars.h"
 
 namespace rdf::io::rdfxml {
-
-namespace {
-
-void escape_text(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\r':
-        out += "&#xD;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-void escape_attribute(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#x9;";
-        break;
-      case '\n':
-        out += "&#xA;";
-        break;
-      case '\r':
-        out += "&#xD;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-}  // namespace
 
 void XmlLiteralWriter::begin() {
   out_.clear();
@@ -114,7 +63,7 @@ void XmlLiteralWriter::start_element(const XML_Char* name, const XML_Char** atts
   out_ += tag;
   for (auto& [prefix, ns] : needed) {
     out_ += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
-    escape_attribute(out_, ns);
+    xml::append_escaped(out_, ns, true);
     out_ += '"';
     declared_.emplace_back(prefix, ns);
   }
@@ -126,7 +75,7 @@ void XmlLiteralWriter::start_element(const XML_Char* name, const XML_Char** atts
     }
     out_ += a.local;
     out_ += "=\"";
-    escape_attribute(out_, a.value);
+    xml::append_escaped(out_, a.value, true);
     out_ += '"';
   }
   out_ += '>';
@@ -142,7 +91,7 @@ void XmlLiteralWriter::end_element() {
   declared_marks_.pop_back();
 }
 
-void XmlLiteralWriter::text(std::string_view text) { escape_text(out_, text); }
+void XmlLiteralWriter::text(std::string_view text) { xml::append_escaped(out_, text, false); }
 
 std::string XmlLiteralWriter::finish() {
   std::string result = std::move(out_);
