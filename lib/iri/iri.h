@@ -29,4 +29,7 @@ bool has_scheme(std::string_view text);
 // Resolves `reference` against the absolute IRI `base`.
 std::string resolve(std::string_view base, std::string_view reference);
 
+// The same into `out` (cleared first), so a caller can reuse its capacity.
+void resolve_into(std::string_view base, std::string_view reference, std::string& out);
+
 }  // namespace rdf::iri

@@ -17,16 +17,15 @@ namespace rdf {
 namespace str_cat_detail {
 
 struct Piece {
-  std::string_view text;
   char buffer[24];
+  std::string_view text;
 
   Piece(std::string_view s) : text(s) {}
   Piece(const std::string& s) : text(s) {}
   Piece(const char* s) : text(s) {}
   Piece(char c) : buffer{c}, text(buffer, 1) {}
   template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  Piece(T v) {
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) Piece(T v) {
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     text = std::string_view(buffer, static_cast<size_t>(end - buffer));
   }
@@ -38,7 +37,7 @@ struct Piece {
 // Appends the pieces to `out`.
 template <typename... Args>
 void str_append(std::string& out, const Args&... args) {
-  auto append_one = [&out](const str_cat_detail::Piece& p) { out.append(p.text); };
+  [[maybe_unused]] auto append_one = [&out](const str_cat_detail::Piece& p) { out.append(p.text); };
   (append_one(str_cat_detail::Piece(args)), ...);
 }
 

@@ -1,0 +1,67 @@
+// IdTable: an open-addressing hash set of 32-bit ids whose keys live elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace shacl {
+
+// Draws a fresh random seed for one hash table (thread-safe, cheap).
+uint64_t new_hash_seed();
+
+// A hash set of 32-bit ids. The table stores only ids and 32 bits of each id's hash (the
+// tag, which also picks the home slot, so growing never re-reads the keys); the caller
+// hashes keys itself (with `seed()`) and compares candidates by id through its own data,
+// passing a predicate to `find`. Holding no pointer to that data, the table stays valid
+// when its owner is copied or moved. Linear probing over a power-of-two array of at most
+// 2^32 slots, kept at most 3/4 full.
+class IdTable {
+ public:
+  static constexpr uint32_t EMPTY = 0xFFFFFFFF;
+
+  IdTable() : seed_(new_hash_seed()) {}
+
+  uint64_t seed() const { return seed_; }
+  size_t size() const { return size_; }
+
+  // The id whose key equals the probe (hash `hash`, `equals(id)` true), or EMPTY.
+  template <typename Equals>
+  uint32_t find(uint64_t hash, Equals&& equals) const {
+    if (slots_.empty()) return EMPTY;
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.id == EMPTY) return EMPTY;
+      if (slot.tag == tag && equals(slot.id)) return slot.id;
+    }
+  }
+
+  // Adds `id` (not present yet) under `hash`.
+  void insert(uint64_t hash, uint32_t id) {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    place(Slot{id, static_cast<uint32_t>(hash)});
+    ++size_;
+  }
+
+ private:
+  struct Slot {
+    uint32_t id = EMPTY;
+    uint32_t tag = 0;
+  };
+
+  void place(Slot slot) {
+    size_t i = slot.tag & mask_;
+    while (slots_[i].id != EMPTY) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
+
+  void grow();
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+  uint64_t seed_;
+};
+
+}  // namespace shacl
