@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
 
 namespace rdf::io::jsonld {
 
@@ -178,24 +179,10 @@ std::expected<Json, std::string> convert(simdjson::dom::element e, size_t depth,
 std::u16string utf16(std::string_view s) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    char32_t c;
-    int n;
-    if (b < 0x80) {
-      c = b;
-      n = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      n = 3;
-    } else {
-      c = b & 0x07;
-      n = 4;
-    }
-    for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (s[i + k] & 0x3F);
-    i += n;
+    size_t length;
+    int32_t decoded = utf8::decode(s, i, length);
+    i += length;
+    char32_t c = decoded < 0 ? 0xFFFD : static_cast<char32_t>(decoded);
     if (c >= 0x10000) {
       c -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));

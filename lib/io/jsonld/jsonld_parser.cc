@@ -22,4 +22,13 @@ std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string
   return {};
 }
 
+std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view base_iri,
+                                              StatementSink sink, const JsonLdOptions& options) {
+  std::string text;
+  if (auto r = reader.read_all(text); !r) {
+    return std::unexpected(SyntaxError{r.error(), 0, 0, true});
+  }
+  return parse_jsonld(text, base_iri, sink, options);
+}
+
 }  // namespace rdf::io

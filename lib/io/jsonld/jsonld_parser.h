@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/io/reader.h"
 #include "lib/io/statement.h"
 
 namespace rdf::io {
@@ -29,6 +30,11 @@ struct JsonLdOptions {
 };
 
 std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string_view base_iri,
+                                              StatementSink sink,
+                                              const JsonLdOptions& options = {});
+// Reads the whole document from `reader` (JSON-LD needs it whole), then parses it.
+// A failure of the reader is a SyntaxError with `io` set.
+std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view base_iri,
                                               StatementSink sink,
                                               const JsonLdOptions& options = {});
 

@@ -699,4 +699,17 @@ std::expected<void, SyntaxError> parse_rdfxml(std::string_view text, std::string
   return parser.finish();
 }
 
+std::expected<void, SyntaxError> parse_rdfxml(Reader& reader, std::string_view base_iri,
+                                              StatementSink sink) {
+  RdfXmlParser parser(base_iri, sink);
+  char buffer[Reader::BUFFER_SIZE];
+  while (true) {
+    auto n = reader.read(buffer, sizeof buffer);
+    if (!n) return std::unexpected(SyntaxError{n.error(), 0, 0, true});
+    if (*n == 0) break;
+    if (auto r = parser.feed(std::string_view(buffer, *n)); !r) return r;
+  }
+  return parser.finish();
+}
+
 }  // namespace rdf::io

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string_view>
 
+#include "lib/io/reader.h"
 #include "lib/io/statement.h"
 
 namespace rdf::io {
@@ -50,6 +51,9 @@ class RdfXmlParser {
 
 // Parses a whole RDF/XML document.
 std::expected<void, SyntaxError> parse_rdfxml(std::string_view text, std::string_view base_iri,
+                                              StatementSink sink);
+// Parses a document while it is read; a failure of the reader is a SyntaxError with `io` set.
+std::expected<void, SyntaxError> parse_rdfxml(Reader& reader, std::string_view base_iri,
                                               StatementSink sink);
 
 }  // namespace rdf::io

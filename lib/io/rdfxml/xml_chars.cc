@@ -1,49 +1,15 @@
 // XML character classes over UTF-8 text.
 #include "lib/io/rdfxml/xml_chars.h"
 
+#include "lib/util/utf8.h"
+
 namespace rdf::io::xml {
 
-namespace {
-constexpr char32_t BAD = 0xFFFFFFFF;
-}
-
 char32_t decode_utf8(std::string_view s, size_t& pos) {
-  unsigned char b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) {
-    ++pos;
-    return b;
-  }
-  int extra;
-  char32_t c;
-  if ((b & 0xE0) == 0xC0) {
-    extra = 1;
-    c = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2;
-    c = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    extra = 3;
-    c = b & 0x07;
-  } else {
-    ++pos;
-    return BAD;
-  }
-  if (pos + extra >= s.size()) {
-    pos = s.size();
-    return BAD;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    unsigned char t = static_cast<unsigned char>(s[pos + i]);
-    if ((t & 0xC0) != 0x80) {
-      pos += i;
-      return BAD;
-    }
-    c = (c << 6) | (t & 0x3F);
-  }
-  pos += extra + 1;
-  static constexpr char32_t MIN[] = {0, 0x80, 0x800, 0x10000};
-  if (c < MIN[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return BAD;
-  return c;
+  size_t length;
+  int32_t c = utf8::decode(s, pos, length);
+  pos += length;
+  return c < 0 ? 0xFFFFFFFF : static_cast<char32_t>(c);
 }
 
 bool is_char(char32_t c) {
