@@ -45,7 +45,8 @@ void TextArena::add_block(uint64_t min_capacity) {
     capacity = std::min(last.capacity * 2, SLOT_SIZE);
   }
   capacity = std::max(capacity, min_capacity);
-  if (start + min_capacity > LIMIT) {
+  // Lengths are 32-bit too, so one text holds less than 4 GiB.
+  if (min_capacity >= LIMIT || start + min_capacity > LIMIT) {
     internal_failure("the term store holds at most 4 GiB of text");
   }
   capacity = std::min(capacity, LIMIT - start);

@@ -1,0 +1,43 @@
+// TextArena: stable views, texts larger than a slot, copies, and the 4 GiB limit.
+#include "src/model/text_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/model/error.h"
+
+namespace shacl {
+namespace {
+
+TEST(TextArenaTest, ViewsStayValidAndCopiesOwnTheirTexts) {
+  auto arena = std::make_unique<TextArena>();
+  std::vector<std::pair<Span, std::string>> texts;
+  std::string_view first_view = arena->view(arena->append("first"));
+  for (size_t length : {0, 1, 100, 5000, 70000, 1 << 20, (1 << 20) + 1, 3 << 20, 10, 0}) {
+    std::string text(length, static_cast<char>('a' + length % 26));
+    texts.emplace_back(arena->append(text), text);
+  }
+  EXPECT_EQ(first_view, "first");
+  TextArena copy = *arena;
+  arena.reset();
+  for (const auto& [span, text] : texts) EXPECT_EQ(copy.view(span), text);
+  Span after = copy.append("after");
+  EXPECT_EQ(copy.view(after), "after");
+}
+
+TEST(TextArenaTest, TextPastFourGibIsAnInternalFailure) {
+  char byte = 'y';
+  // Lengths are checked before a byte is read or a block allocated.
+  std::string_view huge(&byte, TextArena::LIMIT);
+  TextArena empty;
+  EXPECT_THROW(empty.append(huge), InternalFailure);
+  TextArena arena;
+  arena.append("x");
+  EXPECT_THROW(arena.append(huge.substr(0, TextArena::LIMIT - 1)), InternalFailure);
+  EXPECT_EQ(arena.view(arena.append("z")), "z");
+}
+
+}  // namespace
+}  // namespace shacl
