@@ -66,10 +66,10 @@ TEST(RdfXmlParser, StreamingInPiecesGivesTheSameGraph) {
   ASSERT_EQ(whole.size(), 8u);
   for (size_t piece : {1u, 3u, 7u}) {
     Dataset pieces;
-    io::RdfXmlParser parser(
-        BASE, [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
-          pieces.push_back(Quad{s, p, o, {}});
-        });
+    auto sink = [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
+      pieces.push_back(Quad{s, p, o, {}});
+    };
+    io::RdfXmlParser parser(BASE, sink);  // the sink outlives the parser
     for (size_t i = 0; i < text.size(); i += piece) {
       ASSERT_TRUE(parser.feed(std::string_view(text).substr(i, piece)).has_value());
     }
