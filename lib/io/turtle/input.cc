@@ -1,0 +1,74 @@
+// Input: window filling, compaction and line/column computation.
+#include "lib/io/turtle/input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
+
+namespace rdf::io {
+
+Input::Input(std::string_view text) : data_(text.data()), end_(text.size()) {}
+
+Input::Input(Reader& reader) : data_(nullptr), end_(0), reader_(&reader) { data_ = buffer_.data(); }
+
+bool Input::fill() {
+  size_t old = buffer_.size();
+  buffer_.resize(old + BLOCK);
+  auto n = reader_->read(buffer_.data() + old, BLOCK);
+  if (!n) {
+    buffer_.resize(old);
+    read_error_ = n.error();
+    eof_ = true;
+  } else {
+    buffer_.resize(old + *n);
+    if (*n == 0) eof_ = true;
+  }
+  data_ = buffer_.data();
+  end_ = buffer_.size();
+  return !eof_;
+}
+
+void Input::compact() {
+  std::string_view gone(data_, pos);
+  size_t lines = static_cast<size_t>(std::count(gone.begin(), gone.end(), '\n'));
+  if (lines > 0) {
+    size_t last = gone.rfind('\n');
+    dropped_lines_ += lines;
+    dropped_chars_ = utf8::count_chars(gone.substr(last + 1));
+  } else {
+    dropped_chars_ += utf8::count_chars(gone);
+  }
+  buffer_.erase(0, pos);
+  data_ = buffer_.data();
+  end_ = buffer_.size();
+  pos = 0;
+}
+
+SyntaxError Input::error_at(size_t at, std::string_view message) const {
+  at = std::min(at, end_);
+  std::string_view before(data_, at);
+  size_t lines = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  uint64_t line = dropped_lines_ + lines + 1;
+  uint64_t column;
+  if (lines > 0) {
+    column = utf8::count_chars(before.substr(before.rfind('\n') + 1)) + 1;
+  } else {
+    column = dropped_chars_ + utf8::count_chars(before) + 1;
+  }
+  SyntaxError e;
+  e.message = str_cat("line ", line, ", column ", column, ": ", message);
+  e.line = line;
+  e.column = column;
+  return e;
+}
+
+SyntaxError Input::io_error() const {
+  SyntaxError e;
+  e.message = read_error_;
+  e.io = true;
+  return e;
+}
+
+}  // namespace rdf::io

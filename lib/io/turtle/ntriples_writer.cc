@@ -1,0 +1,35 @@
+// N-Triples and N-Quads writers: one line per triple in N-Triples term syntax.
+#include "lib/io/turtle/writable.h"
+#include "lib/io/turtle/writers.h"
+#include "lib/term/ntriples_text.h"
+
+namespace rdf::io {
+namespace {
+
+WriteResult write_lines(std::span<const RdfTriple> triples, std::string_view syntax) {
+  std::string out;
+  for (const RdfTriple& t : triples) {
+    for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
+      if (auto why = unwritable(*term, syntax)) return std::unexpected(*why);
+    }
+    append_ntriples_text(out, t.subject);
+    out += ' ';
+    append_ntriples_text(out, t.predicate);
+    out += ' ';
+    append_ntriples_text(out, t.object);
+    out += " .\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+WriteResult write_ntriples(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+  return write_lines(triples, "N-Triples");
+}
+
+WriteResult write_nquads(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+  return write_lines(triples, "N-Quads");
+}
+
+}  // namespace rdf::io

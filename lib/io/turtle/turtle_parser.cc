@@ -1,0 +1,814 @@
+// Turtle and TriG parser: recursive descent, one function per grammar production.
+//
+// Emission order. A triple is handed to the sink as soon as its object term
+// exists, before the triples nested inside that object:
+//   :s :p [ :q :o ]        gives  (:s :p _:b)  then  (_:b :q :o)
+//   :s :p ( :a :b )        gives  (:s :p _:l1) (_:l1 first :a) (_:l1 rest _:l2) (_:l2 first :b)
+//                                 (_:l2 rest nil)
+//   :s :p << :a :b :c >>   gives  (:s :p _:r)  then  (_:r reifies <<( :a :b :c )>>)
+//   :s :p :o {| :q :z |}   gives  (:s :p :o) (_:r reifies <<( :s :p :o )>>) (_:r :q :z)
+// so that terms are met, and numbered by the store, in the order they first
+// appear in the text. A nested construct in subject position comes first in the
+// text, and so do its triples.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/io/turtle/input.h"
+#include "lib/io/turtle/lexer.h"
+#include "lib/io/turtle/parsers.h"
+#include "lib/io/turtle/term_slot.h"
+#include "lib/iri/iri.h"
+#include "lib/util/str_cat.h"
+#include "lib/util/string_hash.h"
+
+namespace rdf::io {
+namespace {
+
+constexpr std::string_view RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// The scratch terms of one nesting level.
+struct Level {
+  TermSlot subject;
+  RdfTerm predicate{Iri{}};
+  TermSlot object;
+};
+
+class TurtleParser {
+ public:
+  TurtleParser(Input& input, std::string_view base, bool trig)
+      : in_(input),
+        lex_(input),
+        trig_(trig),
+        base_(base),
+        rdf_type_(make_iri(str_cat(RDF, "type"))),
+        rdf_first_(make_iri(str_cat(RDF, "first"))),
+        rdf_rest_(make_iri(str_cat(RDF, "rest"))),
+        rdf_nil_(make_iri(str_cat(RDF, "nil"))),
+        rdf_reifies_(make_iri(str_cat(RDF, "reifies"))) {}
+
+  ParseResult parse(StatementSink sink) {
+    sink_ = &sink;
+    lex_.skip_bom();
+    while (true) {
+      skip_ws();
+      if (lex_.failed()) break;
+      if (in_.peek() < 0) break;
+      if (!statement()) break;
+      in_.statement_done();
+    }
+    if (lex_.failed()) return std::unexpected(lex_.error());
+    if (in_.failed()) return std::unexpected(in_.io_error());
+    return {};
+  }
+
+ private:
+  // ---- helpers ----
+
+  void skip_ws() { lex_.skip_ws(); }
+  int peek() { return in_.peek(); }
+  int peek_at(size_t k) { return in_.at(in_.pos + k); }
+
+  bool expected(std::string_view what) {
+    if (lex_.failed()) return false;
+    if (peek() < 0) return lex_.fail_eof(what);
+    return lex_.fail_here(str_cat("expected ", what, ", found ", lex_.describe(in_.pos)));
+  }
+
+  bool expect_char(char c, std::string_view what) {
+    skip_ws();
+    if (peek() != c) return expected(what);
+    ++in_.pos;
+    return true;
+  }
+
+  Level& level(int depth) {
+    while (levels_.size() <= static_cast<size_t>(depth))
+      levels_.push_back(std::make_unique<Level>());
+    return *levels_[depth];
+  }
+
+  bool enter(int depth) {
+    if (depth <= MAX_NESTING) return true;
+    return lex_.fail_here(str_cat("nesting deeper than ", MAX_NESTING, " levels"));
+  }
+
+  // A fresh blank node. Generated labels start with '-', which no written label can.
+  void fresh_blank(std::string& label) {
+    label.clear();
+    str_append(label, "-", ++blank_counter_);
+  }
+
+  void emit(const RdfTerm& s, const RdfTerm& p, const RdfTerm& o) { (*sink_)(s, p, o, graph_); }
+
+  void flush(std::vector<RdfTriple>& pending) {
+    for (const RdfTriple& t : pending) emit(t.subject, t.predicate, t.object);
+    pending.clear();
+  }
+
+  bool at_blank_label() { return peek() == '_' && peek_at(1) == ':'; }
+
+  // True when a PN_PREFIX or keyword may start here.
+  bool at_name_start() {
+    int c = peek();
+    if (c == ':') return true;
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    size_t length;
+    int32_t cp = lex_.code_point(in_.pos, length);
+    return cp >= 0 && is_pn_chars_base(cp);
+  }
+
+  // ---- statements ----
+
+  // statement ::= directive | triples '.'   (TriG: directive | block)
+  bool statement() {
+    int c = peek();
+    if (c == '@') return at_directive();
+    if (lex_.looking_at_keyword("prefix")) {
+      in_.pos += 6;
+      return sparqlPrefix();
+    }
+    if (lex_.looking_at_keyword("base")) {
+      in_.pos += 4;
+      return sparqlBase();
+    }
+    if (lex_.looking_at_keyword("version")) {
+      in_.pos += 7;
+      return VersionSpecifier();
+    }
+    if (trig_) return block();
+    if (!triples(0)) return false;
+    return expect_char('.', "'.' at the end of the statement");
+  }
+
+  // '@prefix', '@base' or '@version', each ended by '.'.
+  bool at_directive() {
+    size_t at = in_.pos;
+    size_t end = at + 1;
+    while (true) {
+      int c = in_.at(end);
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) break;
+      ++end;
+    }
+    std::string_view word = in_.view(at + 1, end);
+    in_.pos = end;
+    bool ok;
+    if (word == "prefix") {
+      ok = sparqlPrefix();
+    } else if (word == "base") {
+      ok = sparqlBase();
+    } else if (word == "version") {
+      ok = VersionSpecifier();
+    } else {
+      return lex_.fail(at, "expected @prefix, @base or @version");
+    }
+    return ok && expect_char('.', "'.' after the directive");
+  }
+
+  // PNAME_NS IRIREF, after the keyword.
+  bool sparqlPrefix() {
+    skip_ws();
+    std::string name;
+    if (!lex_.PN_PREFIX(name)) return false;
+    if (peek() != ':') return expected("a prefix name ending in ':'");
+    ++in_.pos;
+    skip_ws();
+    if (peek() != '<') return expected("an IRI in angle brackets");
+    std::string namespace_iri;
+    if (!IRIREF(namespace_iri)) return false;
+    prefixes_[name] = std::move(namespace_iri);
+    return true;
+  }
+
+  bool sparqlBase() {
+    skip_ws();
+    if (peek() != '<') return expected("an IRI in angle brackets");
+    std::string new_base;
+    if (!IRIREF(new_base)) return false;
+    base_ = std::move(new_base);
+    return true;
+  }
+
+  // VersionSpecifier ::= STRING_LITERAL_QUOTE | STRING_LITERAL_SINGLE_QUOTE
+  bool VersionSpecifier() {
+    skip_ws();
+    int c = peek();
+    if (c != '"' && c != '\'') return expected("a version string");
+    if (peek_at(1) == c && peek_at(2) == c) {
+      return lex_.fail_here("a version string cannot be a long string");
+    }
+    std::string version;
+    return lex_.String(version, true);
+  }
+
+  // TriG: block ::= triplesOrGraph | wrappedGraph | triples2 | "GRAPH" labelOrSubject wrappedGraph
+  bool block() {
+    int c = peek();
+    if (c == '{') return wrappedGraph(nullptr);
+    if (lex_.looking_at_keyword("graph")) {
+      in_.pos += 5;
+      skip_ws();
+      const RdfTerm* label = labelOrSubject(level(0).subject);
+      if (!label) return false;
+      skip_ws();
+      if (peek() != '{') return expected("'{' after the graph name");
+      return wrappedGraph(label);
+    }
+    bool graph_possible = c == '<' ? !lex_.looking_at("<<") : (at_blank_label() || at_name_start());
+    if (c == '[') {
+      // "[]" may name a graph; "[ ... ]" starts triples.
+      size_t save = in_.pos;
+      ++in_.pos;
+      skip_ws();
+      bool anon = peek() == ']';
+      in_.pos = save;
+      graph_possible = anon;
+    }
+    if (graph_possible) {
+      Level& top = level(0);
+      const RdfTerm* label = labelOrSubject(top.subject);
+      if (!label) return false;
+      skip_ws();
+      if (peek() == '{') return wrappedGraph(label);
+      if (!predicateObjectList(*label, 0)) return false;
+      return expect_char('.', "'.' at the end of the statement");
+    }
+    if (!triples(0)) return false;
+    return expect_char('.', "'.' at the end of the statement");
+  }
+
+  // labelOrSubject ::= iri | BlankNode
+  const RdfTerm* labelOrSubject(TermSlot& slot) {
+    int c = peek();
+    if (c == '[') {
+      ++in_.pos;
+      skip_ws();
+      if (peek() != ']') {
+        expected("']'");
+        return nullptr;
+      }
+      ++in_.pos;
+      fresh_blank(slot.blank_label());
+      return &slot.blank;
+    }
+    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if (c == '<' || at_name_start()) return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    expected("an IRI or a blank node");
+    return nullptr;
+  }
+
+  // wrappedGraph ::= '{' triplesBlock? '}'   triplesBlock ::= triples ('.' triplesBlock?)?
+  bool wrappedGraph(const RdfTerm* label) {
+    if (label) {
+      graph_term_ = *label;
+      graph_ = &graph_term_;
+    } else {
+      graph_ = nullptr;
+    }
+    ++in_.pos;  // '{'
+    while (true) {
+      skip_ws();
+      if (peek() == '}') break;
+      if (!triples(0)) return false;
+      skip_ws();
+      if (peek() == '.') {
+        ++in_.pos;
+        continue;
+      }
+      if (peek() != '}') return expected("'.' or '}'");
+    }
+    ++in_.pos;
+    graph_ = nullptr;
+    return true;
+  }
+
+  // triples ::= subject predicateObjectList | blankNodePropertyList predicateObjectList?
+  //           | reifiedTriple predicateObjectList?
+  bool triples(int depth) {
+    Level& lv = level(depth);
+    int c = peek();
+    const RdfTerm* subject = nullptr;
+    bool list_optional = false;
+    if (c == '[') {
+      size_t at = in_.pos;
+      ++in_.pos;
+      skip_ws();
+      if (peek() == ']') {
+        ++in_.pos;
+        fresh_blank(lv.subject.blank_label());
+        subject = &lv.subject.blank;
+      } else {
+        in_.pos = at;
+        subject = blankNodePropertyList(lv.subject, nullptr, nullptr, depth);
+        list_optional = true;
+      }
+    } else if (c == '<' && lex_.looking_at("<<") && !lex_.looking_at("<<(")) {
+      std::vector<RdfTriple> pending;
+      subject = reifiedTriple(lv.subject, pending, depth);
+      if (!subject) return false;
+      flush(pending);
+      list_optional = true;
+    } else {
+      subject = this->subject(lv.subject, depth);
+    }
+    if (!subject) return false;
+    skip_ws();
+    if (list_optional && (peek() == '.' || peek() == '}' || peek() < 0)) return true;
+    return predicateObjectList(*subject, depth);
+  }
+
+  // subject ::= iri | BlankNode | collection
+  const RdfTerm* subject(TermSlot& slot, int depth) {
+    int c = peek();
+    if (c == '(') return collection(slot, nullptr, nullptr, depth);
+    if (c == '<') {
+      if (lex_.looking_at("<<(")) {
+        lex_.fail_here("a triple term cannot be a subject");
+        return nullptr;
+      }
+      return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    }
+    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if (at_name_start()) return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    expected("a subject");
+    return nullptr;
+  }
+
+  // predicateObjectList ::= verb objectList (';' (verb objectList)?)*
+  bool predicateObjectList(const RdfTerm& subject, int depth) {
+    Level& lv = level(depth);
+    if (!verb(lv.predicate)) return false;
+    if (!objectList(subject, lv.predicate, depth)) return false;
+    while (true) {
+      skip_ws();
+      if (peek() != ';') return !lex_.failed();
+      while (peek() == ';') {
+        ++in_.pos;
+        skip_ws();
+      }
+      int c = peek();
+      if (c == '.' || c == ']' || c == '}' || c == '|' || c < 0) return !lex_.failed();
+      if (!verb(lv.predicate)) return false;
+      if (!objectList(subject, lv.predicate, depth)) return false;
+    }
+  }
+
+  // verb ::= predicate | 'a'
+  bool verb(RdfTerm& out) {
+    skip_ws();
+    if (peek() == 'a') {
+      int next = peek_at(1);
+      size_t length;
+      int32_t cp = lex_.code_point(in_.pos + 1, length);
+      bool name_goes_on = next == ':' || next == '.' || (cp >= 0 && is_pn_chars(cp));
+      if (!name_goes_on) {
+        ++in_.pos;
+        out = rdf_type_;
+        return true;
+      }
+    }
+    if (peek() == '<' && lex_.looking_at("<<")) return expected("a predicate IRI");
+    if (peek() != '<' && !at_name_start()) return expected("a predicate");
+    if (!out.is_iri()) out = RdfTerm(Iri{});
+    return iri(std::get<Iri>(out.value).text);
+  }
+
+  // objectList ::= object annotation (',' object annotation)*
+  bool objectList(const RdfTerm& subject, const RdfTerm& predicate, int depth) {
+    while (true) {
+      skip_ws();
+      const RdfTerm* o = object(subject, predicate, level(depth).object, depth);
+      if (!o) return false;
+      if (!annotation(subject, predicate, *o, depth)) return false;
+      skip_ws();
+      if (peek() != ',') return !lex_.failed();
+      ++in_.pos;
+    }
+  }
+
+  // object: reads the term into `slot`, emits (subject predicate object), then
+  // the triples nested inside it.
+  const RdfTerm* object(const RdfTerm& s, const RdfTerm& p, TermSlot& slot, int depth) {
+    int c = peek();
+    const RdfTerm* o = nullptr;
+    switch (c) {
+      case '[':
+        return blankNodePropertyList(slot, &s, &p, depth);
+      case '(':
+        return collection(slot, &s, &p, depth);
+      case '<':
+        if (lex_.looking_at("<<(")) {
+          o = tripleTerm(slot, depth);
+        } else if (lex_.looking_at("<<")) {
+          std::vector<RdfTriple> pending;
+          o = reifiedTriple(slot, pending, depth);
+          if (!o) return nullptr;
+          emit(s, p, *o);
+          flush(pending);
+          return o;
+        } else {
+          o = iri(slot.iri_text()) ? &slot.iri : nullptr;
+        }
+        break;
+      default:
+        o = plainObject(slot);
+    }
+    if (o) emit(s, p, *o);
+    return o;
+  }
+
+  // The object forms that are a single term: BlankNode label, literal, prefixed name.
+  const RdfTerm* plainObject(TermSlot& slot) {
+    int c = peek();
+    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if (c == '"' || c == '\'') return RDFLiteral(slot.lit()) ? &slot.literal : nullptr;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
+        (c == '.' && peek_at(1) >= '0' && peek_at(1) <= '9')) {
+      Literal& lit = slot.lit();
+      std::string_view datatype;
+      if (!lex_.NumericLiteral(lit.lexical, datatype)) return nullptr;
+      set_typed(lit, datatype);
+      return &slot.literal;
+    }
+    if (at_name_start()) {
+      // BooleanLiteral or a prefixed name.
+      for (std::string_view word : {std::string_view("true"), std::string_view("false")}) {
+        if (lex_.looking_at(word)) {
+          size_t length;
+          int next = peek_at(word.size());
+          int32_t cp = lex_.code_point(in_.pos + word.size(), length);
+          if (!(next == ':' || next == '.' || (cp >= 0 && is_pn_chars(cp))) ||
+              (next == '.' && !continues_name(in_.pos + word.size() + 1))) {
+            in_.pos += word.size();
+            Literal& lit = slot.lit();
+            lit.lexical.assign(word);
+            set_typed(lit, "http://www.w3.org/2001/XMLSchema#boolean");
+            return &slot.literal;
+          }
+        }
+      }
+      return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    }
+    expected("an object");
+    return nullptr;
+  }
+
+  // True when the byte at `at` may continue a name after a '.'.
+  bool continues_name(size_t at) {
+    size_t length;
+    int32_t cp = lex_.code_point(at, length);
+    return cp == ':' || (cp >= 0 && is_pn_chars(cp)) || cp == '.';
+  }
+
+  static void set_typed(Literal& lit, std::string_view datatype) {
+    lit.datatype.assign(datatype);
+    lit.language.clear();
+    lit.direction.reset();
+  }
+
+  // RDFLiteral ::= String (LANG_DIR | '^^' iri)?
+  bool RDFLiteral(Literal& lit) {
+    if (!lex_.String(lit.lexical, true)) return false;
+    lit.datatype.clear();
+    lit.language.clear();
+    lit.direction.reset();
+    size_t after = in_.pos;
+    skip_ws();
+    int c = peek();
+    if (c == '@') {
+      size_t at = in_.pos + 1;
+      if (!lex_.LANG_DIR(lit.language, lit.direction)) return false;
+      return lex_.check_language(at, lit.language);
+    }
+    if (c == '^' && peek_at(1) == '^') {
+      in_.pos += 2;
+      skip_ws();
+      if (peek() != '<' && !at_name_start()) return expected("a datatype IRI");
+      if (peek() == '<' && lex_.looking_at("<<")) return expected("a datatype IRI");
+      size_t at = in_.pos;
+      if (!iri(lit.datatype)) return false;
+      return lex_.check_datatype(at, lit.datatype);
+    }
+    in_.pos = after;
+    return true;
+  }
+
+  // blankNodePropertyList ::= '[' predicateObjectList ']'; with an enclosing
+  // (s, p) the triple (s p b) is emitted before the list's own triples.
+  const RdfTerm* blankNodePropertyList(TermSlot& slot, const RdfTerm* s, const RdfTerm* p,
+                                       int depth) {
+    if (!enter(depth + 1)) return nullptr;
+    ++in_.pos;  // '['
+    fresh_blank(slot.blank_label());
+    const RdfTerm& b = slot.blank;
+    skip_ws();
+    if (peek() == ']') {
+      ++in_.pos;  // ANON
+      if (s) emit(*s, *p, b);
+      return &b;
+    }
+    if (s) emit(*s, *p, b);
+    if (!predicateObjectList(b, depth + 1)) return nullptr;
+    if (!expect_char(']', "']'")) return nullptr;
+    return &b;
+  }
+
+  // collection ::= '(' object* ')'
+  const RdfTerm* collection(TermSlot& slot, const RdfTerm* s, const RdfTerm* p, int depth) {
+    if (!enter(depth + 1)) return nullptr;
+    ++in_.pos;  // '('
+    skip_ws();
+    if (peek() == ')') {
+      ++in_.pos;
+      if (s) emit(*s, *p, rdf_nil_);
+      return &rdf_nil_;
+    }
+    fresh_blank(slot.blank_label());
+    const RdfTerm& head = slot.blank;
+    if (s) emit(*s, *p, head);
+    RdfTerm node = head;
+    TermSlot& element = level(depth + 1).object;
+    while (true) {
+      const RdfTerm* o = object(node, rdf_first_, element, depth + 1);
+      if (!o) return nullptr;
+      skip_ws();
+      if (peek() == ')') {
+        ++in_.pos;
+        emit(node, rdf_rest_, rdf_nil_);
+        return &head;
+      }
+      if (peek() < 0) {
+        expected("')'");
+        return nullptr;
+      }
+      RdfTerm next{BlankNode{}};
+      fresh_blank(std::get<BlankNode>(next.value).label);
+      emit(node, rdf_rest_, next);
+      node = std::move(next);
+    }
+  }
+
+  // reifiedTriple ::= '<<' rtSubject verb rtObject reifier? '>>'
+  // The reifier goes into `slot`; the reifying triple, then those of nested
+  // reified triples, are appended to `pending` for the caller to emit.
+  const RdfTerm* reifiedTriple(TermSlot& slot, std::vector<RdfTriple>& pending, int depth) {
+    if (!enter(depth + 1)) return nullptr;
+    in_.pos += 2;  // '<<'
+    Level& lv = level(depth + 1);
+    std::vector<RdfTriple> inner;
+    skip_ws();
+    // rtSubject ::= iri | BlankNode | reifiedTriple
+    const RdfTerm* s = nullptr;
+    if (peek() == '<' && lex_.looking_at("<<(")) {
+      lex_.fail_here("a triple term cannot be a subject");
+      return nullptr;
+    } else if (peek() == '<' && lex_.looking_at("<<")) {
+      s = reifiedTriple(lv.subject, inner, depth + 1);
+    } else {
+      s = BlankNode_or_iri(lv.subject);
+    }
+    if (!s) return nullptr;
+    RdfTerm subject_copy = *s;
+    if (!verb(lv.predicate)) return nullptr;
+    skip_ws();
+    // rtObject ::= iri | BlankNode | literal | tripleTerm | reifiedTriple
+    const RdfTerm* o = nullptr;
+    int c = peek();
+    if (c == '<' && lex_.looking_at("<<(")) {
+      o = tripleTerm(lv.object, depth + 1);
+    } else if (c == '<' && lex_.looking_at("<<")) {
+      o = reifiedTriple(lv.object, inner, depth + 1);
+    } else if (c == '[' || c == '<' || at_blank_label()) {
+      o = BlankNode_or_iri(lv.object);
+    } else if (c == '(') {
+      lex_.fail_here("a collection cannot be in a reified triple");
+      return nullptr;
+    } else {
+      o = plainObject(lv.object);
+    }
+    if (!o) return nullptr;
+    RdfTerm tt = make_triple(std::move(subject_copy), lv.predicate, *o);
+    skip_ws();
+    const RdfTerm* r = nullptr;
+    if (peek() == '~') {
+      r = reifier(slot);
+      if (!r) return nullptr;
+      skip_ws();
+    } else {
+      fresh_blank(slot.blank_label());
+      r = &slot.blank;
+    }
+    if (!lex_.looking_at(">>")) {
+      expected("'>>'");
+      return nullptr;
+    }
+    in_.pos += 2;
+    pending.push_back(RdfTriple{*r, rdf_reifies_, std::move(tt)});
+    for (RdfTriple& t : inner) pending.push_back(std::move(t));
+    return r;
+  }
+
+  // reifier ::= '~' (iri | BlankNode)?
+  const RdfTerm* reifier(TermSlot& slot) {
+    ++in_.pos;  // '~'
+    skip_ws();
+    int c = peek();
+    if (c == '<' && !lex_.looking_at("<<")) return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    if (c == '[' || at_blank_label() || (c != '<' && at_name_start())) {
+      return BlankNode_or_iri(slot);
+    }
+    fresh_blank(slot.blank_label());
+    return &slot.blank;
+  }
+
+  // iri | BLANK_NODE_LABEL | ANON
+  const RdfTerm* BlankNode_or_iri(TermSlot& slot) {
+    int c = peek();
+    if (c == '[') {
+      ++in_.pos;
+      skip_ws();
+      if (peek() != ']') {
+        expected("']' (only an empty blank node is allowed here)");
+        return nullptr;
+      }
+      ++in_.pos;
+      fresh_blank(slot.blank_label());
+      return &slot.blank;
+    }
+    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if ((c == '<' && !lex_.looking_at("<<")) || at_name_start()) {
+      return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    }
+    expected("an IRI or a blank node");
+    return nullptr;
+  }
+
+  // tripleTerm ::= '<<(' ttSubject verb ttObject ')>>'
+  const RdfTerm* tripleTerm(TermSlot& slot, int depth) {
+    if (!enter(depth + 1)) return nullptr;
+    in_.pos += 3;  // '<<('
+    Level& lv = level(depth + 1);
+    skip_ws();
+    if (peek() == '<' && lex_.looking_at("<<")) {
+      lex_.fail_here("a subject of a triple term is an IRI or a blank node");
+      return nullptr;
+    }
+    const RdfTerm* s = BlankNode_or_iri(lv.subject);
+    if (!s) return nullptr;
+    RdfTerm subject_copy = *s;
+    if (!verb(lv.predicate)) return nullptr;
+    skip_ws();
+    // ttObject ::= iri | BlankNode | literal | tripleTerm
+    const RdfTerm* o = nullptr;
+    int c = peek();
+    if (c == '<' && lex_.looking_at("<<(")) {
+      o = tripleTerm(lv.object, depth + 1);
+    } else if (c == '<' && lex_.looking_at("<<")) {
+      lex_.fail_here("a reified triple cannot be inside a triple term");
+      return nullptr;
+    } else if (c == '[' || c == '<' || at_blank_label()) {
+      o = BlankNode_or_iri(lv.object);
+    } else if (c == '(') {
+      lex_.fail_here("a collection cannot be inside a triple term");
+      return nullptr;
+    } else {
+      o = plainObject(lv.object);
+    }
+    if (!o) return nullptr;
+    skip_ws();
+    if (!lex_.looking_at(")>>")) {
+      expected("')>>'");
+      return nullptr;
+    }
+    in_.pos += 3;
+    slot.triple = make_triple(std::move(subject_copy), lv.predicate, *o);
+    return &slot.triple;
+  }
+
+  // annotation ::= (reifier | annotationBlock)*   annotationBlock ::= '{|' predicateObjectList '|}'
+  bool annotation(const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, int depth) {
+    RdfTerm tt;
+    bool have_tt = false;
+    bool have_reifier = false;
+    TermSlot reifier_slot;
+    const RdfTerm* r = nullptr;
+    while (true) {
+      skip_ws();
+      int c = peek();
+      if (c == '~') {
+        if (!have_tt) tt = make_triple(s, p, o), have_tt = true;
+        r = reifier(reifier_slot);
+        if (!r) return false;
+        emit(*r, rdf_reifies_, tt);
+        have_reifier = true;
+      } else if (c == '{' && peek_at(1) == '|') {
+        if (!enter(depth + 1)) return false;
+        in_.pos += 2;
+        if (!have_tt) tt = make_triple(s, p, o), have_tt = true;
+        if (!have_reifier) {
+          fresh_blank(reifier_slot.blank_label());
+          r = &reifier_slot.blank;
+          emit(*r, rdf_reifies_, tt);
+        }
+        RdfTerm reifier_term = *r;
+        if (!predicateObjectList(reifier_term, depth + 1)) return false;
+        skip_ws();
+        if (!lex_.looking_at("|}")) return expected("'|}'");
+        in_.pos += 2;
+        have_reifier = false;
+      } else {
+        return !lex_.failed();
+      }
+    }
+  }
+
+  // iri ::= IRIREF | PrefixedName, resolved and checked, into `out`.
+  bool iri(std::string& out) {
+    if (peek() == '<') return IRIREF(out);
+    return PrefixedName(out);
+  }
+
+  // IRIREF resolved against the base.
+  bool IRIREF(std::string& out) {
+    size_t at = in_.pos;
+    if (!lex_.IRIREF(raw_)) return false;
+    if (base_.empty()) {
+      if (!iri::has_scheme(raw_)) {
+        return lex_.fail(at, str_cat("relative IRI <", raw_, "> without a base IRI"));
+      }
+    } else if (!iri::has_scheme(raw_)) {
+      auto ok = iri::check_iri_reference(raw_);
+      if (!ok) return lex_.fail(at, str_cat("invalid IRI <", raw_, ">: ", ok.error()));
+      iri::resolve_into(base_, raw_, out);
+      return true;
+    }
+    if (raw_ != last_checked_) {
+      if (!lex_.check_absolute_iri(at, raw_)) return false;
+      last_checked_ = raw_;
+    }
+    iri::resolve_into(base_, raw_, out);  // removes dot segments, if any
+    return true;
+  }
+
+  // PrefixedName ::= PNAME_LN | PNAME_NS
+  bool PrefixedName(std::string& out) {
+    size_t at = in_.pos;
+    if (!lex_.PN_PREFIX(prefix_)) return false;
+    if (peek() != ':') {
+      if (prefix_.empty()) return expected("a prefixed name");
+      return lex_.fail(at, str_cat("expected ':' after the prefix '", prefix_, "'"));
+    }
+    ++in_.pos;
+    auto found = prefixes_.find(std::string_view(prefix_));
+    if (found == prefixes_.end()) {
+      return lex_.fail(at, str_cat("undefined prefix '", prefix_, ":'"));
+    }
+    out.assign(found->second);
+    size_t ns_length = out.size();
+    if (!lex_.PN_LOCAL(out)) return false;
+    if (out.size() != ns_length && out != last_checked_) {
+      if (!lex_.check_absolute_iri(at, out)) return false;
+      last_checked_ = out;
+    }
+    return true;
+  }
+
+  Input& in_;
+  Lexer lex_;
+  bool trig_;
+  std::string base_;
+  StringMap<std::string> prefixes_;
+  StatementSink* sink_ = nullptr;
+  const RdfTerm* graph_ = nullptr;
+  RdfTerm graph_term_;
+  uint64_t blank_counter_ = 0;
+  std::vector<std::unique_ptr<Level>> levels_;
+  std::string raw_, prefix_, last_checked_;
+  const RdfTerm rdf_type_, rdf_first_, rdf_rest_, rdf_nil_, rdf_reifies_;
+};
+
+ParseResult run(Input& input, std::string_view base, bool trig, StatementSink sink) {
+  TurtleParser parser(input, base, trig);
+  return parser.parse(sink);
+}
+
+}  // namespace
+
+ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink) {
+  Input input(text);
+  return run(input, base_iri, false, sink);
+}
+ParseResult parse_turtle(Reader& reader, std::string_view base_iri, StatementSink sink) {
+  Input input(reader);
+  return run(input, base_iri, false, sink);
+}
+ParseResult parse_trig(std::string_view text, std::string_view base_iri, StatementSink sink) {
+  Input input(text);
+  return run(input, base_iri, true, sink);
+}
+ParseResult parse_trig(Reader& reader, std::string_view base_iri, StatementSink sink) {
+  Input input(reader);
+  return run(input, base_iri, true, sink);
+}
+
+}  // namespace rdf::io

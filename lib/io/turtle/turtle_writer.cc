@@ -1,0 +1,200 @@
+// Turtle and TriG writers: prefix declarations, then triples grouped by subject and predicate.
+#include <vector>
+
+#include "lib/io/turtle/lexer.h"
+#include "lib/io/turtle/writable.h"
+#include "lib/io/turtle/writers.h"
+#include "lib/iri/iri.h"
+#include "lib/term/ntriples_text.h"
+#include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
+
+namespace rdf::io {
+namespace {
+
+constexpr std::string_view RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+constexpr std::string_view XSD = "http://www.w3.org/2001/XMLSchema#";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A prefix name: empty or PN_PREFIX.
+bool is_prefix_name(std::string_view name) {
+  if (name.empty()) return true;
+  if (name.back() == '.') return false;
+  size_t i = 0;
+  bool first = true;
+  while (i < name.size()) {
+    size_t length;
+    int32_t cp = utf8::decode(name, i, length);
+    bool ok = first ? is_pn_chars_base(cp) : (cp == '.' || is_pn_chars(cp));
+    if (cp < 0 || !ok) return false;
+    first = false;
+    i += length;
+  }
+  return true;
+}
+
+// A local part that PN_LOCAL takes without escapes (a conservative ASCII subset).
+bool is_plain_local(std::string_view local) {
+  if (local.empty()) return true;
+  if (local.back() == '.' || local.front() == '.' || local.front() == '-') return false;
+  for (char c : local) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
+              c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Turtle's own forms of numbers: INTEGER, DECIMAL, DOUBLE.
+bool is_integer_form(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+bool is_decimal_form(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  size_t dot = s.find('.');
+  if (dot == std::string_view::npos || dot + 1 == s.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (i != dot && !is_digit(s[i])) return false;
+  }
+  return true;
+}
+
+bool is_double_form(std::string_view s) {
+  size_t e = s.find_first_of("eE");
+  if (e == std::string_view::npos) return false;
+  std::string_view mantissa = s.substr(0, e), exponent = s.substr(e + 1);
+  if (!is_integer_form(exponent)) return false;
+  if (is_integer_form(mantissa) || is_decimal_form(mantissa)) return true;
+  // "1." before the exponent
+  return mantissa.size() >= 2 && mantissa.back() == '.' &&
+         is_integer_form(mantissa.substr(0, mantissa.size() - 1));
+}
+
+class TurtleWriter {
+ public:
+  explicit TurtleWriter(std::span<const Prefix> prefixes) : prefixes_(prefixes) {}
+
+  WriteResult write(std::span<const RdfTriple> triples) {
+    for (const Prefix& p : prefixes_) {
+      if (!is_prefix_name(p.name)) {
+        return std::unexpected(str_cat("bad prefix ", p.name, ": invalid prefix name"));
+      }
+      auto ok = iri::check_absolute_iri(p.iri);
+      if (!ok) return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error()));
+      if (!is_iriref_text(p.iri)) {
+        return std::unexpected(str_cat("bad prefix ", p.name, ": invalid IRI"));
+      }
+      str_append(out_, "@prefix ", p.name, ": <", p.iri, "> .\n");
+    }
+    if (!prefixes_.empty() && !triples.empty()) out_ += '\n';
+    const RdfTriple* previous = nullptr;
+    for (const RdfTriple& t : triples) {
+      for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
+        if (auto why = unwritable(*term, "Turtle")) return std::unexpected(*why);
+      }
+      if (previous && previous->subject == t.subject) {
+        if (previous->predicate == t.predicate) {
+          out_ += ",\n        ";
+        } else {
+          out_ += " ;\n    ";
+          predicate(t.predicate);
+          out_ += ' ';
+        }
+      } else {
+        if (previous) out_ += " .\n";
+        term(t.subject);
+        out_ += ' ';
+        predicate(t.predicate);
+        out_ += ' ';
+      }
+      term(t.object);
+      previous = &t;
+    }
+    if (previous) out_ += " .\n";
+    return std::move(out_);
+  }
+
+ private:
+  void predicate(const RdfTerm& p) {
+    if (p.is_iri() && p.iri().text == RDF_TYPE) {
+      out_ += 'a';
+    } else {
+      term(p);
+    }
+  }
+
+  // An IRI as a prefixed name when a namespace covers it, else in angle brackets.
+  void iri(std::string_view text) {
+    const Prefix* best = nullptr;
+    for (const Prefix& p : prefixes_) {
+      if (text.starts_with(p.iri) && is_plain_local(text.substr(p.iri.size())) &&
+          (!best || p.iri.size() > best->iri.size())) {
+        best = &p;
+      }
+    }
+    if (best) {
+      str_append(out_, best->name, ":", text.substr(best->iri.size()));
+    } else {
+      str_append(out_, "<", text, ">");
+    }
+  }
+
+  void literal(const Literal& l) {
+    if (!l.has_language() && l.datatype.starts_with(XSD)) {
+      std::string_view type = std::string_view(l.datatype).substr(XSD.size());
+      bool short_form = (type == "integer" && is_integer_form(l.lexical)) ||
+                        (type == "decimal" && is_decimal_form(l.lexical)) ||
+                        (type == "double" && is_double_form(l.lexical)) ||
+                        (type == "boolean" && (l.lexical == "true" || l.lexical == "false"));
+      if (short_form) {
+        out_ += l.lexical;
+        return;
+      }
+    }
+    out_ += '"';
+    append_escaped_lexical(out_, l.lexical);
+    out_ += '"';
+    if (l.has_language()) {
+      str_append(out_, "@", l.language);
+      if (l.direction) out_ += *l.direction == Direction::Ltr ? "--ltr" : "--rtl";
+    } else if (!l.datatype.empty()) {
+      out_ += "^^";
+      iri(l.datatype);
+    }
+  }
+
+  void term(const RdfTerm& t) {
+    if (t.is_iri()) {
+      iri(t.iri().text);
+    } else if (t.is_blank()) {
+      str_append(out_, "_:", t.blank().label);
+    } else if (t.is_literal()) {
+      literal(t.literal());
+    } else {
+      // Triple terms in N-Triples form: full IRIs inside, written without recursion.
+      append_ntriples_text(out_, t);
+    }
+  }
+
+  std::span<const Prefix> prefixes_;
+  std::string out_;
+};
+
+}  // namespace
+
+WriteResult write_turtle(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+  return TurtleWriter(prefixes).write(triples);
+}
+
+WriteResult write_trig(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+  return TurtleWriter(prefixes).write(triples);
+}
+
+}  // namespace rdf::io

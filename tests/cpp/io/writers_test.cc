@@ -1,0 +1,102 @@
+// Writers: exact N-Triples lines, Turtle grouping and short forms, refusals, and round trips
+// through our own parsers with triple terms, directional literals and blank nodes.
+#include "lib/io/turtle/writers.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/cpp/io/collect.h"
+
+namespace rdf::io {
+namespace {
+
+using testing::parse;
+using testing::Syntax;
+
+const std::vector<Prefix> PREFIXES = {{"sh", "http://www.w3.org/ns/shacl#"},
+                                      {"ex", "http://ex/"},
+                                      {"xsd", "http://www.w3.org/2001/XMLSchema#"}};
+
+std::vector<RdfTriple> sample() {
+  auto tt = make_triple(make_blank("0_b7"), make_iri("http://ex/p"),
+                        make_triple(make_iri("http://ex/a"), make_iri("http://ex/b"),
+                                    make_dir_literal("x", "ar", Direction::Rtl)));
+  return {
+      {make_iri("http://ex/s"), make_iri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"),
+       make_iri("http://www.w3.org/ns/shacl#ValidationReport")},
+      {make_iri("http://ex/s"), make_iri("http://ex/p"),
+       make_typed_literal("5", "http://www.w3.org/2001/XMLSchema#integer")},
+      {make_iri("http://ex/s"), make_iri("http://ex/p"),
+       make_typed_literal("05.", "http://www.w3.org/2001/XMLSchema#decimal")},
+      {make_iri("http://ex/s"), make_iri("http://ex/q"), make_simple_literal("line\n\"quoted\"\\")},
+      {make_blank("r1_p0"), make_iri("http://ex/p"), tt},
+      {make_blank("r1_p0"), make_iri("http://ex/p"), make_lang_literal("chat", "EN-gb")},
+      {make_blank("r1_p0"), make_iri("http://ex/x"),
+       make_typed_literal("true", "http://www.w3.org/2001/XMLSchema#boolean")},
+      {make_iri("http://other/o#x"), make_iri("http://ex/p"),
+       make_typed_literal("1e3", "http://www.w3.org/2001/XMLSchema#double")},
+  };
+}
+
+TEST(Writers, NTriplesLinesAndTurtleLayout) {
+  auto triples = sample();
+  auto nt = write_ntriples(std::span(triples).subspan(3, 2), PREFIXES);
+  ASSERT_TRUE(nt.has_value());
+  EXPECT_EQ(*nt,
+            "<http://ex/s> <http://ex/q> \"line\\n\\\"quoted\\\"\\\\\" .\n"
+            "_:r1_p0 <http://ex/p> <<( _:0_b7 <http://ex/p> <<( <http://ex/a> <http://ex/b> "
+            "\"x\"@ar--rtl )>> )>> .\n");
+  EXPECT_EQ(write_nquads(std::span(triples).subspan(3, 2), {}).value(), *nt);
+  auto ttl = write_turtle(triples, PREFIXES);
+  ASSERT_TRUE(ttl.has_value()) << ttl.error();
+  EXPECT_EQ(*ttl,
+            "@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
+            "@prefix ex: <http://ex/> .\n"
+            "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+            "\n"
+            "ex:s a sh:ValidationReport ;\n"
+            "    ex:p 5,\n"
+            "        \"05.\"^^xsd:decimal ;\n"
+            "    ex:q \"line\\n\\\"quoted\\\"\\\\\" .\n"
+            "_:r1_p0 ex:p <<( _:0_b7 <http://ex/p> <<( <http://ex/a> <http://ex/b> \"x\"@ar--rtl "
+            ")>> )>>,\n"
+            "        \"chat\"@EN-gb ;\n"
+            "    ex:x true .\n"
+            "<http://other/o#x> ex:p 1e3 .\n");
+  EXPECT_EQ(write_trig(triples, PREFIXES).value(), *ttl);
+  EXPECT_EQ(write_turtle({}, {}).value(), "");
+  EXPECT_EQ(write_ntriples({}, {}).value(), "");
+}
+
+TEST(Writers, RoundTripThroughOurParsers) {
+  auto triples = sample();
+  for (auto [writer, syntax] :
+       {std::pair{&write_ntriples, Syntax::NTriples}, std::pair{&write_nquads, Syntax::NQuads},
+        std::pair{&write_turtle, Syntax::Turtle}, std::pair{&write_trig, Syntax::TriG}}) {
+    auto text = writer(triples, PREFIXES);
+    ASSERT_TRUE(text.has_value());
+    auto back = parse(syntax, *text);
+    ASSERT_FALSE(back.error) << back.error->message << "\n" << *text;
+    // Labels are kept as given, so the graphs are equal, not only isomorphic.
+    EXPECT_EQ(back.triples(), triples) << *text;
+  }
+}
+
+TEST(Writers, Refusals) {
+  std::vector<RdfTriple> bad_iri = {
+      {make_iri("http://ex/a b"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
+  std::vector<RdfTriple> bad_label = {
+      {make_blank("-1"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
+  EXPECT_EQ(
+      write_ntriples(bad_iri, {}).error(),
+      "the IRI <http://ex/a b> cannot be written in N-Triples: it holds a character that IRIs "
+      "do not allow");
+  EXPECT_EQ(write_turtle(bad_label, {}).error(),
+            "the blank node label '-1' cannot be written in Turtle");
+  EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"ex", "relative/"}}).error(),
+            "bad prefix ex: no scheme");
+  EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"1x", "http://x/"}}).error(),
+            "bad prefix 1x: invalid prefix name");
+}
+
+}  // namespace
+}  // namespace rdf::io

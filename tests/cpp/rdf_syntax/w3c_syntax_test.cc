@@ -1,0 +1,274 @@
+// The W3C RDF 1.1 and 1.2 test suites for N-Triples, N-Quads, Turtle and TriG:
+// positive and negative syntax, evaluation by isomorphism, canonical N-Triples
+// and N-Quads as text. Known failures are listed, with their reasons, in
+// expected_failures.txt; a failure not listed, or a listed test that passes,
+// fails the suite. Skipped when the suites are not present.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/io/turtle/parsers.h"
+#include "lib/io/turtle/writers.h"
+#include "lib/term/isomorphism.h"
+#include "lib/term/ntriples_text.h"
+
+namespace rdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view MF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
+constexpr std::string_view RDFT = "http://www.w3.org/ns/rdftest#";
+constexpr std::string_view RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// The suites' folder; SHACL_TESTSUITES_DIR in the environment overrides the build's default.
+fs::path suite_dir() {
+  const char* env = std::getenv("SHACL_TESTSUITES_DIR");
+  return fs::path(env && *env ? env : SHACL_TESTSUITES_DIR) / "rdf-syntax";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string file_iri(const fs::path& path) {
+  return "file://" + fs::absolute(path).lexically_normal().string();
+}
+
+fs::path path_of(const std::string& iri) {
+  return fs::path(iri.substr(std::string("file://").size()));
+}
+
+enum class Syntax { NTriples, NQuads, Turtle, TriG };
+
+io::ParseResult parse(Syntax syntax, std::string_view text, std::string_view base,
+                      std::vector<RdfQuad>& out) {
+  auto sink = [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm* g) {
+    out.push_back(RdfQuad{s, p, o, g ? std::optional<RdfTerm>(*g) : std::nullopt});
+  };
+  switch (syntax) {
+    case Syntax::NTriples:
+      return io::parse_ntriples(text, base, sink);
+    case Syntax::NQuads:
+      return io::parse_nquads(text, base, sink);
+    case Syntax::Turtle:
+      return io::parse_turtle(text, base, sink);
+    case Syntax::TriG:
+      return io::parse_trig(text, base, sink);
+  }
+  return {};
+}
+
+// A manifest graph with look-ups by subject and predicate.
+class Manifest {
+ public:
+  explicit Manifest(const fs::path& path) : path_(path) {
+    std::vector<RdfQuad> quads;
+    auto ok = parse(Syntax::Turtle, read_file(path), file_iri(path), quads);
+    if (!ok) throw std::runtime_error(path.string() + ": " + ok.error().message);
+    for (RdfQuad& q : quads) index_[key(q.subject)][q.predicate.iri().text].push_back(q.object);
+  }
+
+  std::vector<RdfTerm> objects(const RdfTerm& s, std::string_view p) const {
+    auto found = index_.find(key(s));
+    if (found == index_.end()) return {};
+    auto values = found->second.find(std::string(p));
+    return values == found->second.end() ? std::vector<RdfTerm>{} : values->second;
+  }
+  std::optional<RdfTerm> object(const RdfTerm& s, std::string_view p) const {
+    auto all = objects(s, p);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+  }
+  std::vector<RdfTerm> list(RdfTerm head) const {
+    std::vector<RdfTerm> items;
+    while (!(head.is_iri() && head.iri().text == std::string(RDF) + "nil")) {
+      auto first = object(head, std::string(RDF) + "first");
+      auto rest = object(head, std::string(RDF) + "rest");
+      if (!first || !rest) break;
+      items.push_back(*first);
+      head = *rest;
+    }
+    return items;
+  }
+  // The manifest node: the subject typed mf:Manifest.
+  std::optional<RdfTerm> manifest_node() const {
+    for (const auto& [subject, predicates] : index_) {
+      auto types = predicates.find(std::string(RDF) + "type");
+      if (types == predicates.end()) continue;
+      for (const RdfTerm& t : types->second) {
+        if (t.is_iri() && t.iri().text == std::string(MF) + "Manifest")
+          return subjects_.at(subject);
+      }
+    }
+    return std::nullopt;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  std::string key(const RdfTerm& t) {
+    std::string k = ntriples_text(t);
+    subjects_.emplace(k, t);
+    return k;
+  }
+  std::string key(const RdfTerm& t) const { return ntriples_text(t); }
+
+  fs::path path_;
+  std::map<std::string, std::map<std::string, std::vector<RdfTerm>>> index_;
+  std::map<std::string, RdfTerm> subjects_;
+};
+
+struct TestCase {
+  std::string id;    // e.g. rdf12/rdf-turtle/syntax#turtle12-bad-1
+  std::string type;  // local name in rdft:
+  fs::path action;
+  fs::path result;
+  std::string base;  // the published base IRI of the action file
+};
+
+// The tests of a manifest and of the manifests it includes.
+void collect(const fs::path& path, std::vector<TestCase>& tests, std::set<fs::path>& seen) {
+  fs::path canonical = fs::weakly_canonical(path);
+  if (!seen.insert(canonical).second) return;
+  Manifest m(canonical);
+  auto node = m.manifest_node();
+  if (!node) return;
+  std::string assumed_base;
+  if (auto b = m.object(*node, std::string(MF) + "assumedTestBase")) assumed_base = b->iri().text;
+  fs::path dir = canonical.parent_path();
+  if (auto include = m.object(*node, std::string(MF) + "include")) {
+    for (const RdfTerm& child : m.list(*include)) collect(path_of(child.iri().text), tests, seen);
+  }
+  auto entries = m.object(*node, std::string(MF) + "entries");
+  if (!entries) return;
+  for (const RdfTerm& entry : m.list(*entries)) {
+    TestCase t;
+    std::string iri = entry.iri().text;
+    size_t at = iri.find("/rdf11/");
+    if (at == std::string::npos) at = iri.find("/rdf12/");
+    t.id = at == std::string::npos ? iri : iri.substr(at + 1);
+    auto type = m.object(entry, std::string(RDF) + "type");
+    if (type && type->iri().text.starts_with(RDFT)) t.type = type->iri().text.substr(RDFT.size());
+    auto action = m.object(entry, std::string(MF) + "action");
+    if (!action) continue;
+    t.action = path_of(action->iri().text);
+    if (auto result = m.object(entry, std::string(MF) + "result"))
+      t.result = path_of(result->iri().text);
+    std::string relative = fs::relative(t.action, dir).generic_string();
+    t.base = assumed_base.empty() ? file_iri(t.action) : assumed_base + relative;
+    tests.push_back(std::move(t));
+  }
+}
+
+std::map<std::string, std::string> expected_failures() {
+  std::map<std::string, std::string> out;
+  std::ifstream in(fs::path(SHACL_SOURCE_DIR) / "tests/cpp/rdf_syntax/expected_failures.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t space = line.find(' ');
+    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+  }
+  return out;
+}
+
+Syntax syntax_of(const fs::path& file) {
+  std::string ext = file.extension().string();
+  if (ext == ".nt") return Syntax::NTriples;
+  if (ext == ".nq") return Syntax::NQuads;
+  if (ext == ".trig") return Syntax::TriG;
+  return Syntax::Turtle;
+}
+
+// Canonical N-Triples / N-Quads text of parsed statements.
+std::string canonical_text(const std::vector<RdfQuad>& quads) {
+  std::string out;
+  for (const RdfQuad& q : quads) {
+    out +=
+        ntriples_text(q.subject) + " " + ntriples_text(q.predicate) + " " + ntriples_text(q.object);
+    if (q.graph) out += " " + ntriples_text(*q.graph);
+    out += " .\n";
+  }
+  return out;
+}
+
+// Runs one test; the empty string on success, else what went wrong.
+std::string run(const TestCase& t) {
+  std::vector<RdfQuad> got;
+  auto parsed = parse(syntax_of(t.action), read_file(t.action), t.base, got);
+  bool negative = t.type.find("Negative") != std::string::npos;
+  if (negative) return parsed ? "parsed, but must be rejected" : "";
+  if (!parsed) return "rejected: " + parsed.error().message;
+  if (t.type.ends_with("Eval")) {
+    std::vector<RdfQuad> expected;
+    auto ok = parse(syntax_of(t.result), read_file(t.result), t.base, expected);
+    if (!ok) return "expected result does not parse: " + ok.error().message;
+    if (!isomorphic(got, expected)) {
+      return "not isomorphic to the expected result\n got:\n" + canonical_text(got) +
+             " expected:\n" + canonical_text(expected);
+    }
+  }
+  if (t.type.ends_with("C14N")) {
+    std::string text;
+    if (syntax_of(t.action) == Syntax::NTriples) {
+      std::vector<RdfTriple> triples;
+      for (const RdfQuad& q : got) triples.push_back({q.subject, q.predicate, q.object});
+      auto written = io::write_ntriples(triples, {});
+      if (!written) return "writer failed: " + written.error();
+      text = *written;
+    } else {
+      text = canonical_text(got);
+    }
+    std::string expected = read_file(t.result);
+    if (text != expected)
+      return "canonical text differs\n got:\n" + text + " expected:\n" + expected;
+  }
+  return "";
+}
+
+void run_suite(const std::string& syntax_folder) {
+  fs::path top = suite_dir() / "rdf12" / syntax_folder / "manifest.ttl";
+  if (!fs::exists(top)) GTEST_SKIP() << "test suite not present: " << top;
+  std::vector<TestCase> tests;
+  std::set<fs::path> seen;
+  collect(top, tests, seen);
+  ASSERT_GT(tests.size(), 0u);
+  auto expected = expected_failures();
+  std::map<std::string, std::pair<int, int>> counts;  // per rdf11 / rdf12: passed, total
+  for (const TestCase& t : tests) {
+    std::string why = run(t);
+    std::string version = t.id.substr(0, 5);
+    ++counts[version].second;
+    auto listed = expected.find(t.id);
+    if (why.empty()) {
+      ++counts[version].first;
+      if (listed != expected.end())
+        ADD_FAILURE() << t.id << ": listed as an expected failure, but passes";
+    } else if (listed == expected.end()) {
+      ADD_FAILURE() << t.id << " (" << t.type << ", " << t.action.string() << "): " << why;
+    }
+  }
+  for (const auto& [version, c] : counts) {
+    std::cout << syntax_folder << " " << version << ": " << c.first << " of " << c.second
+              << " passed\n";
+  }
+}
+
+TEST(W3cRdfSyntax, NTriples) { run_suite("rdf-n-triples"); }
+TEST(W3cRdfSyntax, NQuads) { run_suite("rdf-n-quads"); }
+TEST(W3cRdfSyntax, Turtle) { run_suite("rdf-turtle"); }
+TEST(W3cRdfSyntax, TriG) { run_suite("rdf-trig"); }
+
+}  // namespace
+}  // namespace rdf
