@@ -1,24 +1,23 @@
-// Test helpers: a dataset of quads collected from a parser, its text form, and
-// comparison up to blank-node isomorphism.
+// Test helpers: statements collected from a parser as quads, their text form,
+// the suites' folder and file reading.
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/io/statement.h"
+#include "lib/term/isomorphism.h"
 #include "lib/term/rdf_term.h"
 
 namespace rdf::testing {
 
-struct Quad {
-  RdfTerm subject, predicate, object;
-  std::optional<RdfTerm> graph;
-};
-
-using Dataset = std::vector<Quad>;
+using Quad = RdfQuad;
+using Dataset = std::vector<RdfQuad>;
 
 // A parser over a whole text, as the syntaxes offer it.
 using TextParser = std::function<std::expected<void, io::SyntaxError>(
@@ -28,18 +27,20 @@ using TextParser = std::function<std::expected<void, io::SyntaxError>(
 std::expected<Dataset, std::string> collect(const TextParser& parse, std::string_view text,
                                             std::string_view base);
 
-// N-Triples-like text of a term and of a quad (for messages and comparisons).
-std::string term_text(const RdfTerm& term);
-std::string quad_text(const Quad& quad);
+// The statements as sorted N-Quads lines (for messages).
 std::string dataset_text(const Dataset& dataset);
-
-// Equal up to a bijection of blank nodes (duplicates are ignored).
-bool isomorphic(const Dataset& a, const Dataset& b);
 
 // The triples of the default graph, for the writers.
 std::vector<RdfTriple> triples_of(const Dataset& dataset);
+Dataset as_dataset(const std::vector<RdfTriple>& triples);
 
 // Reads a file whole; empty optional when it cannot be read.
-std::optional<std::string> read_file(const std::string& path);
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// The W3C suites' folder (SHACL_TESTSUITES_DIR in the environment overrides the build's).
+std::filesystem::path suites_dir();
+
+// Expected failures of a suite: "test-id reason" lines of a file beside the tests.
+std::map<std::string, std::string> expected_failures(const std::string& file_name);
 
 }  // namespace rdf::testing

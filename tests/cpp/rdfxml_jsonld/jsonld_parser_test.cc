@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/io/jsonld/json_value.h"
+#include "lib/term/ntriples_text.h"
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
 
 namespace rdf::testing {
@@ -44,7 +45,7 @@ TEST(JsonLdParser, NativeValuesInCanonicalForm) {
     auto d = collect(JSONLD, text, BASE);
     ASSERT_TRUE(d.has_value()) << c.json << ": " << d.error();
     ASSERT_EQ(d->size(), 1u) << c.json;
-    EXPECT_EQ((*d)[0].object, c.expected) << c.json << " gave " << term_text((*d)[0].object);
+    EXPECT_EQ((*d)[0].object, c.expected) << c.json << " gave " << ntriples_text((*d)[0].object);
   }
 }
 

@@ -35,12 +35,6 @@ RdfTriple triple(RdfTerm s, std::string p, RdfTerm o) {
   return RdfTriple{std::move(s), make_iri(std::move(p)), std::move(o)};
 }
 
-Dataset as_dataset(const std::vector<RdfTriple>& triples) {
-  Dataset d;
-  for (const RdfTriple& t : triples) d.push_back(Quad{t.subject, t.predicate, t.object, {}});
-  return d;
-}
-
 // Writes with `write`, reads back with `parse`, and compares.
 void expect_round_trip(const std::vector<RdfTriple>& triples,
                        io::WriteResult (*write)(std::span<const RdfTriple>,
@@ -184,7 +178,7 @@ TEST(JsonLdWriter, WritesExpandedFormWithoutContext) {
 // Every document of the RDF/XML suite that parses is written by both writers
 // and read back (JSON-LD refuses graphs with triple terms).
 TEST(Writers, RoundTripTheRdfXmlSuite) {
-  fs::path root = fs::path(SHACL_TESTSUITES_DIR) / "rdf-syntax";
+  fs::path root = suites_dir() / "rdf-syntax";
   if (!fs::exists(root)) GTEST_SKIP() << "no test suites at " << root;
   size_t documents = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
