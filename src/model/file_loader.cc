@@ -121,7 +121,8 @@ bool file_iri_escaped(unsigned char c) {
 // Reads everything `reader` yields and checks it as UTF-8; failures name the path.
 std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path) {
   std::string text;
-  if (auto ok = reader.read_all(text); !ok) return std::unexpected(io_error_for_path(path, ok.error()));
+  if (auto ok = reader.read_all(text); !ok)
+    return std::unexpected(io_error_for_path(path, ok.error()));
   if (!rdf::utf8::is_valid(text)) {
     return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
   }
@@ -135,7 +136,9 @@ Error io_error_for_path(std::string_view path, std::string_view why) {
 }
 
 std::expected<FileSyntax, Error> format_for_path(std::string_view path) {
-  auto unknown = [&] { return std::unexpected(Error::parse(str_cat("unknown RDF syntax for ", path))); };
+  auto unknown = [&] {
+    return std::unexpected(Error::parse(str_cat("unknown RDF syntax for ", path)));
+  };
   auto name = file_name(path);
   if (!name) return unknown();
   auto ext = extension(*name);
@@ -178,7 +181,8 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
                                      TermStore& store, std::vector<Triple>& triples) {
   auto syntax = format_for_path(path);
   if (!syntax) return std::unexpected(syntax.error());
-  if (path.find('\0') != std::string::npos) return std::unexpected(io_error_for_path(path, NUL_IN_PATH));
+  if (path.find('\0') != std::string::npos)
+    return std::unexpected(io_error_for_path(path, NUL_IN_PATH));
   auto canonical = canonical_path(path);
   if (!canonical) return std::unexpected(io_error_for_path(path, canonical.error()));
   std::string base = file_base_iri(*canonical);

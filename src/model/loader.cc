@@ -93,26 +93,23 @@ std::expected<void, Error> parse_text(std::string_view text, RdfFormat format,
   if (!parser.text) return std::unexpected(unsupported(base_iri, parser));
   StatementInterner interner(store, triples, blank_scope);
   auto result = parser.text(text, base_iri,
-                            [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p,
-                                const rdf::RdfTerm& o, const rdf::RdfTerm*) {
-                              interner.add(s, p, o);
-                            });
+                            [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
+                                const rdf::RdfTerm*) { interner.add(s, p, o); });
   if (!result) return std::unexpected(wrap_parse_error(base_iri, result.error()));
   return {};
 }
 
-std::expected<void, Error> parse_reader(Reader reader, RdfFormat format,
-                                        std::string_view base_iri, uint32_t blank_scope,
-                                        TermStore& store, std::vector<Triple>& triples) {
+std::expected<void, Error> parse_reader(Reader reader, RdfFormat format, std::string_view base_iri,
+                                        uint32_t blank_scope, TermStore& store,
+                                        std::vector<Triple>& triples) {
   if (auto ok = check_base_iri(base_iri); !ok) return ok;
   Parser parser = parser_for(format);
   if (!parser.reader) return std::unexpected(unsupported(base_iri, parser));
   StatementInterner interner(store, triples, blank_scope);
-  auto result = parser.reader(reader, base_iri,
-                              [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p,
-                                  const rdf::RdfTerm& o, const rdf::RdfTerm*) {
-                                interner.add(s, p, o);
-                              });
+  auto result =
+      parser.reader(reader, base_iri,
+                    [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
+                        const rdf::RdfTerm*) { interner.add(s, p, o); });
   if (!result) return std::unexpected(wrap_parse_error(base_iri, result.error()));
   return {};
 }

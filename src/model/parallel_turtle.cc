@@ -198,16 +198,18 @@ std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks
   tbb::parallel_for(size_t{0}, chunks.size(), [&](size_t k) {
     std::string chunk_text;
     chunk_text.reserve(prologue.size() + chunks[k].end - chunks[k].start);
-    chunk_text.append(prologue).append(text.substr(chunks[k].start, chunks[k].end - chunks[k].start));
+    chunk_text.append(prologue).append(
+        text.substr(chunks[k].start, chunks[k].end - chunks[k].start));
     if (auto ok = check_base_iri(base_iri); !ok) {
       results[k] = std::unexpected(ok.error());
       return;
     }
     std::vector<rdf::RdfTriple> triples;
-    auto parsed = rdf::io::parse_turtle(
-        chunk_text, base_iri,
-        [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
-            const rdf::RdfTerm*) { triples.push_back({s, p, o}); });
+    auto parsed = rdf::io::parse_turtle(chunk_text, base_iri,
+                                        [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p,
+                                            const rdf::RdfTerm& o, const rdf::RdfTerm*) {
+                                          triples.push_back({s, p, o});
+                                        });
     if (!parsed) {
       results[k] = std::unexpected(wrap_parse_error(base_iri, parsed.error()));
     } else {
@@ -246,8 +248,7 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   }
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return one_thread();
-  auto results =
-      parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri);
+  auto results = parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri);
   StatementInterner interner(store, triples, blank_scope);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());

@@ -68,7 +68,8 @@ const std::vector<Prefix>& output_prefixes() {
 std::expected<std::string, Error> serialize_graph(const rdf::RdfGraph& graph, RdfFormat format) {
   WriterChoice choice = writer_for(format);
   if (!choice.writer) {
-    return std::unexpected(Error::io(rdf::str_cat("writing ", choice.name, " is not supported yet")));
+    return std::unexpected(
+        Error::io(rdf::str_cat("writing ", choice.name, " is not supported yet")));
   }
   std::span<const rdf::RdfTriple> all = graph.triples();
   // Sort by key, each key computed once; equal keys keep their order.

@@ -44,15 +44,24 @@ TEST(FormatForPath, ExtensionTable) {
     bool gzip;
   };
   const Case cases[] = {
-      {"x.nt", RdfFormat::NTriples, false},    {"a/b.NQ", RdfFormat::NQuads, false},
-      {"x.n3", RdfFormat::N3, false},          {"x.ttl", RdfFormat::Turtle, false},
-      {"data.Ttl", RdfFormat::Turtle, false},  {"x.turtle", RdfFormat::Turtle, false},
-      {"x.rdf", RdfFormat::RdfXml, false},     {"x.xml", RdfFormat::RdfXml, false},
-      {"graph.OWL", RdfFormat::RdfXml, false}, {"x.trig", RdfFormat::TriG, false},
-      {"x.json", RdfFormat::JsonLd, false},    {"x.jsonld", RdfFormat::JsonLd, false},
-      {"DATA.TTL.GZ", RdfFormat::Turtle, true}, {"x.nt.gz", RdfFormat::NTriples, true},
-      {"x.trig.Gz", RdfFormat::TriG, true},    {"dir/x.ttl/", RdfFormat::Turtle, false},
-      {"dir/x.ttl/.", RdfFormat::Turtle, false}, {"./x.ttl", RdfFormat::Turtle, false},
+      {"x.nt", RdfFormat::NTriples, false},
+      {"a/b.NQ", RdfFormat::NQuads, false},
+      {"x.n3", RdfFormat::N3, false},
+      {"x.ttl", RdfFormat::Turtle, false},
+      {"data.Ttl", RdfFormat::Turtle, false},
+      {"x.turtle", RdfFormat::Turtle, false},
+      {"x.rdf", RdfFormat::RdfXml, false},
+      {"x.xml", RdfFormat::RdfXml, false},
+      {"graph.OWL", RdfFormat::RdfXml, false},
+      {"x.trig", RdfFormat::TriG, false},
+      {"x.json", RdfFormat::JsonLd, false},
+      {"x.jsonld", RdfFormat::JsonLd, false},
+      {"DATA.TTL.GZ", RdfFormat::Turtle, true},
+      {"x.nt.gz", RdfFormat::NTriples, true},
+      {"x.trig.Gz", RdfFormat::TriG, true},
+      {"dir/x.ttl/", RdfFormat::Turtle, false},
+      {"dir/x.ttl/.", RdfFormat::Turtle, false},
+      {"./x.ttl", RdfFormat::Turtle, false},
   };
   for (const Case& c : cases) {
     auto got = format_for_path(c.path);

@@ -1,11 +1,12 @@
 // Parallel Turtle loading: statement scan, chunk plan, equality with the one-thread road,
 // fallbacks, and the first failing chunk's error.
+#include "src/model/parallel_turtle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "src/model/loader.h"
-#include "src/model/parallel_turtle.h"
 #include "tests/cpp/loader/store_fixture.h"
 
 namespace shacl {
@@ -22,12 +23,12 @@ std::vector<size_t> ends_of(std::string_view text) {
 
 TEST(SplitTurtleStatements, DotsThatDoNotEndStatements) {
   // Each text is one statement.
-  for (std::string_view text : {
-           ":s :p \"a. b\" .", ":s :p '''x. \n y.''' .", ":s :p <http://a. b/> .",
-           ":s :p :o # c. d\n .", ":s :p 1.5 .", ":s :p ex:a.b .", ":s :p ex:a\\. .",
-           ":s :p :o .# no end\n:t :p :o .", ":s :p [ :q :o . ] .", ":s :p ( 1. ) .",
-           ":s :p << :a :b \"x>y. \" >> .", ":s :p <<( :a :b \"x>y. \" )>> .",
-           ":s :p :o {| :q \">. \" |} ."}) {
+  for (std::string_view text :
+       {":s :p \"a. b\" .", ":s :p '''x. \n y.''' .", ":s :p <http://a. b/> .",
+        ":s :p :o # c. d\n .", ":s :p 1.5 .", ":s :p ex:a.b .", ":s :p ex:a\\. .",
+        ":s :p :o .# no end\n:t :p :o .", ":s :p [ :q :o . ] .", ":s :p ( 1. ) .",
+        ":s :p << :a :b \"x>y. \" >> .", ":s :p <<( :a :b \"x>y. \" )>> .",
+        ":s :p :o {| :q \">. \" |} ."}) {
     auto split = split_turtle_statements(text);
     ASSERT_TRUE(split) << text;
     EXPECT_EQ(split->ends.size(), text.find("# no end") == text.npos ? 1u : 1u) << text;
@@ -43,7 +44,7 @@ TEST(SplitTurtleStatements, DirectivesAndPrologue) {
   auto split = split_turtle_statements(text);
   ASSERT_TRUE(split);
   EXPECT_TRUE(split->saw_data);
-  size_t first_data = text.find("\n:s") ;
+  size_t first_data = text.find("\n:s");
   EXPECT_EQ(split->prologue_end, first_data);
   ASSERT_EQ(split->ends.size(), 7u);
   EXPECT_EQ(split->ends[1], text.find("http://x/>") + 10);
@@ -74,8 +75,8 @@ std::string big_document(int statements) {
       "# header\n@prefix : <http://ex/> .\n# between\nPREFIX x: <http://x/>\nBASE <http://b/>\n";
   for (int i = 0; i < statements; ++i) {
     std::string n = std::to_string(i);
-    doc += ":s" + n + " :p \"v" + n + ". more\" , [ :q " + n + ".5 ] ;\n  x:r << :a :b \"c>d. \" >> ; :t <o" +
-           std::to_string(i % 7) + "> .\n";
+    doc += ":s" + n + " :p \"v" + n + ". more\" , [ :q " + n +
+           ".5 ] ;\n  x:r << :a :b \"c>d. \" >> ; :t <o" + std::to_string(i % 7) + "> .\n";
   }
   return doc;
 }
@@ -84,7 +85,8 @@ TEST(ParallelTurtle, FourChunksEqualTheOneThreadLoad) {
   std::string doc = big_document(14000);
   ASSERT_GE(doc.size(), PARALLEL_PARSE_MIN_BYTES);
   Loaded serial, parallel;
-  ASSERT_TRUE(parse_text(doc, RdfFormat::Turtle, BASE, DATA_BLANK_SCOPE, serial.store, serial.triples));
+  ASSERT_TRUE(
+      parse_text(doc, RdfFormat::Turtle, BASE, DATA_BLANK_SCOPE, serial.store, serial.triples));
   ASSERT_TRUE(load_turtle_text(doc, BASE, DATA_BLANK_SCOPE, parallel.store, parallel.triples, 4));
   ASSERT_EQ(serial.triples, parallel.triples);  // same order, same ids
   ASSERT_EQ(term_count(serial.store), term_count(parallel.store));
@@ -122,7 +124,10 @@ TEST(ParallelTurtle, FallsBackToOneThread) {
   };
   EXPECT_STREQ(labels_of(doc, 4), "parallel");
   EXPECT_STREQ(labels_of(doc, 1), "one thread");
-  EXPECT_STREQ(labels_of(doc.substr(0, PARALLEL_PARSE_MIN_BYTES - 1).substr(0, doc.rfind(" .\n", PARALLEL_PARSE_MIN_BYTES - 2) + 3), 4), "one thread");
+  EXPECT_STREQ(labels_of(doc.substr(0, PARALLEL_PARSE_MIN_BYTES - 1)
+                             .substr(0, doc.rfind(" .\n", PARALLEL_PARSE_MIN_BYTES - 2) + 3),
+                         4),
+               "one thread");
   EXPECT_STREQ(labels_of(doc + "# a comment with _: in it\n", 4), "one thread");
   EXPECT_STREQ(labels_of(doc + "@prefix y: <http://y/> .\n", 4), "one thread");
 }
@@ -150,9 +155,9 @@ TEST(ParallelTurtle, FirstFailingChunkWins) {
   size_t line = std::count(prologue.begin(), prologue.end(), '\n') +
                 std::count(before.begin(), before.end(), '\n') + 1;
   size_t column = second - doc.rfind('\n', second);
-  EXPECT_EQ(r.error(), Error::parse(std::string(BASE) + ": line " + std::to_string(line) +
-                                    ", column " + std::to_string(column) +
-                                    ": expected a predicate, found '?'"));
+  EXPECT_EQ(r.error(),
+            Error::parse(std::string(BASE) + ": line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ": expected a predicate, found '?'"));
   EXPECT_LT(line, 12000u);  // much less than the line in the file
 }
 

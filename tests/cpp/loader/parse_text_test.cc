@@ -13,13 +13,15 @@ using testing::Loaded;
 constexpr std::string_view BASE = "http://example.org/base";
 
 TEST(ParseText, EmptyDocumentsAppendNothing) {
-  for (auto [text, format] : {std::pair{"", RdfFormat::Turtle},
-                              std::pair{"# only a comment\n@prefix ex: <http://ex/> .\nPREFIX a: <http://a/>", RdfFormat::Turtle},
-                              std::pair{"", RdfFormat::NTriples},
-                              std::pair{"# c\n\n", RdfFormat::NQuads},
-                              std::pair{"@prefix ex: <http://ex/> .", RdfFormat::TriG}}) {
+  for (auto [text, format] :
+       {std::pair{"", RdfFormat::Turtle},
+        std::pair{"# only a comment\n@prefix ex: <http://ex/> .\nPREFIX a: <http://a/>",
+                  RdfFormat::Turtle},
+        std::pair{"", RdfFormat::NTriples}, std::pair{"# c\n\n", RdfFormat::NQuads},
+        std::pair{"@prefix ex: <http://ex/> .", RdfFormat::TriG}}) {
     Loaded l;
-    ASSERT_TRUE(parse_text(text, format, BASE, DATA_BLANK_SCOPE, l.store, l.triples).has_value()) << text;
+    ASSERT_TRUE(parse_text(text, format, BASE, DATA_BLANK_SCOPE, l.store, l.triples).has_value())
+        << text;
     EXPECT_TRUE(l.triples.empty());
   }
 }
@@ -42,13 +44,12 @@ TEST(ParseText, InterningOrderFollowsTheText) {
 }
 
 TEST(ParseText, NamedGraphsMergeAndDuplicatesAreAppended) {
-  for (auto [text, format] :
-       {std::pair{"<http://s> <http://p> <http://o> <http://g1> .\n"
-                  "<http://s> <http://p> <http://o> <http://g2> .\n",
-                  RdfFormat::NQuads},
-        std::pair{"<http://g1> { <http://s> <http://p> <http://o> }\n"
-                  "GRAPH <http://g2> { <http://s> <http://p> <http://o> }",
-                  RdfFormat::TriG}}) {
+  for (auto [text, format] : {std::pair{"<http://s> <http://p> <http://o> <http://g1> .\n"
+                                        "<http://s> <http://p> <http://o> <http://g2> .\n",
+                                        RdfFormat::NQuads},
+                              std::pair{"<http://g1> { <http://s> <http://p> <http://o> }\n"
+                                        "GRAPH <http://g2> { <http://s> <http://p> <http://o> }",
+                                        RdfFormat::TriG}}) {
     Loaded l;
     ASSERT_TRUE(parse_text(text, format, BASE, DATA_BLANK_SCOPE, l.store, l.triples));
     EXPECT_EQ(l.triples.size(), 2u);
