@@ -86,15 +86,26 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
 
   size_t last = frac_part.find_last_not_of('0');
   frac_part = last == std::string_view::npos ? std::string_view() : frac_part.substr(0, last + 1);
-  if (frac_part.empty())
+  if (frac_part.empty()) {
     return Decimal(Integer::from_digits(int_part.empty() ? "0" : int_part, negative));
+  }
+  Decimal d;
+  d.scale_ = static_cast<uint32_t>(frac_part.size());
+  // int_part may hold leading zeros, so count what the value needs.
+  size_t first = int_part.find_first_not_of('0');
+  int_part = first == std::string_view::npos ? std::string_view() : int_part.substr(first);
+  if (int_part.size() + frac_part.size() <= 18) {
+    int64_t v = 0;
+    for (char c : int_part) v = v * 10 + (c - '0');
+    for (char c : frac_part) v = v * 10 + (c - '0');
+    d.unscaled_ = Integer(negative ? -v : v);
+    return d;
+  }
   std::string digits;
   digits.reserve(int_part.size() + frac_part.size());
   digits.append(int_part);
   digits.append(frac_part);
-  Decimal d;
   d.unscaled_ = Integer::from_digits(digits, negative);
-  d.scale_ = static_cast<uint32_t>(frac_part.size());
   return d;
 }
 

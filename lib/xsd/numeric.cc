@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+// GCC 12 reports the unused bytes of a variant holding a float or double as
+// "maybe uninitialized" when the variant is moved; they are never read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace rdf::xsd {
 namespace {
 

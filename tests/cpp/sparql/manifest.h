@@ -1,0 +1,46 @@
+// W3C test manifests of the SPARQL suites: reading the manifest graphs (a small
+// Turtle reader sufficient for them) and listing the tests they describe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/term/rdf_term.h"
+
+namespace rdf::sparql::testing {
+
+inline constexpr std::string_view MF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
+inline constexpr std::string_view QT = "http://www.w3.org/2001/sw/DataAccess/tests/test-query#";
+
+// Reads a Turtle document of the kind the manifests use; empty on failure
+// (with `error` set).
+std::vector<RdfTriple> read_turtle(std::string_view text, const std::string& base,
+                                   std::string* error);
+
+struct TestEntry {
+  std::string id;    // the entry's IRI
+  std::string type;  // local name of the rdf:type in mf:, e.g. PositiveSyntaxTest11
+  std::string name;
+  std::string query;                    // file path of the query
+  std::vector<std::string> data;        // qt:data file paths
+  std::vector<std::string> graph_data;  // qt:graphData file paths (their IRIs name the graphs)
+  std::vector<std::string> graph_data_iris;
+  std::string result;    // file path of the expected result, if any
+  std::string manifest;  // the manifest file that lists the entry
+};
+
+// All entries reachable from the manifest file at `path` through mf:include.
+std::vector<TestEntry> read_manifest(const std::string& path, std::string* error);
+
+// "file://" IRI of a path and back.
+std::string file_iri(const std::string& path);
+std::string iri_path(const std::string& iri);
+
+std::optional<std::string> read_file(const std::string& path);
+
+// The sparql-query suite folder; SHACL_TESTSUITES_DIR in the environment
+// overrides the build's default.
+std::string suite_root();
+
+}  // namespace rdf::sparql::testing
