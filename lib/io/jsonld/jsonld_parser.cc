@@ -1,0 +1,34 @@
+// JSON-LD to RDF: parse, expand, build the node map, emit the statements.
+#include "lib/io/jsonld/jsonld_parser.h"
+
+#include "lib/io/jsonld/jsonld_expand.h"
+#include "lib/io/jsonld/jsonld_to_rdf.h"
+
+namespace rdf::io {
+
+std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string_view base_iri,
+                                              StatementSink sink, const JsonLdOptions& options) {
+  auto document = jsonld::parse_json(text, JSONLD_MAX_DEPTH);
+  if (!document) return std::unexpected(SyntaxError{"invalid JSON: " + document.error()});
+  jsonld::ProcessingState state;
+  state.json_ld_10 = options.json_ld_1_0;
+  jsonld::DocumentLoader loader = options.loader;
+  if (loader) state.loader = &loader;
+  auto expanded = jsonld::expand_document(state, *document, std::string(base_iri));
+  if (!expanded) return std::unexpected(SyntaxError{expanded.error().message()});
+  if (auto r = jsonld::to_rdf(*expanded, sink); !r) {
+    return std::unexpected(SyntaxError{r.error().message()});
+  }
+  return {};
+}
+
+std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view base_iri,
+                                              StatementSink sink, const JsonLdOptions& options) {
+  std::string text;
+  if (auto r = reader.read_all(text); !r) {
+    return std::unexpected(SyntaxError{r.error(), 0, 0, true});
+  }
+  return parse_jsonld(text, base_iri, sink, options);
+}
+
+}  // namespace rdf::io

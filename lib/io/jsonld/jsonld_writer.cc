@@ -1,0 +1,95 @@
+// JSON-LD writer: expanded form, one node object per run of a subject's triples.
+#include "lib/io/jsonld/jsonld_writer.h"
+
+#include <string>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "lib/io/jsonld/json_value.h"
+
+namespace rdf::io {
+
+namespace {
+
+using jsonld::append_json_string;
+
+void write_node_id(std::string& out, const RdfTerm& term) {
+  if (term.is_iri()) {
+    append_json_string(out, term.iri().text);
+  } else {
+    append_json_string(out, "_:" + term.blank().label);
+  }
+}
+
+void write_object(std::string& out, const RdfTerm& o) {
+  if (o.is_iri() || o.is_blank()) {
+    out += "{\"@id\": ";
+    write_node_id(out, o);
+    out += '}';
+    return;
+  }
+  const Literal& lit = o.literal();
+  out += "{\"@value\": ";
+  append_json_string(out, lit.lexical);
+  if (!lit.language.empty()) {
+    out += ", \"@language\": ";
+    append_json_string(out, lit.language);
+    if (lit.direction)
+      out += *lit.direction == Direction::Rtl ? ", \"@direction\": \"rtl\""
+                                              : ", \"@direction\": \"ltr\"";
+  } else if (!lit.datatype.empty()) {
+    out += ", \"@type\": ";
+    append_json_string(out, lit.datatype);
+  }
+  out += '}';
+}
+
+}  // namespace
+
+WriteResult write_jsonld(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+  for (const RdfTriple& t : triples) {
+    if (t.subject.is_triple() || t.object.is_triple()) {
+      return std::unexpected(std::string("JSON-LD does not support RDF 1.2 yet"));
+    }
+    if (!t.predicate.is_iri() || t.subject.is_literal()) {
+      return std::unexpected(std::string("a triple whose subject or predicate RDF does not allow"));
+    }
+  }
+  std::string out = "[";
+  size_t i = 0;
+  bool first_node = true;
+  while (i < triples.size()) {
+    const RdfTerm& subject = triples[i].subject;
+    out += first_node ? "\n  {\n    \"@id\": " : ",\n  {\n    \"@id\": ";
+    first_node = false;
+    write_node_id(out, subject);
+    // The run of this subject, predicate by predicate in order of appearance.
+    size_t end = i;
+    while (end < triples.size() && triples[end].subject == subject) ++end;
+    std::vector<std::vector<size_t>> groups;  // triples per predicate, in order of appearance
+    absl::flat_hash_map<std::string, size_t> group_of;
+    for (size_t j = i; j < end; ++j) {
+      auto [it, fresh] = group_of.try_emplace(triples[j].predicate.iri().text, groups.size());
+      if (fresh) groups.emplace_back();
+      groups[it->second].push_back(j);
+    }
+    for (const std::vector<size_t>& group : groups) {
+      out += ",\n    ";
+      append_json_string(out, triples[group[0]].predicate.iri().text);
+      out += ": [";
+      bool first_value = true;
+      for (size_t k : group) {
+        out += first_value ? "\n      " : ",\n      ";
+        first_value = false;
+        write_object(out, triples[k].object);
+      }
+      out += "\n    ]";
+    }
+    out += "\n  }";
+    i = end;
+  }
+  out += triples.empty() ? "]\n" : "\n]\n";
+  return out;
+}
+
+}  // namespace rdf::io

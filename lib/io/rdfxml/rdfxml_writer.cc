@@ -1,0 +1,301 @@
+// RDF/XML writer: namespaces, node elements per subject, property elements
+// per triple, triple terms and directional literals in the RDF 1.2 forms.
+#include "lib/io/rdfxml/rdfxml_writer.h"
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "lib/io/rdfxml/rdfxml_vocab.h"
+#include "lib/io/rdfxml/xml_chars.h"
+#include "lib/iri/iri.h"
+#include "lib/util/str_cat.h"
+
+namespace rdf::io {
+
+namespace {
+
+using namespace rdfxml;
+
+constexpr int MAX_TRIPLE_TERM_DEPTH = 256;
+
+// An element name for a predicate IRI.
+struct PropertyName {
+  std::string ns;
+  std::string local;
+};
+
+// Splits a predicate after the last character an NCName cannot hold, so that the
+// local name starts with a letter or '_'.
+std::expected<PropertyName, std::string> split_predicate(std::string_view iri) {
+  // The starts of the characters of the longest suffix of NCName characters.
+  std::vector<size_t> char_starts;
+  size_t pos = 0;
+  while (pos < iri.size()) {
+    size_t begin = pos;
+    char32_t c = xml::decode_utf8(iri, pos);
+    if (xml::is_name_char(c)) {
+      char_starts.push_back(begin);
+    } else {
+      char_starts.clear();
+    }
+  }
+  for (size_t begin : char_starts) {
+    size_t p = begin;
+    if (xml::is_name_start_char(xml::decode_utf8(iri, p))) {
+      return PropertyName{std::string(iri.substr(0, begin)), std::string(iri.substr(begin))};
+    }
+  }
+  return std::unexpected(
+      str_cat("cannot write the predicate <", iri, "> in RDF/XML: it ends in no XML name"));
+}
+
+bool is_reserved_property(std::string_view iri) {
+  if (!iri.starts_with(RDF_NS)) return false;
+  return !is_property_element_iri(iri) || iri == RDF_LI;
+}
+
+std::expected<void, std::string> check_xml_text(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = xml::decode_utf8(text, pos);
+    if (!xml::is_char(c)) {
+      if (c == 0xFFFFFFFF) return std::unexpected(std::string("text that is not UTF-8"));
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+      return std::unexpected(str_cat("the character ", buf, " cannot be written in XML 1.0"));
+    }
+  }
+  return {};
+}
+
+char hex_digit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
+
+class Writer {
+ public:
+  std::expected<std::string, std::string> write(std::span<const RdfTriple> triples,
+                                                std::span<const Prefix> prefixes) {
+    if (auto r = declare_prefixes(prefixes); !r) return std::unexpected(r.error());
+    for (const RdfTriple& t : triples) {
+      if (auto r = scan(t, 0); !r) return std::unexpected(r.error());
+    }
+    std::string body;
+    const RdfTerm* current = nullptr;
+    for (const RdfTriple& t : triples) {
+      if (!current || !(*current == t.subject)) {
+        if (current) body += "  </rdf:Description>\n";
+        body += "  ";
+        if (auto r = open_description(body, t.subject); !r) return std::unexpected(r.error());
+        body += ">\n";
+        current = &t.subject;
+      }
+      if (auto r = property(body, t.predicate, t.object, 2); !r) return std::unexpected(r.error());
+    }
+    if (current) body += "  </rdf:Description>\n";
+
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rdf:RDF";
+    for (const auto& [prefix, ns] : declared_) {
+      out += "\n    xmlns:";
+      out += prefix;
+      out += "=\"";
+      xml::append_escaped(out, ns, true);
+      out += '"';
+    }
+    if (needs_its_) out += "\n    xmlns:its=\"http://www.w3.org/2005/11/its\" its:version=\"2.0\"";
+    if (needs_12_) out += "\n    rdf:version=\"1.2\"";
+    out += ">\n";
+    out += body;
+    out += "</rdf:RDF>\n";
+    return out;
+  }
+
+ private:
+  std::expected<void, std::string> declare_prefixes(std::span<const Prefix> prefixes) {
+    declared_.emplace_back("rdf", std::string(RDF_NS));
+    prefix_of_[std::string(RDF_NS)] = "rdf";
+    for (const Prefix& p : prefixes) {
+      if (auto ok = iri::check_absolute_iri(p.iri); !ok) {
+        return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error()));
+      }
+      if (!xml::is_ncname(p.name) || p.name.starts_with("xml") || p.name == "its") continue;
+      if (p.name == "rdf" || p.iri == RDF_NS) continue;  // rdf is always the RDF namespace
+      bool taken = false;
+      for (const auto& [name, ns] : declared_) taken = taken || name == p.name;
+      if (taken || prefix_of_.contains(p.iri)) continue;
+      if (!check_xml_text(p.iri)) continue;
+      declared_.emplace_back(p.name, p.iri);
+      prefix_of_[p.iri] = p.name;
+    }
+    return {};
+  }
+
+  // First pass: namespaces of every predicate, and which RDF 1.2 forms are needed.
+  std::expected<void, std::string> scan(const RdfTriple& t, int depth) {
+    if (depth > MAX_TRIPLE_TERM_DEPTH)
+      return std::unexpected(std::string("triple terms nested too deeply"));
+    if (!t.predicate.is_iri())
+      return std::unexpected(std::string("a predicate that is not an IRI"));
+    const std::string& p = t.predicate.iri().text;
+    if (is_reserved_property(p)) {
+      return std::unexpected(
+          str_cat("cannot write the predicate <", p, "> in RDF/XML: the syntax reserves it"));
+    }
+    if (!names_.contains(p)) {
+      auto name = split_predicate(p);
+      if (!name) return std::unexpected(name.error());
+      if (auto ok = check_xml_text(p); !ok) {
+        return std::unexpected(str_cat("cannot write <", p, "> in RDF/XML: ", ok.error()));
+      }
+      if (!prefix_of_.contains(name->ns)) {
+        std::string prefix;
+        do {
+          prefix = str_cat("ns", ++generated_);
+        } while (is_declared_name(prefix));
+        declared_.emplace_back(prefix, name->ns);
+        prefix_of_[name->ns] = prefix;
+      }
+      names_[p] = str_cat(prefix_of_[name->ns], ":", name->local);
+    }
+    if (t.object.is_literal() && t.object.literal().direction) needs_its_ = needs_12_ = true;
+    if (t.object.is_triple()) {
+      needs_12_ = true;
+      const TripleParts& inner = *t.object.triple().parts;
+      if (inner.subject.is_triple()) {
+        return std::unexpected(
+            std::string("cannot write a triple term whose subject is a triple term in RDF/XML"));
+      }
+      return scan(RdfTriple{inner.subject, inner.predicate, inner.object}, depth + 1);
+    }
+    return {};
+  }
+
+  bool is_declared_name(std::string_view name) const {
+    for (const auto& [p, ns] : declared_)
+      if (p == name) return true;
+    return false;
+  }
+
+  std::expected<void, std::string> open_description(std::string& out, const RdfTerm& subject) {
+    out += "<rdf:Description";
+    if (subject.is_iri()) {
+      if (auto r = attribute(out, "rdf:about", subject.iri().text); !r) return r;
+    } else if (subject.is_blank()) {
+      out += " rdf:nodeID=\"";
+      out += rdfxml_node_id(subject.blank().label);
+      out += '"';
+    } else {
+      return std::unexpected(std::string("a subject that is neither an IRI nor a blank node"));
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> attribute(std::string& out, std::string_view name,
+                                             std::string_view value) {
+    if (auto ok = check_xml_text(value); !ok) {
+      return std::unexpected(str_cat("cannot write \"", value, "\" in RDF/XML: ", ok.error()));
+    }
+    out += ' ';
+    out += name;
+    out += "=\"";
+    xml::append_escaped(out, value, true);
+    out += '"';
+    return {};
+  }
+
+  std::expected<void, std::string> property(std::string& out, const RdfTerm& predicate,
+                                            const RdfTerm& object, int indent) {
+    const std::string& name = names_.at(predicate.iri().text);
+    out.append(static_cast<size_t>(indent) * 2, ' ');
+    out += '<';
+    out += name;
+    if (object.is_iri()) {
+      if (auto r = attribute(out, "rdf:resource", object.iri().text); !r) return r;
+      out += "/>\n";
+      return {};
+    }
+    if (object.is_blank()) {
+      out += " rdf:nodeID=\"";
+      out += rdfxml_node_id(object.blank().label);
+      out += "\"/>\n";
+      return {};
+    }
+    if (object.is_triple()) {
+      const TripleParts& inner = *object.triple().parts;
+      out += " rdf:parseType=\"Triple\">\n";
+      out.append(static_cast<size_t>(indent + 1) * 2, ' ');
+      if (auto r = open_description(out, inner.subject); !r) return r;
+      out += ">\n";
+      if (auto r = property(out, inner.predicate, inner.object, indent + 2); !r) return r;
+      out.append(static_cast<size_t>(indent + 1) * 2, ' ');
+      out += "</rdf:Description>\n";
+      out.append(static_cast<size_t>(indent) * 2, ' ');
+      out += "</";
+      out += name;
+      out += ">\n";
+      return {};
+    }
+    const Literal& lit = object.literal();
+    if (!lit.language.empty()) {
+      if (auto r = attribute(out, "xml:lang", lit.language); !r) return r;
+      if (lit.direction)
+        out += *lit.direction == Direction::Rtl ? " its:dir=\"rtl\"" : " its:dir=\"ltr\"";
+    } else if (!lit.datatype.empty()) {
+      if (auto r = attribute(out, "rdf:datatype", lit.datatype); !r) return r;
+    }
+    if (auto ok = check_xml_text(lit.lexical); !ok) {
+      return std::unexpected(str_cat("cannot write a literal in RDF/XML: ", ok.error()));
+    }
+    out += '>';
+    xml::append_escaped(out, lit.lexical, false);
+    out += "</";
+    out += name;
+    out += ">\n";
+    return {};
+  }
+
+  std::vector<std::pair<std::string, std::string>> declared_;  // (prefix, namespace)
+  absl::flat_hash_map<std::string, std::string> prefix_of_;    // namespace -> prefix
+  absl::flat_hash_map<std::string, std::string> names_;        // predicate -> qname
+  int generated_ = 0;
+  bool needs_its_ = false;
+  bool needs_12_ = false;
+};
+
+}  // namespace
+
+std::string rdfxml_node_id(std::string_view label) {
+  if (xml::is_ncname(label) && label[0] != '_') return std::string(label);
+  std::string prefixed = str_cat("_", label);
+  size_t pos = 0;
+  if (!label.empty() && xml::is_ncname(prefixed) &&
+      !xml::is_name_start_char(xml::decode_utf8(label, pos))) {
+    return prefixed;  // a label such as 0_b7: '_' in front makes it a name
+  }
+  // Otherwise "_x" and the label with '_' and every non-name character escaped as
+  // '_' and two hex digits per byte; the 'x' keeps these apart from the form above.
+  std::string out = "_x";
+  pos = 0;
+  while (pos < label.size()) {
+    size_t begin = pos;
+    char32_t c = xml::decode_utf8(label, pos);
+    if (c != '_' && xml::is_name_char(c)) {
+      out.append(label.substr(begin, pos - begin));
+    } else {
+      for (size_t i = begin; i < pos; ++i) {
+        unsigned b = static_cast<unsigned char>(label[i]);
+        out += '_';
+        out += hex_digit(b >> 4);
+        out += hex_digit(b);
+      }
+    }
+  }
+  return out;
+}
+
+WriteResult write_rdfxml(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+  Writer writer;
+  return writer.write(triples, prefixes);
+}
+
+}  // namespace rdf::io
