@@ -23,6 +23,30 @@ std::pair<const Triple*, const Triple*> prefix_range(const std::vector<Triple>& 
   return {sorted.data() + (lo - sorted.begin()), sorted.data() + (hi - sorted.begin())};
 }
 
+// The term with its language tags in lower case: terms that differ only in the
+// case of a language tag are one term.
+bool needs_key(const RdfTerm& t) {
+  if (t.is_triple()) return true;
+  if (!t.is_literal()) return false;
+  for (char c : t.literal().language) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
+}
+
+RdfTerm identity_key(const RdfTerm& t) {
+  if (t.is_triple()) {
+    const TripleParts& p = *t.triple().parts;
+    return make_triple(identity_key(p.subject), identity_key(p.predicate), identity_key(p.object));
+  }
+  if (!t.is_literal()) return t;
+  Literal l = t.literal();
+  for (char& c : l.language) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return RdfTerm(std::move(l));
+}
+
 }  // namespace
 
 size_t MemoryDataset::TermHash::operator()(const RdfTerm& t) const { return hash_term(t); }
@@ -96,9 +120,8 @@ void MemoryDataset::lookup(const GraphIndex& g, std::optional<TermId> s, std::op
 }
 
 void MemoryDataset::quads_for_pattern(std::optional<TermId> subject,
-                                      std::optional<TermId> predicate,
-                                      std::optional<TermId> object, GraphSelector graph,
-                                      std::vector<Quad>& out) {
+                                      std::optional<TermId> predicate, std::optional<TermId> object,
+                                      GraphSelector graph, std::vector<Quad>& out) {
   switch (graph.kind) {
     case GraphSelector::Kind::Default:
       lookup(graphs_[0], subject, predicate, object, out);
@@ -115,6 +138,15 @@ void MemoryDataset::quads_for_pattern(std::optional<TermId> subject,
 }
 
 TermId MemoryDataset::encode_term(RdfTerm term) {
+  if (needs_key(term)) {
+    RdfTerm key = identity_key(term);
+    auto it = ids_.find(key);
+    if (it != ids_.end()) return it->second;
+    TermId id = static_cast<TermId>(terms_.size());
+    terms_.push_back(std::move(term));
+    ids_.emplace(std::move(key), id);
+    return id;
+  }
   auto it = ids_.find(term);
   if (it != ids_.end()) return it->second;
   TermId id = static_cast<TermId>(terms_.size());

@@ -5,6 +5,9 @@
 //   data.add(s, p, o);                 // default graph
 //   data.add(s, p, o, &graph_name);    // a named graph
 //   data.build();                      // before the first query
+//
+// Literals whose language tags differ only in case are one term (RDF 1.2); it
+// keeps the form first seen.
 #pragma once
 
 #include <array>

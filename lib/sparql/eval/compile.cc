@@ -26,9 +26,7 @@ const Pattern& under_filters(const Pattern& p) {
   return *q;
 }
 
-bool is_user_variable(const Variable& v) {
-  return !is_generated(v) && !v.name.starts_with("_:");
-}
+bool is_user_variable(const Variable& v) { return !is_generated(v) && !v.name.starts_with("_:"); }
 
 }  // namespace
 
@@ -121,8 +119,7 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
   // Operators that read all their input before yielding are evaluated once
   // when the input cannot change their rows.
   bool blocking = std::holds_alternative<Project>(p.node) ||
-                  std::holds_alternative<Group>(p.node) ||
-                  std::holds_alternative<Slice>(p.node) ||
+                  std::holds_alternative<Group>(p.node) || std::holds_alternative<Slice>(p.node) ||
                   std::holds_alternative<Distinct>(p.node) ||
                   std::holds_alternative<OrderBy>(p.node);
   if (blocking && !substitute && !in.empty() && !in.intersects(scope(p).maybe)) {
@@ -182,7 +179,9 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
               return cache(p, in, graph);
             }
             uint32_t child = compile(*n.inner, in, graph, substitute);
-            return add(ExtendOp{child, slot(n.var.name), expr(n.expr, graph)});
+            uint32_t target = slot(n.var.name);
+            plan_.computed_slots.push_back(target);
+            return add(ExtendOp{child, target, expr(n.expr, graph)});
           },
           [&](const Minus& n) -> uint32_t {
             if (!substitute && !(mentioned(*n.right) & in).subset_of(scope(*n.left).certain)) {
@@ -267,7 +266,9 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
             }
             return add(std::move(op));
           },
-          [&](const Service& n) -> uint32_t { return add(ServiceOp{n.silent, false, {}}); },
+          [&](const Service& n) -> uint32_t {
+            return add(ServiceOp{n.silent, false, {}});
+          },
       },
       p.node);
 }
@@ -283,6 +284,7 @@ uint32_t Compiler::graph(const Graph& g, const SlotSet& in, const GraphRef& oute
   }
   GraphOp op;
   op.hidden = slot(str_cat(".g", hidden_++));
+  plan_.graph_slots.push_back(op.hidden);
   op.enumerate = enumerate;
   if (g.name.is_variable()) {
     op.var = slot(g.name.variable().name);

@@ -28,6 +28,19 @@ void merge_into(Row& out, const Row& b) {
 
 Execution::Execution(Dataset& dataset, Plan plan) : dataset_(dataset), plan_(std::move(plan)) {}
 
+Row Execution::base_row(const Row& in) const {
+  Row r = plan_.fixed;
+  for (uint32_t s : plan_.graph_slots) r[s] = in[s];
+  return r;
+}
+
+std::vector<TermId> Execution::graph_context(const Row& in) const {
+  std::vector<TermId> out;
+  out.reserve(plan_.graph_slots.size());
+  for (uint32_t s : plan_.graph_slots) out.push_back(in[s]);
+  return out;
+}
+
 void Execution::open(uint32_t op, const Row& in) {
   std::visit([&](auto& o) { open_op(*this, o, in); }, plan_.ops[op]);
 }
@@ -80,7 +93,6 @@ bool Execution::bind(const TermRef& r, TermId id, Row& row) {
   }
   return false;
 }
-
 
 void Execution::named_lookup(TermId graph, std::optional<TermId> s, std::optional<TermId> p,
                              std::optional<TermId> o, std::vector<Quad>& out) {
@@ -150,8 +162,7 @@ const std::vector<TermId>& Execution::named_graphs() {
     return *named_graphs_;
   }
   std::vector<Quad> quads;
-  dataset_.quads_for_pattern(std::nullopt, std::nullopt, std::nullopt, GraphSelector::any(),
-                             quads);
+  dataset_.quads_for_pattern(std::nullopt, std::nullopt, std::nullopt, GraphSelector::any(), quads);
   absl::flat_hash_set<TermId> seen;
   for (const Quad& q : quads) {
     if (q.graph != NO_TERM_ID && seen.insert(q.graph).second) named_graphs_->push_back(q.graph);
@@ -176,7 +187,10 @@ RdfTerm Execution::fresh_blank() {
 }
 
 RdfTerm Execution::blank_for(const Row& row, const std::string& text) {
-  auto [it, inserted] = blanks_.try_emplace({row, text});
+  // One solution: the row without what expressions have added to it.
+  Row key = row;
+  for (uint32_t s : plan_.computed_slots) key[s] = NO_TERM_ID;
+  auto [it, inserted] = blanks_.try_emplace({std::move(key), text});
   if (inserted) it->second = fresh_blank();
   return it->second;
 }
@@ -185,7 +199,8 @@ const RdfTerm& Execution::now() {
   if (!now_) {
     auto since = std::chrono::system_clock::now().time_since_epoch();
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    xsd::DateTime t = xsd::date_time_from_unix(ns / 1000000000, static_cast<uint32_t>(ns % 1000000000), 0);
+    xsd::DateTime t =
+        xsd::date_time_from_unix(ns / 1000000000, static_cast<uint32_t>(ns % 1000000000), 0);
     now_ = make_typed_literal(xsd::to_string(t), str_cat(XSD_NS, "dateTime"));
   }
   return *now_;

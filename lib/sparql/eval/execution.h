@@ -21,6 +21,12 @@ class Execution {
   Dataset& dataset() { return dataset_; }
   Plan& plan() { return plan_; }
 
+  // The row an operator that reads its child alone opens it with: the initial
+  // bindings and the active graph of `in`.
+  Row base_row(const Row& in) const;
+  // The active graph of a row: the values of the GRAPH operators' slots.
+  std::vector<TermId> graph_context(const Row& in) const;
+
   // Opens operator `op` with an input row, then pulls its rows one by one.
   void open(uint32_t op, const Row& in);
   bool next(uint32_t op, Row& out);

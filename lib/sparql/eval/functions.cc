@@ -19,10 +19,18 @@ std::optional<RdfTerm> arithmetic(Function f, const RdfTerm& a, const RdfTerm& b
   if (!x || !y) return std::nullopt;
   std::expected<xsd::Numeric, xsd::ArithmeticError> r;
   switch (f) {
-    case Function::Add: r = xsd::add(*x, *y); break;
-    case Function::Subtract: r = xsd::subtract(*x, *y); break;
-    case Function::Multiply: r = xsd::multiply(*x, *y); break;
-    default: r = xsd::divide(*x, *y); break;
+    case Function::Add:
+      r = xsd::add(*x, *y);
+      break;
+    case Function::Subtract:
+      r = xsd::subtract(*x, *y);
+      break;
+    case Function::Multiply:
+      r = xsd::multiply(*x, *y);
+      break;
+    default:
+      r = xsd::divide(*x, *y);
+      break;
   }
   if (!r) return std::nullopt;
   return numeric_term(*r);
@@ -38,10 +46,18 @@ std::optional<RdfTerm> comparison(Function f, const RdfTerm& a, const RdfTerm& b
   if (!o) return std::nullopt;
   bool r = false;
   switch (f) {
-    case Function::Less: r = *o == xsd::Order::Less; break;
-    case Function::Greater: r = *o == xsd::Order::Greater; break;
-    case Function::LessEqual: r = *o != xsd::Order::Greater; break;
-    default: r = *o != xsd::Order::Less; break;
+    case Function::Less:
+      r = *o == xsd::Order::Less;
+      break;
+    case Function::Greater:
+      r = *o == xsd::Order::Greater;
+      break;
+    case Function::LessEqual:
+      r = *o != xsd::Order::Greater;
+      break;
+    default:
+      r = *o != xsd::Order::Less;
+      break;
   }
   return boolean_term(r);
 }
@@ -118,7 +134,7 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
     case Function::GreaterEqual:
       return comparison(call.function, args[0], args[1]);
     case Function::SameTerm:
-      return boolean_term(args[0] == args[1]);
+      return boolean_term(same_term(args[0], args[1]));
     case Function::IsIri:
       return boolean_term(args[0].is_iri());
     case Function::IsBlank:
@@ -142,11 +158,9 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
       return make_simple_literal(!d ? "" : (*d == Direction::Ltr ? "ltr" : "rtl"));
     }
     case Function::HasLang:
-      if (!args[0].is_literal()) return std::nullopt;
-      return boolean_term(args[0].literal().has_language());
+      return boolean_term(args[0].is_literal() && args[0].literal().has_language());
     case Function::HasLangDir:
-      if (!args[0].is_literal()) return std::nullopt;
-      return boolean_term(args[0].literal().direction.has_value());
+      return boolean_term(args[0].is_literal() && args[0].literal().direction.has_value());
     case Function::LangMatches:
       if (!is_plain_string(args[0]) || !is_plain_string(args[1])) return std::nullopt;
       return boolean_term(lang_matches(args[0].literal().lexical, args[1].literal().lexical));

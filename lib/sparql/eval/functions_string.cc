@@ -70,7 +70,8 @@ std::string map_case(std::string_view text, bool to_upper) {
     if (cp < 0) {
       out.push_back(text[i]);
     } else {
-      utf8::append(out, to_upper ? upper(static_cast<uint32_t>(cp)) : lower(static_cast<uint32_t>(cp)));
+      utf8::append(out,
+                   to_upper ? upper(static_cast<uint32_t>(cp)) : lower(static_cast<uint32_t>(cp)));
     }
     i += len;
   }
@@ -88,8 +89,7 @@ size_t offset_of(std::string_view text, size_t index) {
   return i;
 }
 
-std::optional<RdfTerm> substr(const RdfTerm& source, const RdfTerm& start,
-                              const RdfTerm* length) {
+std::optional<RdfTerm> substr(const RdfTerm& source, const RdfTerm& start, const RdfTerm* length) {
   if (!is_string_literal(source)) return std::nullopt;
   std::optional<xsd::Numeric> s = numeric_value(start);
   if (!s) return std::nullopt;
@@ -186,14 +186,16 @@ std::optional<RdfTerm> string_function(const CExpr& call, std::vector<RdfTerm>& 
     }
     case Function::Regex: {
       if (!is_string_literal(args[0])) return std::nullopt;
-      std::shared_ptr<const re2::RE2> re = regex_of(call, args[1], args.size() > 2 ? &args[2] : nullptr);
+      std::shared_ptr<const re2::RE2> re =
+          regex_of(call, args[1], args.size() > 2 ? &args[2] : nullptr);
       if (!re) return std::nullopt;
       const std::string& text = args[0].literal().lexical;
       return boolean_term(re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *re));
     }
     case Function::Replace: {
       if (!is_string_literal(args[0]) || !is_plain_string(args[2])) return std::nullopt;
-      std::shared_ptr<const re2::RE2> re = regex_of(call, args[1], args.size() > 3 ? &args[3] : nullptr);
+      std::shared_ptr<const re2::RE2> re =
+          regex_of(call, args[1], args.size() > 3 ? &args[3] : nullptr);
       if (!re) return std::nullopt;
       std::optional<std::string> out =
           regex_replace(*re, args[0].literal().lexical, args[2].literal().lexical);

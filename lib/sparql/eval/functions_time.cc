@@ -38,7 +38,10 @@ std::optional<RdfTerm> date_part(Function f, const TypedValue& v) {
       if (t) return numeric_term(t->seconds());
       return std::nullopt;
     default: {
-      std::optional<int16_t> zone = dt ? dt->timezone : d ? d->timezone : t ? t->timezone : std::nullopt;
+      std::optional<int16_t> zone = dt  ? dt->timezone
+                                    : d ? d->timezone
+                                    : t ? t->timezone
+                                        : std::nullopt;
       if (!dt && !d && !t) return std::nullopt;
       if (f == Function::Tz) return make_simple_literal(xsd::timezone_text(zone));
       if (!zone) return std::nullopt;
@@ -60,10 +63,14 @@ std::optional<RdfTerm> time_function(Execution& ex, Function f, std::vector<RdfT
       std::optional<xsd::Numeric> n = numeric_value(args[0]);
       if (!n) return std::nullopt;
       switch (f) {
-        case Function::Abs: return numeric_term(xsd::numeric_abs(*n));
-        case Function::Ceil: return numeric_term(xsd::numeric_ceil(*n));
-        case Function::Floor: return numeric_term(xsd::numeric_floor(*n));
-        default: return numeric_term(xsd::numeric_round(*n));
+        case Function::Abs:
+          return numeric_term(xsd::numeric_abs(*n));
+        case Function::Ceil:
+          return numeric_term(xsd::numeric_ceil(*n));
+        case Function::Floor:
+          return numeric_term(xsd::numeric_floor(*n));
+        default:
+          return numeric_term(xsd::numeric_round(*n));
       }
     }
     default: {
@@ -78,11 +85,16 @@ std::optional<RdfTerm> hash_function(Function f, const RdfTerm& arg) {
   if (!is_plain_string(arg)) return std::nullopt;
   const std::string& text = arg.literal().lexical;
   switch (f) {
-    case Function::Md5: return make_simple_literal(md5_hex(text));
-    case Function::Sha1: return make_simple_literal(sha1_hex(text));
-    case Function::Sha256: return make_simple_literal(sha256_hex(text));
-    case Function::Sha384: return make_simple_literal(sha384_hex(text));
-    default: return make_simple_literal(sha512_hex(text));
+    case Function::Md5:
+      return make_simple_literal(md5_hex(text));
+    case Function::Sha1:
+      return make_simple_literal(sha1_hex(text));
+    case Function::Sha256:
+      return make_simple_literal(sha256_hex(text));
+    case Function::Sha384:
+      return make_simple_literal(sha384_hex(text));
+    default:
+      return make_simple_literal(sha512_hex(text));
   }
 }
 

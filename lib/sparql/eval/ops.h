@@ -6,8 +6,8 @@
 
 namespace rdf::sparql {
 
-#define RDF_SPARQL_OP(T)                                  \
-  void open_op(Execution& ex, T& op, const Row& in);      \
+#define RDF_SPARQL_OP(T)                             \
+  void open_op(Execution& ex, T& op, const Row& in); \
   bool next_op(Execution& ex, T& op, Row& out);
 
 RDF_SPARQL_OP(UnitOp)

@@ -69,30 +69,37 @@ bool next_op(Execution& ex, JoinOp& op, Row& out) {
 // ---- Cache -------------------------------------------------------------------------
 
 void open_op(Execution& ex, CacheOp& op, const Row& in) {
+  if (op.built && op.built_for != ex.graph_context(in)) {
+    op.built = false;
+    op.rows.clear();
+    op.all.clear();
+    op.index.clear();
+  }
   if (!op.built) {
     op.built = true;
-    ex.open(op.child, ex.plan().fixed);
+    op.built_for = ex.graph_context(in);
+    ex.open(op.child, ex.base_row(in));
     Row r;
     while (ex.next(op.child, r)) op.rows.push_back(r);
     for (uint32_t i = 0; i < op.rows.size(); ++i) op.all.push_back(i);
-    bool keyed = !op.key_slots.empty();
+    op.keyed = !op.key_slots.empty();
     for (const Row& row : op.rows) {
-      for (uint32_t s : op.key_slots) keyed = keyed && row[s] != NO_TERM_ID;
+      for (uint32_t s : op.key_slots) op.keyed = op.keyed && row[s] != NO_TERM_ID;
     }
-    if (keyed) {
+    if (op.keyed) {
       std::vector<TermId> key(op.key_slots.size());
       for (uint32_t i = 0; i < op.rows.size(); ++i) {
         for (size_t k = 0; k < key.size(); ++k) key[k] = op.rows[i][op.key_slots[k]];
         op.index[key].push_back(i);
       }
     } else {
-      op.key_slots.clear();
+      op.keyed = false;
     }
   }
   op.input = in;
   op.pos = 0;
   op.candidates = &op.all;
-  if (!op.key_slots.empty()) {
+  if (op.keyed) {
     std::vector<TermId> key(op.key_slots.size());
     bool bound = true;
     for (size_t k = 0; k < key.size() && bound; ++k) {
@@ -198,9 +205,14 @@ bool next_op(Execution& ex, ExtendOp& op, Row& out) {
 // ---- Minus -------------------------------------------------------------------------
 
 void open_op(Execution& ex, MinusOp& op, const Row& in) {
+  if (op.built && op.built_for != ex.graph_context(in)) {
+    op.built = false;
+    op.rows.clear();
+  }
   if (!op.built) {
     op.built = true;
-    ex.open(op.right, ex.plan().fixed);
+    op.built_for = ex.graph_context(in);
+    ex.open(op.right, ex.base_row(in));
     Row r;
     while (ex.next(op.right, r)) op.rows.push_back(r);
   }

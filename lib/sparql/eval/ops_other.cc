@@ -98,7 +98,7 @@ bool next_op(Execution&, OrderOp& op, Row& out) {
 
 void open_op(Execution& ex, ProjectOp& op, const Row& in) {
   op.input = in;
-  Row r = ex.plan().fixed;
+  Row r = ex.base_row(in);
   for (uint32_t s : op.pass) r[s] = in[s];
   ex.open(op.child, r);
 }
@@ -150,7 +150,7 @@ bool next_op(Execution& ex, SliceOp& op, Row& out) {
 void open_op(Execution& ex, GroupOp& op, const Row& in) {
   op.output.clear();
   op.pos = 0;
-  ex.open(op.child, ex.plan().fixed);
+  ex.open(op.child, ex.base_row(in));
   std::vector<Row> rows;
   Row r;
   while (ex.next(op.child, r)) rows.push_back(r);
@@ -235,6 +235,13 @@ void open_op(Execution& ex, PathOp& op, const Row& in) {
   bool same = op.subject.kind == TermRef::Kind::Slot && op.object.kind == TermRef::Kind::Slot &&
               op.subject.index == op.object.index;
   PathEvaluator paths(ex, op.graph, in);
+  // Ends bound by the rest of the query (not initial bindings) are variables.
+  for (const TermRef* end : {&op.subject, &op.object}) {
+    if (end->kind == TermRef::Kind::Slot && in[end->index] != NO_TERM_ID &&
+        ex.plan().fixed[end->index] == NO_TERM_ID) {
+      paths.require_in_graph(in[end->index]);
+    }
+  }
   paths.evaluate(op.path, s, o, op.pairs);
   if (same) {
     std::erase_if(op.pairs, [](const auto& p) { return p.first != p.second; });

@@ -31,11 +31,20 @@ const std::vector<TermId>& PathEvaluator::nodes() {
   return *nodes_;
 }
 
+bool PathEvaluator::may_stay(TermId node) {
+  if (std::find(loose_ends_.begin(), loose_ends_.end(), node) == loose_ends_.end()) return true;
+  std::vector<Quad> quads;
+  ex_.lookup(node, std::nullopt, std::nullopt, graph_, row_, quads);
+  if (!quads.empty()) return true;
+  ex_.lookup(std::nullopt, std::nullopt, node, graph_, row_, quads);
+  return !quads.empty();
+}
+
 void PathEvaluator::closure(uint32_t path, TermId start, bool include_start, bool backward,
                             std::vector<TermId>& out) {
   absl::flat_hash_set<TermId> visited;
   std::deque<TermId> frontier{start};
-  if (include_start) {
+  if (include_start && may_stay(start)) {
     visited.insert(start);
     out.push_back(start);
   }
@@ -112,10 +121,10 @@ void PathEvaluator::evaluate(uint32_t path, std::optional<TermId> x, std::option
     case CPath::Kind::ZeroOrOne: {
       size_t from = out.size();
       if (x) {
-        if (!y || *y == *x) out.emplace_back(*x, *x);
+        if ((!y || *y == *x) && may_stay(*x) && (!y || may_stay(*y))) out.emplace_back(*x, *x);
         evaluate(p.a, x, y, out);
       } else if (y) {
-        out.emplace_back(*y, *y);
+        if (may_stay(*y)) out.emplace_back(*y, *y);
         evaluate(p.a, x, y, out);
       } else {
         for (TermId n : nodes()) out.emplace_back(n, n);

@@ -53,7 +53,14 @@ struct CExpr {
 
 struct CPath {
   enum class Kind : uint8_t {
-    Link, Inverse, Sequence, Alternative, ZeroOrMore, OneOrMore, ZeroOrOne, Negated
+    Link,
+    Inverse,
+    Sequence,
+    Alternative,
+    ZeroOrMore,
+    OneOrMore,
+    ZeroOrOne,
+    Negated
   };
   Kind kind = Kind::Link;
   TermId iri = NO_TERM_ID;   // Link
@@ -114,6 +121,8 @@ struct CacheOp {
   uint32_t child = 0;
   std::vector<uint32_t> key_slots;  // slots bound in every cached row, for the index
   bool built = false;
+  std::vector<TermId> built_for;  // the active graphs the rows were made in
+  bool keyed = false;
   std::vector<Row> rows;
   absl::flat_hash_map<std::vector<TermId>, std::vector<uint32_t>> index;
   Row input;
@@ -147,8 +156,8 @@ struct UnionOp {
 struct GraphOp {
   uint32_t child = 0;
   uint32_t hidden = 0;
-  std::optional<uint32_t> var;     // GRAPH ?g
-  TermId constant = NO_TERM_ID;    // GRAPH <iri>
+  std::optional<uint32_t> var;   // GRAPH ?g
+  TermId constant = NO_TERM_ID;  // GRAPH <iri>
   bool enumerate = true;
   Row input;
   std::vector<TermId> names;
@@ -168,6 +177,7 @@ struct MinusOp {
   uint32_t left = 0, right = 0;
   std::vector<uint32_t> shared;  // slots of the right side's variables
   bool built = false;
+  std::vector<TermId> built_for;
   std::vector<Row> rows;
 };
 
@@ -260,9 +270,11 @@ struct Plan {
   std::vector<TripleRef> triples;  // triple-term patterns
   std::vector<CPath> paths;
   uint32_t root = 0;
-  uint32_t width = 0;                        // number of slots
+  uint32_t width = 0;                                    // number of slots
   absl::flat_hash_map<std::string, uint32_t> variables;  // name -> slot
-  Row fixed;                                 // initial bindings; NO_TERM_ID elsewhere
+  Row fixed;                                             // initial bindings; NO_TERM_ID elsewhere
+  std::vector<uint32_t> graph_slots;                     // the hidden slots of GRAPH operators
+  std::vector<uint32_t> computed_slots;           // the slots BIND and SELECT expressions assign
   std::optional<std::vector<TermId>> from;        // FROM: the default graph's parts
   std::optional<std::vector<TermId>> from_named;  // FROM NAMED (or FROM alone: none)
   std::optional<std::string> base;

@@ -31,12 +31,23 @@ std::shared_ptr<const re2::RE2> compile_regex(std::string_view pattern, std::str
   bool dot_all = false, multi_line = false, ignore_case = false, extended = false, literal = false;
   for (char f : flags) {
     switch (f) {
-      case 's': dot_all = true; break;
-      case 'm': multi_line = true; break;
-      case 'i': ignore_case = true; break;
-      case 'x': extended = true; break;
-      case 'q': literal = true; break;
-      default: return nullptr;
+      case 's':
+        dot_all = true;
+        break;
+      case 'm':
+        multi_line = true;
+        break;
+      case 'i':
+        ignore_case = true;
+        break;
+      case 'x':
+        extended = true;
+        break;
+      case 'q':
+        literal = true;
+        break;
+      default:
+        return nullptr;
     }
   }
   std::string text;

@@ -1,6 +1,8 @@
 // Typed values of literals, effective boolean values, '=', '<' and the ORDER BY order.
 #include "lib/sparql/eval/values.h"
 
+#include <cmath>
+
 #include "lib/util/str_cat.h"
 
 namespace rdf::sparql {
@@ -17,16 +19,25 @@ bool same_language(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The same RDF term, language tags compared without case.
+}  // namespace
+
 bool same_term(const RdfTerm& a, const RdfTerm& b) {
   if (a.is_literal() && b.is_literal()) {
     const Literal& x = a.literal();
     const Literal& y = b.literal();
-    return x.lexical == y.lexical && x.datatype == y.datatype && x.direction == y.direction &&
-           same_language(x.language, y.language);
+    return x.lexical == y.lexical && x.datatype_iri() == y.datatype_iri() &&
+           x.direction == y.direction && same_language(x.language, y.language);
+  }
+  if (a.is_triple() && b.is_triple()) {
+    const TripleParts& x = *a.triple().parts;
+    const TripleParts& y = *b.triple().parts;
+    return same_term(x.subject, y.subject) && same_term(x.predicate, y.predicate) &&
+           same_term(x.object, y.object);
   }
   return a == b;
 }
+
+namespace {
 
 int kind_rank(const RdfTerm& t) {
   if (t.is_blank()) return 1;
@@ -64,7 +75,8 @@ int order_literals(const RdfTerm& a, const RdfTerm& b) {
   const Literal& y = b.literal();
   if (int c = compare_text(x.datatype_iri(), y.datatype_iri())) return c;
   if (int c = compare_text(x.language, y.language)) return c;
-  if (x.direction != y.direction) return !x.direction ? -1 : (!y.direction ? 1 : (*x.direction < *y.direction ? -1 : 1));
+  if (x.direction != y.direction)
+    return !x.direction ? -1 : (!y.direction ? 1 : (*x.direction < *y.direction ? -1 : 1));
   return compare_text(x.lexical, y.lexical);
 }
 
@@ -115,13 +127,44 @@ std::optional<xsd::Numeric> numeric_value(const RdfTerm& t) {
 }
 
 RdfTerm typed_term(xsd::Datatype type, const xsd::Value& value) {
+  if (type == xsd::Datatype::Float || type == xsd::Datatype::Double) {
+    return numeric_term(std::get<xsd::Numeric>(value));
+  }
   return make_typed_literal(xsd::canonical_form(type, value), std::string(xsd::datatype_iri(type)));
 }
 
+namespace {
+
+// A float or double in positional notation with the fewest digits that read
+// back as the same value ("6", "0.25", "1000000", "-0"), INF, -INF or NaN.
+template <typename F>
+std::string positional(F value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  std::optional<xsd::Decimal> d;
+  if constexpr (std::is_same_v<F, float>) {
+    d = xsd::Decimal::from_float(value);
+  } else {
+    d = xsd::Decimal::from_double(value);
+  }
+  return d->to_string();
+}
+
+}  // namespace
+
 RdfTerm numeric_term(const xsd::Numeric& n) {
-  static constexpr xsd::Datatype TYPES[] = {xsd::Datatype::Integer, xsd::Datatype::Decimal,
-                                            xsd::Datatype::Float, xsd::Datatype::Double};
-  return typed_term(TYPES[n.index()], xsd::Value(n));
+  switch (xsd::kind_of(n)) {
+    case xsd::NumericKind::Integer:
+      return make_typed_literal(std::get<xsd::Integer>(n).to_string(), str_cat(XSD_NS, "integer"));
+    case xsd::NumericKind::Decimal:
+      return make_typed_literal(std::get<xsd::Decimal>(n).to_string(), str_cat(XSD_NS, "decimal"));
+    case xsd::NumericKind::Float:
+      return make_typed_literal(positional(std::get<float>(n)), str_cat(XSD_NS, "float"));
+    case xsd::NumericKind::Double:
+      return make_typed_literal(positional(std::get<double>(n)), str_cat(XSD_NS, "double"));
+  }
+  return {};
 }
 
 RdfTerm boolean_term(bool b) {
@@ -149,28 +192,33 @@ std::optional<bool> effective_boolean(const RdfTerm& t) {
   std::optional<xsd::Datatype> type = literal_type(l);
   if (!type) return std::nullopt;
   if (*type == xsd::Datatype::String) return !l.lexical.empty();
-  if (*type == xsd::Datatype::Boolean) {
-    std::optional<xsd::Value> v = xsd::parse_value(*type, l.lexical);
-    return v ? std::get<bool>(*v) : false;
-  }
-  if (xsd::is_numeric_type(*type)) {
-    std::optional<xsd::Value> v = xsd::parse_value(*type, l.lexical);
-    return v ? xsd::is_true(std::get<xsd::Numeric>(*v)) : false;
-  }
-  return std::nullopt;
+  if (*type != xsd::Datatype::Boolean && !xsd::is_numeric_type(*type)) return std::nullopt;
+  // An invalid lexical form is an error.
+  std::optional<xsd::Value> v = xsd::parse_value(*type, l.lexical);
+  if (!v) return std::nullopt;
+  if (*type == xsd::Datatype::Boolean) return std::get<bool>(*v);
+  return xsd::is_true(std::get<xsd::Numeric>(*v));
 }
 
 std::optional<bool> rdf_equal(const RdfTerm& a, const RdfTerm& b) {
   if (a.is_literal() && b.is_literal()) {
-    std::optional<TypedValue> va = typed_value(a), vb = typed_value(b);
-    if (va && vb) {
-      xsd::PartialOrder o = xsd::compare_values(va->type, va->value, vb->type, vb->value);
-      if (o) return *o == xsd::Order::Equal;
-      if (same_term(a, b)) return true;
-      return std::nullopt;
-    }
     if (same_term(a, b)) return true;
-    return std::nullopt;
+    const Literal& x = a.literal();
+    const Literal& y = b.literal();
+    // A language-tagged literal equals only itself.
+    if (x.has_language() || y.has_language()) return false;
+    std::optional<TypedValue> va = typed_value(a), vb = typed_value(b);
+    // A literal of an unknown datatype or with an invalid lexical form: no value to compare.
+    if (!va || !vb) return std::nullopt;
+    xsd::PartialOrder o = xsd::compare_values(va->type, va->value, vb->type, vb->value);
+    if (o) return *o == xsd::Order::Equal;
+    // Values of one kind that cannot be ordered (dates with and without a time
+    // zone) are an error; values of different kinds are not equal.
+    bool dates = std::holds_alternative<xsd::DateTime>(va->value) ||
+                 std::holds_alternative<xsd::Date>(va->value) ||
+                 std::holds_alternative<xsd::Time>(va->value);
+    if (dates && va->value.index() == vb->value.index()) return std::nullopt;
+    return false;
   }
   if (a.is_triple() && b.is_triple()) {
     const TripleParts& x = *a.triple().parts;

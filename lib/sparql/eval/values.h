@@ -29,11 +29,15 @@ std::optional<TypedValue> typed_value(const RdfTerm& t);
 
 std::optional<xsd::Numeric> numeric_value(const RdfTerm& t);
 
-// Literals made by the engine: canonical lexical form, XML Schema datatype.
+// Literals made by the engine: integers and decimals in canonical form, floats
+// and doubles in positional notation with the fewest digits ("6", "0.25").
 RdfTerm numeric_term(const xsd::Numeric& n);
 RdfTerm boolean_term(bool b);
 RdfTerm integer_term(int64_t i);
 RdfTerm typed_term(xsd::Datatype type, const xsd::Value& value);
+
+// RDF term equality: language tags compare without regard to ASCII case.
+bool same_term(const RdfTerm& a, const RdfTerm& b);
 
 // A simple literal or one typed xsd:string.
 bool is_plain_string(const RdfTerm& t);

@@ -112,6 +112,9 @@ void collect(const std::string& path, std::vector<TestEntry>& out, std::set<std:
           }
         }
         if (auto r = g.object(e, str_cat(MF, "result"))) entry.result = iri_path(text_of(*r));
+        if (auto c = g.object(e, str_cat(MF, "resultCardinality"))) {
+          entry.lax_cardinality = text_of(*c) == str_cat(MF, "LaxCardinality");
+        }
         out.push_back(std::move(entry));
       }
     }
@@ -123,9 +126,10 @@ void collect(const std::string& path, std::vector<TestEntry>& out, std::set<std:
 std::vector<RdfTriple> read_turtle(std::string_view text, const std::string& base,
                                    std::string* error) {
   std::vector<RdfTriple> out;
-  auto ok = io::parse_turtle(text, base,
-                             [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o,
-                                 const RdfTerm*) { out.push_back(RdfTriple{s, p, o}); });
+  auto ok = io::parse_turtle(
+      text, base, [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
+        out.push_back(RdfTriple{s, p, o});
+      });
   if (!ok) {
     *error = ok.error().message;
     return {};

@@ -25,8 +25,9 @@ struct TestEntry {
   std::vector<std::string> data;        // qt:data file paths
   std::vector<std::string> graph_data;  // qt:graphData file paths (their IRIs name the graphs)
   std::vector<std::string> graph_data_iris;
-  std::string result;    // file path of the expected result, if any
-  std::string manifest;  // the manifest file that lists the entry
+  std::string result;            // file path of the expected result, if any
+  std::string manifest;          // the manifest file that lists the entry
+  bool lax_cardinality = false;  // mf:resultCardinality mf:LaxCardinality
 };
 
 // All entries reachable from the manifest file at `path` through mf:include.
