@@ -130,7 +130,7 @@ Reader::~Reader() = default;
 
 std::expected<Reader, std::string> Reader::open_file(const std::string& path, bool gzip) {
   if (path.find('\0') != std::string::npos) {
-    return std::unexpected("file name contains a NUL byte");
+    return std::unexpected("file name contained an unexpected NUL byte");
   }
   int fd;
   do {

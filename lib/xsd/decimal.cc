@@ -72,7 +72,7 @@ Decimal Decimal::from_parts(Integer unscaled, uint32_t scale) {
   return d;
 }
 
-std::optional<Decimal> Decimal::parse(std::string_view text) {
+std::optional<DecimalLexical> split_decimal_lexical(std::string_view text) {
   bool negative = lexical::take_sign(text);
   size_t i = lexical::digits_end(text, 0);
   std::string_view int_part = text.substr(0, i);
@@ -83,22 +83,28 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     frac_part = text.substr(frac_begin, i - frac_begin);
   }
   if (i != text.size() || int_part.size() + frac_part.size() == 0) return std::nullopt;
-
-  size_t last = frac_part.find_last_not_of('0');
-  frac_part = last == std::string_view::npos ? std::string_view() : frac_part.substr(0, last + 1);
-  if (frac_part.empty()) {
-    return Decimal(Integer::from_digits(int_part.empty() ? "0" : int_part, negative));
-  }
-  Decimal d;
-  d.scale_ = static_cast<uint32_t>(frac_part.size());
-  // int_part may hold leading zeros, so count what the value needs.
   size_t first = int_part.find_first_not_of('0');
   int_part = first == std::string_view::npos ? std::string_view() : int_part.substr(first);
+  size_t last = frac_part.find_last_not_of('0');
+  frac_part = last == std::string_view::npos ? std::string_view() : frac_part.substr(0, last + 1);
+  return DecimalLexical{negative, int_part, frac_part};
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text) {
+  auto parts = split_decimal_lexical(text);
+  if (!parts) return std::nullopt;
+  auto [negative, int_part, frac_part] = *parts;
+  Decimal d;
+  d.scale_ = static_cast<uint32_t>(frac_part.size());
   if (int_part.size() + frac_part.size() <= 18) {
     int64_t v = 0;
     for (char c : int_part) v = v * 10 + (c - '0');
     for (char c : frac_part) v = v * 10 + (c - '0');
     d.unscaled_ = Integer(negative ? -v : v);
+    return d;
+  }
+  if (frac_part.empty()) {
+    d.unscaled_ = Integer::from_digits(int_part, negative);
     return d;
   }
   std::string digits;

@@ -21,6 +21,17 @@
 
 namespace rdf::xsd {
 
+// The parts of an xsd:decimal lexical form: sign, integer digits without
+// leading zeros, fraction digits without trailing zeros ("-007.250" gives
+// negative, "7", "25"). None when the text is not in the lexical space. Costs
+// one pass over the text, whatever its length.
+struct DecimalLexical {
+  bool negative;
+  std::string_view integer;
+  std::string_view fraction;
+};
+std::optional<DecimalLexical> split_decimal_lexical(std::string_view text);
+
 class Decimal {
  public:
   // Significant digits a quotient carries when it does not terminate.

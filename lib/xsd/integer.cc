@@ -2,8 +2,10 @@
 // Knuth's long division beyond them.
 #include "lib/xsd/integer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -14,6 +16,9 @@ namespace {
 
 using Mag = std::vector<uint32_t>;
 using u128 = unsigned __int128;
+
+// Digit texts longer than this are read in halves.
+constexpr size_t DIVIDE_DIGITS = 2000;
 
 constexpr int64_t POW10[19] = {1,
                                10,
@@ -85,21 +90,85 @@ Mag sub_mag(const Mag& a, const Mag& b) {
   return r;
 }
 
-Mag mul_mag(const Mag& a, const Mag& b) {
-  if (a.empty() || b.empty()) return {};
-  Mag r(a.size() + b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
+// Operands at least this long (in limbs) are multiplied by Karatsuba's method.
+constexpr size_t KARATSUBA_LIMBS = 40;
+
+Mag schoolbook_mul(const uint32_t* a, size_t an, const uint32_t* b, size_t bn) {
+  Mag r(an + bn);
+  for (size_t i = 0; i < an; ++i) {
     uint64_t carry = 0;
-    for (size_t j = 0; j < b.size(); ++j) {
+    for (size_t j = 0; j < bn; ++j) {
       uint64_t t = uint64_t{a[i]} * b[j] + r[i + j] + carry;
       r[i + j] = static_cast<uint32_t>(t);
       carry = t >> 32;
     }
-    r[i + b.size()] = static_cast<uint32_t>(carry);
+    r[i + bn] = static_cast<uint32_t>(carry);
   }
   trim(r);
   return r;
 }
+
+// acc += x × 2^(32·shift).
+void add_shifted(Mag& acc, const Mag& x, size_t shift) {
+  if (acc.size() < x.size() + shift + 1) acc.resize(x.size() + shift + 1, 0);
+  uint64_t carry = 0;
+  size_t i = 0;
+  for (; i < x.size(); ++i) {
+    uint64_t s = uint64_t{acc[i + shift]} + x[i] + carry;
+    acc[i + shift] = static_cast<uint32_t>(s);
+    carry = s >> 32;
+  }
+  for (size_t k = i + shift; carry != 0; ++k) {
+    if (k == acc.size()) acc.push_back(0);
+    uint64_t s = uint64_t{acc[k]} + carry;
+    acc[k] = static_cast<uint32_t>(s);
+    carry = s >> 32;
+  }
+}
+
+Mag mul_span(const uint32_t* a, size_t an, const uint32_t* b, size_t bn);
+
+// Karatsuba on operands of similar length (bn <= an < 2·bn).
+Mag karatsuba(const uint32_t* a, size_t an, const uint32_t* b, size_t bn) {
+  size_t m = an / 2;
+  auto part = [](const uint32_t* p, size_t n) {
+    Mag v(p, p + n);
+    trim(v);
+    return v;
+  };
+  Mag a0 = part(a, m), a1 = part(a + m, an - m);
+  Mag b0 = part(b, std::min(m, bn)), b1 = bn > m ? part(b + m, bn - m) : Mag{};
+  Mag z0 = mul_span(a0.data(), a0.size(), b0.data(), b0.size());
+  Mag z2 = mul_span(a1.data(), a1.size(), b1.data(), b1.size());
+  Mag sa = add_mag(a0, a1), sb = add_mag(b0, b1);
+  Mag z1 = mul_span(sa.data(), sa.size(), sb.data(), sb.size());
+  z1 = sub_mag(sub_mag(z1, z0), z2);
+  Mag r = z0;
+  add_shifted(r, z1, m);
+  add_shifted(r, z2, 2 * m);
+  trim(r);
+  return r;
+}
+
+Mag mul_span(const uint32_t* a, size_t an, const uint32_t* b, size_t bn) {
+  if (an == 0 || bn == 0) return {};
+  if (an < bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  if (bn < KARATSUBA_LIMBS) return schoolbook_mul(a, an, b, bn);
+  if (an < 2 * bn) return karatsuba(a, an, b, bn);
+  // Much longer than b: multiply b by slices of a, each as long as b.
+  Mag r;
+  for (size_t at = 0; at < an; at += bn) {
+    size_t len = std::min(bn, an - at);
+    add_shifted(r, mul_span(a + at, len, b, bn), at);
+  }
+  trim(r);
+  return r;
+}
+
+Mag mul_mag(const Mag& a, const Mag& b) { return mul_span(a.data(), a.size(), b.data(), b.size()); }
 
 // m = m * f + add.
 void mul_add_small(Mag& m, uint32_t f, uint32_t add) {
@@ -189,6 +258,23 @@ std::pair<Mag, Mag> divmod_mag(const Mag& a, const Mag& b) {
 
 uint64_t unsigned_abs(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : v; }
 
+// The 64 most significant bits of a magnitude longer than 64 bits, with the
+// lowest of them also set when any bit below is set (so that rounding the
+// result to a double or float rounds the whole value correctly), and the
+// number of bits below them.
+std::pair<uint64_t, int> top_bits(const Mag& m) {
+  size_t bits = m.size() * 32 - static_cast<size_t>(std::countl_zero(m.back()));
+  size_t shift = bits - 64;
+  size_t limb = shift / 32;
+  size_t offset = shift % 32;
+  u128 window = 0;
+  for (size_t i = std::min(m.size(), limb + 3); i-- > limb;) window = (window << 32) | m[i];
+  uint64_t top = static_cast<uint64_t>(window >> offset);
+  bool sticky = (window & ((u128{1} << offset) - 1)) != 0;
+  for (size_t i = 0; i < limb && !sticky; ++i) sticky = m[i] != 0;
+  return {top | (sticky ? 1 : 0), static_cast<int>(shift)};
+}
+
 }  // namespace
 
 Integer Integer::from_mag(bool negative, Mag mag) {
@@ -235,13 +321,23 @@ Integer Integer::from_digits(std::string_view digits, bool negative) {
     for (char c : digits) v = v * 10 + (c - '0');
     return Integer(negative ? -v : v);
   }
+  if (digits.size() > DIVIDE_DIGITS) {
+    // Halves joined by one multiplication keep long texts from costing the
+    // square of their length.
+    size_t low = digits.size() / 2;
+    Integer high = from_digits(digits.substr(0, digits.size() - low), false);
+    Integer value = high * pow10(static_cast<uint32_t>(low)) +
+                    from_digits(digits.substr(digits.size() - low), false);
+    return negative ? -value : value;
+  }
   Mag m;
   size_t head = digits.size() % 9 == 0 ? 9 : digits.size() % 9;
   for (size_t pos = 0; pos < digits.size();) {
     size_t len = pos == 0 ? head : 9;
     uint32_t chunk = 0;
-    for (size_t i = pos; i < pos + len; ++i)
+    for (size_t i = pos; i < pos + len; ++i) {
       chunk = chunk * 10 + static_cast<uint32_t>(digits[i] - '0');
+    }
     mul_add_small(m, pos == 0 ? 1 : 1000000000u, chunk);
     pos += len;
   }
@@ -250,10 +346,10 @@ Integer Integer::from_digits(std::string_view digits, bool negative) {
 
 Integer Integer::pow10(uint32_t exponent) {
   if (exponent <= 18) return Integer(POW10[exponent]);
-  Mag m{1};
-  for (; exponent >= 9; exponent -= 9) mul_add_small(m, 1000000000u, 0);
-  mul_add_small(m, static_cast<uint32_t>(POW10[exponent]), 0);
-  return from_mag(false, std::move(m));
+  // Square and multiply.
+  Integer half = pow10(exponent / 2);
+  Integer result = half * half;
+  return exponent % 2 == 0 ? result : result * Integer(10);
 }
 
 int Integer::sign() const {
@@ -279,25 +375,16 @@ std::optional<__int128> Integer::to_i128() const {
 
 double Integer::to_double() const {
   if (mag_.empty()) return static_cast<double>(small_);
-  std::string text = to_string();
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec == std::errc::result_out_of_range) {
-    return negative_ ? -std::numeric_limits<double>::infinity()
-                     : std::numeric_limits<double>::infinity();
-  }
-  return v;
+  auto [top, shift] = top_bits(mag_);
+  double v = std::ldexp(static_cast<double>(top), shift);  // infinite beyond the range
+  return negative_ ? -v : v;
 }
 
 float Integer::to_float() const {
-  std::string text = to_string();
-  float v = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec == std::errc::result_out_of_range) {
-    return sign() < 0 ? -std::numeric_limits<float>::infinity()
-                      : std::numeric_limits<float>::infinity();
-  }
-  return v;
+  if (mag_.empty()) return static_cast<float>(small_);
+  auto [top, shift] = top_bits(mag_);
+  float v = std::ldexp(static_cast<float>(top), shift);
+  return negative_ ? -v : v;
 }
 
 void Integer::append_to(std::string& out) const {
@@ -337,7 +424,14 @@ uint32_t Integer::digit_count() const {
     }
     return n;
   }
-  return static_cast<uint32_t>(to_string().size() - (negative_ ? 1 : 0));
+  // |v| lies in [2^(bits-1), 2^bits); start from the digits of 2^(bits-1) and
+  // settle the estimate against powers of ten.
+  size_t bits = mag_.size() * 32 - static_cast<size_t>(std::countl_zero(mag_.back()));
+  auto n = static_cast<uint32_t>(static_cast<double>(bits - 1) * 0.30102999566398120) + 1;
+  Integer magnitude = abs();
+  while (n > 1 && magnitude < pow10(n - 1)) --n;
+  while (magnitude >= pow10(n)) ++n;
+  return n;
 }
 
 Integer Integer::operator-() const {

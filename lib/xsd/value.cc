@@ -5,6 +5,7 @@
 #include <array>
 
 #include "lib/xsd/floating.h"
+#include "lib/xsd/lexical.h"
 
 // GCC 12 reports the unused bytes of a variant holding a float or double as
 // "maybe uninitialized" when the variant is moved; they are never read.
@@ -91,6 +92,21 @@ std::optional<Value> numeric_to(const Numeric& n, Datatype to) {
 }
 
 const Duration* duration_of(const Value& v) { return std::get_if<Duration>(&v); }
+
+// An integer lexical form within the range of its type, without reading a
+// long digit text into a number.
+bool integer_lexical_valid(Datatype type, std::string_view text) {
+  bool negative = lexical::take_sign(text);
+  if (text.empty() || lexical::digits_end(text, 0) != text.size()) return false;
+  size_t first = text.find_first_not_of('0');
+  text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  // Every bounded range lies within ±10^40; beyond it only the sign matters.
+  if (text.size() > 40) {
+    Integer beyond = Integer::pow10(40);
+    return in_integer_range(type, negative ? -beyond : beyond);
+  }
+  return in_integer_range(type, text.empty() ? Integer() : Integer::from_digits(text, negative));
+}
 
 }  // namespace
 
@@ -207,7 +223,10 @@ bool is_valid_lexical(Datatype type, std::string_view lexical) {
     case Datatype::String:
     case Datatype::AnyUri:
       return true;
+    case Datatype::Decimal:
+      return split_decimal_lexical(lexical).has_value();
     default:
+      if (is_integer_type(type)) return integer_lexical_valid(type, lexical);
       return parse_value(type, lexical).has_value();
   }
 }

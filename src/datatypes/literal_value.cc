@@ -63,8 +63,11 @@ std::optional<LiteralValue> integer_value(std::string_view lexical) {
 }
 
 std::optional<LiteralValue> decimal_value(std::string_view lexical) {
+  // Up to 18 fraction digits, and a value below 2^127 units (10^21 > 1.7 × 10^20):
+  // anything longer has no value, and is refused before it is read.
+  auto parts = rdf::xsd::split_decimal_lexical(lexical);
+  if (!parts || parts->fraction.size() > 18 || parts->integer.size() > 21) return std::nullopt;
   auto d = rdf::xsd::Decimal::parse(lexical);
-  if (!d || d->scale() > 18) return std::nullopt;
   auto units = d->unscaled().scaled_up(18 - d->scale()).to_i128();
   if (!units) return std::nullopt;
   return LiteralValue{LiteralValue::Decimal{*units}};

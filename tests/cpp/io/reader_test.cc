@@ -2,28 +2,17 @@
 #include "lib/io/reader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/cpp/io/gzip_bytes.h"
+
 namespace rdf::io {
 namespace {
 
-std::string gzip_bytes(const std::string& text) {
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+using testing::gzip_bytes;
 
 std::expected<std::string, std::string> read_everything(Reader reader) {
   std::string out;
@@ -103,7 +92,7 @@ TEST(Reader, Files) {
   ASSERT_TRUE(directory.has_value());
   EXPECT_EQ(read_everything(std::move(*directory)).error(), "Is a directory (os error 21)");
   EXPECT_EQ(Reader::open_file(std::string("a\0b", 3), false).error(),
-            "file name contains a NUL byte");
+            "file name contained an unexpected NUL byte");
   std::filesystem::remove_all(dir);
 }
 

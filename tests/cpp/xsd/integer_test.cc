@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -100,8 +102,8 @@ TEST(Integer, ArithmeticBeyond128Bits) {
   EXPECT_EQ((-(-Integer(INT64_MIN))).to_int64(), INT64_MIN);
   EXPECT_EQ((Integer(INT64_MIN) - Integer(1)).to_string(), "-9223372036854775809");
   EXPECT_EQ((Integer(INT64_MAX) + Integer(1)).to_string(), "9223372036854775808");
-  EXPECT_EQ(Integer::pow10(40).to_string(), "1" + std::string(40, '0'));
-  EXPECT_EQ(Integer(-7).scaled_up(30).to_string(), "-7" + std::string(30, '0'));
+  EXPECT_EQ(Integer::pow10(40).to_string(), std::string("1").append(40, '0'));
+  EXPECT_EQ(Integer(-7).scaled_up(30).to_string(), std::string("-7").append(30, '0'));
 }
 
 TEST(Integer, DivisionTruncatesTowardZero) {
@@ -224,6 +226,67 @@ TEST(Integer, LongDivisionEdgeLimbs) {
     EXPECT_EQ(qr->first * b + qr->second, a) << a.to_string() << " / " << b.to_string();
     EXPECT_LT(qr->second, b);
     EXPECT_GE(qr->second.sign(), 0);
+  }
+}
+
+std::string random_digits(std::mt19937_64& rng, size_t n) {
+  std::string text(1, static_cast<char>('1' + rng() % 9));
+  while (text.size() < n) text += static_cast<char>('0' + rng() % 10);
+  return text;
+}
+
+// Long operands take the halving reader and Karatsuba multiplication; the
+// chunked printer and long division, which do not, check them.
+TEST(Integer, LongOperands) {
+  std::mt19937_64 rng(3);
+  for (size_t n : {1999u, 2001u, 4500u, 12000u}) {
+    std::string text = random_digits(rng, n);
+    EXPECT_EQ(big(text).to_string(), text);
+    std::string negative = "-";
+    negative += text;
+    EXPECT_EQ(big(negative).to_string(), negative);
+  }
+  for (auto [an, bn] : {std::pair{400, 400}, {700, 390}, {3000, 450}, {5000, 800}}) {
+    Integer a = big(random_digits(rng, an));
+    Integer b = big(random_digits(rng, bn));
+    Integer product = a * -b;
+    auto qr = Integer::div_rem(product, b);
+    EXPECT_EQ(qr->first, -a);
+    EXPECT_TRUE(qr->second.is_zero());
+    EXPECT_EQ(product.digit_count() + 0u, (a * b).to_string().size());
+  }
+  EXPECT_EQ(Integer::pow10(1001).to_string(), std::string("1").append(1001, '0'));
+}
+
+TEST(Integer, DigitCount) {
+  for (uint32_t n : {19u, 20u, 39u, 40u, 100u, 617u}) {
+    EXPECT_EQ(Integer::pow10(n).digit_count(), n + 1);
+    EXPECT_EQ((Integer::pow10(n) - Integer(1)).digit_count(), n);
+    EXPECT_EQ((-Integer::pow10(n)).digit_count(), n + 1);
+  }
+}
+
+TEST(Integer, LargeToDoubleRoundsOnce) {
+  Integer two100 = Integer::pow10(0);
+  for (int i = 0; i < 100; ++i) two100 = two100 * Integer(2);
+  Integer half_ulp = Integer(int64_t{1} << 47);  // the ulp of doubles near 2^100 is 2^48
+  EXPECT_EQ((two100 + half_ulp).to_double(), std::ldexp(1.0, 100));  // tie: to even
+  EXPECT_EQ((two100 + half_ulp + Integer(1)).to_double(),
+            std::ldexp(1.0, 100) + std::ldexp(1.0, 48));
+  EXPECT_EQ((two100 + half_ulp * Integer(3)).to_double(),
+            std::ldexp(1.0, 100) + std::ldexp(1.0, 49));
+  EXPECT_EQ((-two100 - half_ulp - Integer(1)).to_float(), -std::ldexp(1.0f, 100));
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 300; ++i) {
+    std::string text = random_digits(rng, 19 + rng() % 330);
+    double expected = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (ec == std::errc::result_out_of_range) expected = HUGE_VAL;
+    EXPECT_EQ(big(text).to_double(), expected) << text;
+    float expected_float = 0;
+    auto [p2, ec2] = std::from_chars(text.data(), text.data() + text.size(), expected_float);
+    if (ec2 == std::errc::result_out_of_range) expected_float = HUGE_VALF;
+    EXPECT_EQ(big(text).to_float(), expected_float) << text;
   }
 }
 

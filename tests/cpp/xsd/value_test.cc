@@ -95,6 +95,32 @@ TEST(Datatype, LexicalValidityWithRanges) {
   }
 }
 
+// Lexical forms of forty thousand digits are checked and read without
+// any step that costs the square of their length.
+TEST(Datatype, LongLexicalForms) {
+  const std::string digits(40000, '7');
+  EXPECT_TRUE(is_valid_lexical(Datatype::Decimal, digits + "." + digits));
+  EXPECT_FALSE(is_valid_lexical(Datatype::Decimal, digits + ".." + digits));
+  EXPECT_TRUE(is_valid_lexical(Datatype::NonNegativeInteger, digits));
+  EXPECT_FALSE(is_valid_lexical(Datatype::NegativeInteger, digits));
+  EXPECT_TRUE(is_valid_lexical(Datatype::NegativeInteger, "-" + digits));
+  EXPECT_FALSE(
+      is_valid_lexical(Datatype::UnsignedLong, std::string(100000, '0') + "18446744073709551616"));
+  EXPECT_TRUE(
+      is_valid_lexical(Datatype::UnsignedLong, std::string(100000, '0') + "18446744073709551615"));
+  EXPECT_FALSE(is_valid_lexical(Datatype::Long, digits));
+  EXPECT_TRUE(is_valid_lexical(Datatype::Double, digits + "e-99999"));
+
+  auto a = parse_value(Datatype::DateTime, "2002-10-10T12:00:00." + digits + "Z");
+  auto b = parse_value(Datatype::DateTime, "2002-10-10T12:00:00." + digits + "8Z");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(compare_values(Datatype::DateTime, *a, Datatype::DateTime, *b), Order::Less);
+  auto d = parse_value(Datatype::Duration, "P" + digits + "Y");
+  auto e = parse_value(Datatype::Duration, "P" + digits + "M");
+  ASSERT_TRUE(d && e);
+  EXPECT_EQ(compare_values(Datatype::Duration, *d, Datatype::Duration, *e), Order::Greater);
+}
+
 TEST(Value, CanonicalAndStringForms) {
   struct Case {
     Datatype type;

@@ -1,0 +1,199 @@
+// Loading from files: extension table, canonical path and file IRI, plain and gzip readers.
+#include "src/model/file_loader.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "lib/io/reader.h"
+#include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
+#include "src/model/loader.h"
+#include "src/model/parallel_turtle.h"
+
+namespace shacl {
+namespace {
+
+using rdf::str_cat;
+
+struct Extension {
+  std::string_view name;
+  RdfFormat format;
+};
+
+constexpr std::array<Extension, 11> EXTENSIONS = {{
+    {"nt", RdfFormat::NTriples},
+    {"nq", RdfFormat::NQuads},
+    {"n3", RdfFormat::N3},
+    {"ttl", RdfFormat::Turtle},
+    {"turtle", RdfFormat::Turtle},
+    {"rdf", RdfFormat::RdfXml},
+    {"xml", RdfFormat::RdfXml},
+    {"owl", RdfFormat::RdfXml},
+    {"trig", RdfFormat::TriG},
+    {"json", RdfFormat::JsonLd},
+    {"jsonld", RdfFormat::JsonLd},
+}};
+
+constexpr std::string_view NUL_IN_PATH = "file name contained an unexpected NUL byte";
+
+// The last component of a path: components are separated by '/', empty ones and
+// '.' ones after the first are ignored; "..", "." alone, a root or an empty path
+// give none.
+std::optional<std::string_view> file_name(std::string_view path) {
+  std::optional<std::string_view> last;
+  bool first = true;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view part = path.substr(i, slash - i);
+    if (!part.empty() && !(part == "." && !first)) last = part;
+    if (!part.empty() || slash == 0) first = false;
+    i = slash + 1;
+  }
+  if (!last || *last == "." || *last == "..") return std::nullopt;
+  return last;
+}
+
+// The text after the last '.', none for a name without '.', a name whose only '.'
+// leads (".ttl") and "..".
+std::optional<std::string_view> extension(std::string_view name) {
+  if (name == "..") return std::nullopt;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+// Realpath of `path`: absolute, every link, '.' and '..' resolved; fails for a missing file.
+std::expected<std::string, std::string> canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) return std::unexpected(rdf::io::os_error_text(errno));
+  return std::string(resolved.get());
+}
+
+// `bytes` as UTF-8 text with each maximal ill-formed subsequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t length;
+    if (rdf::utf8::decode(bytes, i, length) >= 0) {
+      out.append(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    // Skip the longest prefix of a well-formed sequence that starts here.
+    auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    unsigned char lead = b(i);
+    size_t need = lead >= 0xC2 && lead <= 0xDF   ? 1
+                  : lead >= 0xE0 && lead <= 0xEF ? 2
+                  : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                 : 0;
+    size_t taken = 1;
+    for (size_t k = 1; k <= need && i + k < bytes.size(); ++k) {
+      unsigned char c = b(i + k);
+      unsigned char lo = 0x80, hi = 0xBF;
+      if (k == 1) {
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+      }
+      if (c < lo || c > hi) break;
+      ++taken;
+    }
+    out.append("\xEF\xBF\xBD");
+    i += taken;
+  }
+  return out;
+}
+
+bool file_iri_escaped(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '#' || c == '%' || c == '<' ||
+         c == '>' || c == '?' || c == '[' || c == ']' || c == '^' || c == '`' || c == '{' ||
+         c == '|' || c == '}';
+}
+
+// Reads everything `reader` yields and checks it as UTF-8; failures name the path.
+std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path) {
+  std::string text;
+  if (auto ok = reader.read_all(text); !ok)
+    return std::unexpected(io_error_for_path(path, ok.error()));
+  if (!rdf::utf8::is_valid(text)) {
+    return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
+  }
+  return text;
+}
+
+}  // namespace
+
+Error io_error_for_path(std::string_view path, std::string_view why) {
+  return Error::io(str_cat(path, ": ", why));
+}
+
+std::expected<FileSyntax, Error> format_for_path(std::string_view path) {
+  auto unknown = [&] {
+    return std::unexpected(Error::parse(str_cat("unknown RDF syntax for ", path)));
+  };
+  auto name = file_name(path);
+  if (!name) return unknown();
+  auto ext = extension(*name);
+  if (!ext) return unknown();
+  bool gzip = false;
+  if (ext->size() == 2 && ((*ext)[0] == 'g' || (*ext)[0] == 'G') &&
+      ((*ext)[1] == 'z' || (*ext)[1] == 'Z')) {
+    gzip = true;
+    std::string_view stem = name->substr(0, name->size() - 3);
+    ext = extension(stem);
+    if (!ext) return unknown();
+  }
+  std::string lower = ascii_lower(*ext);
+  for (const Extension& e : EXTENSIONS) {
+    if (e.name == lower) return FileSyntax{e.format, gzip, e.format == RdfFormat::Turtle};
+  }
+  return unknown();
+}
+
+std::string file_base_iri(std::string_view canonical_path) {
+  std::string text = lossy_utf8(canonical_path);
+  std::string_view rest = text;
+  if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
+  std::string encoded;
+  for (char ch : rest) {
+    auto c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
+    if (file_iri_escaped(c)) {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      encoded += '%';
+      encoded += HEX[c >> 4];
+      encoded += HEX[c & 15];
+    } else {
+      encoded += static_cast<char>(c);
+    }
+  }
+  return str_cat(!encoded.empty() && encoded[0] == '/' ? "file://" : "file:///", encoded);
+}
+
+std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
+                                     TermStore& store, std::vector<Triple>& triples) {
+  auto syntax = format_for_path(path);
+  if (!syntax) return std::unexpected(syntax.error());
+  if (path.find('\0') != std::string::npos)
+    return std::unexpected(io_error_for_path(path, NUL_IN_PATH));
+  auto canonical = canonical_path(path);
+  if (!canonical) return std::unexpected(io_error_for_path(path, canonical.error()));
+  std::string base = file_base_iri(*canonical);
+  auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
+  if (!reader) return std::unexpected(io_error_for_path(path, reader.error()));
+  if (!syntax->read_whole) {
+    return parse_reader(std::move(*reader), syntax->format, base, blank_scope, store, triples);
+  }
+  auto text = read_whole(std::move(*reader), path);
+  if (!text) return std::unexpected(text.error());
+  return load_turtle_text(*text, base, blank_scope, store, triples);
+}
+
+}  // namespace shacl

@@ -1,0 +1,79 @@
+// Parallel loading of a Turtle text read whole: the text is cut between
+// statements into chunks, each chunk is parsed on the worker pool after the
+// document's prologue (its leading directives), and the results are interned on
+// the calling thread in chunk order. Texts that are small, hold "_:" anywhere,
+// have a directive after data, or have too few statements are parsed on the
+// calling thread by parse_text instead.
+//
+// The parallel road gives the triples of the one-thread road in the same order
+// with the same IRI and literal ids; blank nodes of chunk k are interned under
+// the scope (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + the load's scope.
+//
+// The statement scan knows strings, long strings, comments, IRIs, escapes,
+// brackets, the '<<' / '>>' tokens of reified triples and triple terms, and
+// SPARQL-style PREFIX / BASE / VERSION directives (which end at the IRI's '>'
+// or the version string's quote, not at a '.'); a byte-order mark at the start
+// is skipped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "lib/term/rdf_term.h"
+#include "src/model/error.h"
+#include "src/model/interner.h"
+#include "src/model/term.h"
+
+namespace shacl {
+
+inline constexpr size_t PARALLEL_PARSE_MIN_BYTES = 1048576;
+inline constexpr size_t MIN_STATEMENTS_PER_THREAD = 2;
+
+// A byte range [start, end) of the text.
+struct TurtleChunk {
+  size_t start;
+  size_t end;
+  friend bool operator==(const TurtleChunk&, const TurtleChunk&) = default;
+};
+
+struct StatementSplit {
+  std::vector<size_t> ends;  // just after each statement's end, ascending
+  size_t prologue_end = 0;   // where the first data statement begins
+  bool saw_data = false;
+};
+
+// The Turtle step of a file load, with n = the hardware threads available to the process.
+std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
+                                            uint32_t blank_scope, TermStore& store,
+                                            std::vector<Triple>& triples);
+
+// The same with n given (tests force it).
+std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
+                                            uint32_t blank_scope, TermStore& store,
+                                            std::vector<Triple>& triples, unsigned threads);
+
+// The statement ends of `text`, or none when it must be parsed on one thread (a
+// directive after a data statement).
+std::optional<StatementSplit> split_turtle_statements(std::string_view text);
+
+// The chunks for n threads, or none when no cut can be made.
+std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
+                                            std::span<const size_t> ends, unsigned threads);
+
+// A chunk's triples by value, or its error.
+using ChunkResult = std::expected<std::vector<rdf::RdfTriple>, Error>;
+
+// Parses every chunk after the prologue on the worker pool; results in chunk order.
+std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,
+                                             std::string_view text, std::string_view prologue,
+                                             std::string_view base_iri);
+
+// The hardware threads available to this process; 0 when the platform cannot tell.
+unsigned available_threads();
+
+}  // namespace shacl

@@ -1,0 +1,96 @@
+// serialize_graph: writer choice, prefixes, and the sort by N-Triples line.
+#include "src/model/serializer.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "lib/io/turtle/writers.h"
+#include "lib/term/ntriples_text.h"
+#include "lib/util/str_cat.h"
+#include "lib/util/utf8.h"
+#include "src/model/vocabulary.h"
+
+namespace shacl {
+namespace {
+
+using rdf::io::Prefix;
+using rdf::io::WriteResult;
+using Writer = WriteResult (*)(std::span<const rdf::RdfTriple>, std::span<const Prefix>);
+
+struct WriterChoice {
+  Writer writer = nullptr;
+  bool prefixes = false;
+  std::string_view name;
+};
+
+WriterChoice writer_for(RdfFormat format) {
+  switch (format) {
+    case RdfFormat::N3:
+    case RdfFormat::Turtle:
+      return {&rdf::io::write_turtle, true, "Turtle"};
+    case RdfFormat::NQuads:
+      return {&rdf::io::write_nquads, false, "N-Quads"};
+    case RdfFormat::NTriples:
+      return {&rdf::io::write_ntriples, false, "N-Triples"};
+    case RdfFormat::TriG:
+      return {&rdf::io::write_trig, true, "TriG"};
+    case RdfFormat::RdfXml:
+      return {nullptr, true, "RDF/XML"};
+    case RdfFormat::JsonLd:
+      return {nullptr, false, "JSON-LD"};
+  }
+  return {};
+}
+
+// The N-Triples line of a triple without " ." and the line feed.
+std::string triple_key(const rdf::RdfTriple& t) {
+  std::string key;
+  rdf::append_ntriples_text(key, t.subject);
+  key += ' ';
+  rdf::append_ntriples_text(key, t.predicate);
+  key += ' ';
+  rdf::append_ntriples_text(key, t.object);
+  return key;
+}
+
+}  // namespace
+
+const std::vector<Prefix>& output_prefixes() {
+  static const std::vector<Prefix> prefixes = {
+      {"sh", SHACL_VOCAB_NS_sh},
+      {"rdf", SHACL_VOCAB_NS_rdf},
+      {"rdfs", SHACL_VOCAB_NS_rdfs},
+      {"xsd", SHACL_VOCAB_NS_xsd},
+  };
+  return prefixes;
+}
+
+std::expected<std::string, Error> serialize_graph(const rdf::RdfGraph& graph, RdfFormat format) {
+  WriterChoice choice = writer_for(format);
+  if (!choice.writer) {
+    return std::unexpected(
+        Error::io(rdf::str_cat("writing ", choice.name, " is not supported yet")));
+  }
+  std::span<const rdf::RdfTriple> all = graph.triples();
+  // Sort by key, each key computed once; equal keys keep their order.
+  std::vector<std::string> keys;
+  keys.reserve(all.size());
+  for (const rdf::RdfTriple& t : all) keys.push_back(triple_key(t));
+  std::vector<size_t> order(all.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<rdf::RdfTriple> sorted;
+  sorted.reserve(all.size());
+  for (size_t i : order) sorted.push_back(all[i]);
+  std::span<const Prefix> prefixes;
+  if (choice.prefixes) prefixes = output_prefixes();
+  WriteResult text = choice.writer(sorted, prefixes);
+  if (!text) return std::unexpected(Error::io(std::move(text.error())));
+  if (!rdf::utf8::is_valid(*text)) {
+    return std::unexpected(Error::io("stream did not contain valid UTF-8"));
+  }
+  return std::move(*text);
+}
+
+}  // namespace shacl

@@ -1,0 +1,181 @@
+// Loading from files: the extension table, error texts, file base IRIs, gzip, streaming.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/model/file_loader.h"
+#include "tests/cpp/io/gzip_bytes.h"
+#include "tests/cpp/loader/store_fixture.h"
+
+namespace shacl {
+namespace {
+
+namespace fs = std::filesystem;
+using rdf::io::testing::gzip_bytes;
+using testing::Loaded;
+
+class LoadFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("load_file_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    canonical_ = fs::canonical(dir_).string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    fs::path path = dir_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path dir_;
+  std::string canonical_;
+};
+
+TEST(FormatForPath, ExtensionTable) {
+  struct Case {
+    const char* path;
+    RdfFormat format;
+    bool gzip;
+  };
+  const Case cases[] = {
+      {"x.nt", RdfFormat::NTriples, false},
+      {"a/b.NQ", RdfFormat::NQuads, false},
+      {"x.n3", RdfFormat::N3, false},
+      {"x.ttl", RdfFormat::Turtle, false},
+      {"data.Ttl", RdfFormat::Turtle, false},
+      {"x.turtle", RdfFormat::Turtle, false},
+      {"x.rdf", RdfFormat::RdfXml, false},
+      {"x.xml", RdfFormat::RdfXml, false},
+      {"graph.OWL", RdfFormat::RdfXml, false},
+      {"x.trig", RdfFormat::TriG, false},
+      {"x.json", RdfFormat::JsonLd, false},
+      {"x.jsonld", RdfFormat::JsonLd, false},
+      {"DATA.TTL.GZ", RdfFormat::Turtle, true},
+      {"x.nt.gz", RdfFormat::NTriples, true},
+      {"x.trig.Gz", RdfFormat::TriG, true},
+      {"dir/x.ttl/", RdfFormat::Turtle, false},
+      {"dir/x.ttl/.", RdfFormat::Turtle, false},
+      {"./x.ttl", RdfFormat::Turtle, false},
+  };
+  for (const Case& c : cases) {
+    auto got = format_for_path(c.path);
+    ASSERT_TRUE(got.has_value()) << c.path;
+    EXPECT_EQ(*got, (FileSyntax{c.format, c.gzip, c.format == RdfFormat::Turtle})) << c.path;
+  }
+  for (const char* path : {"shapes.gz", "archive.tar.gz", "data.", ".ttl", "README", "x.ttl.gz.gz",
+                           "", "/", "..", "x.ttl/..", ".", "x.gz.ttl.zip", "x.nt\xE2\x80\x8B"}) {
+    auto got = format_for_path(path);
+    ASSERT_FALSE(got.has_value()) << path;
+    EXPECT_EQ(got.error(), Error::parse(std::string("unknown RDF syntax for ") + path));
+  }
+}
+
+TEST(FileBaseIri, Escapes) {
+  EXPECT_EQ(file_base_iri("/tmp/x.ttl"), "file:///tmp/x.ttl");
+  EXPECT_EQ(file_base_iri("/tmp/my data/a#b%c~é\"<>?[]^`{|}\x7f\x01\n/x.ttl"),
+            "file:///tmp/my%20data/a%23b%25c~é%22%3C%3E%3F%5B%5D%5E%60%7B%7C%7D%7F%01%0A/x.ttl");
+  EXPECT_EQ(file_base_iri("\\\\?\\C:\\data\\x.ttl"), "file:///C:/data/x.ttl");
+  EXPECT_EQ(file_base_iri("/tmp/a\\b.ttl"), "file:///tmp/a/b.ttl");
+  EXPECT_EQ(file_base_iri("/tmp/\xff\xe2\x82/x"), "file:///tmp/\xEF\xBF\xBD\xEF\xBF\xBD/x");
+}
+
+TEST_F(LoadFile, ErrorsNameThePathAsGiven) {
+  Loaded l;
+  std::string missing = (dir_ / "missing.ttl").string();
+  EXPECT_EQ(load_file(missing, 0, l.store, l.triples).error(),
+            Error::io(missing + ": No such file or directory (os error 2)"));
+  fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  EXPECT_EQ(load_file("missing.ttl", 0, l.store, l.triples).error(),
+            Error::io("missing.ttl: No such file or directory (os error 2)"));
+  EXPECT_EQ(load_file("missing.xyz", 0, l.store, l.triples).error(),
+            Error::parse("unknown RDF syntax for missing.xyz"));
+  std::string with_nul("a\0b.ttl", 7);
+  EXPECT_EQ(load_file(with_nul, 0, l.store, l.triples).error(),
+            Error::io(with_nul + ": file name contained an unexpected NUL byte"));
+  write("file.ttl", "");
+  EXPECT_EQ(load_file("file.ttl/x.nt", 0, l.store, l.triples).error(),
+            Error::io("file.ttl/x.nt: Not a directory (os error 20)"));
+  write("bad.ttl", "<http://s> <http://p> \"\xff\" .");
+  EXPECT_EQ(load_file("bad.ttl", 0, l.store, l.triples).error(),
+            Error::io("bad.ttl: stream did not contain valid UTF-8"));
+  write("bad.nt", "<http://s> <http://p> .");
+  EXPECT_EQ(load_file("bad.nt", 0, l.store, l.triples).error(),
+            Error::parse("file://" + canonical_ +
+                         "/bad.nt: line 1, column 23: expected an IRI, a blank node, a literal or "
+                         "a triple term as object, found '.'"));
+  EXPECT_TRUE(l.triples.empty());
+  fs::current_path(previous);
+}
+
+TEST_F(LoadFile, BaseIriIsTheCanonicalFileIri) {
+  const std::string doc = "<> <http://p> <y> .\n";
+  std::string plain = write("my data/a#b%c~é/x.ttl", doc);
+  std::string odd_name = write("a\\b.ttl", doc);
+  std::string target = write("elsewhere/t.nt.ttl", doc);
+  fs::create_symlink(target, dir_ / "link.ttl");
+  struct Case {
+    std::string path;
+    std::string base;
+  };
+  const Case cases[] = {
+      {plain, "file://" + canonical_ + "/my%20data/a%23b%25c~é/x.ttl"},
+      {odd_name, "file://" + canonical_ + "/a/b.ttl"},
+      {(dir_ / "link.ttl").string(), "file://" + canonical_ + "/elsewhere/t.nt.ttl"},
+  };
+  for (const Case& c : cases) {
+    Loaded l;
+    ASSERT_TRUE(load_file(c.path, DATA_BLANK_SCOPE, l.store, l.triples).has_value()) << c.path;
+    std::string dir = c.base.substr(0, c.base.rfind('/') + 1);
+    EXPECT_EQ(l.text(), "<" + c.base + "> <http://p> <" + dir + "y>\n") << c.path;
+  }
+}
+
+TEST_F(LoadFile, GzipMembersAndTruncation) {
+  const std::string a = "<http://s> <http://p> <http://a> .\n";
+  const std::string b = "<http://s> <http://p> <http://b> .\n";
+  for (const char* ext : {".ttl.gz", ".nt.GZ"}) {
+    Loaded one, two;
+    std::string one_path = write(std::string("one") + ext, gzip_bytes(a));
+    std::string two_path = write(std::string("two") + ext, gzip_bytes(a) + gzip_bytes(b));
+    ASSERT_TRUE(load_file(one_path, 0, one.store, one.triples).has_value());
+    EXPECT_EQ(one.text(), "<http://s> <http://p> <http://a>\n");
+    ASSERT_TRUE(load_file(two_path, 0, two.store, two.triples).has_value());
+    EXPECT_EQ(two.text(), "<http://s> <http://p> <http://a>\n<http://s> <http://p> <http://b>\n");
+  }
+  // A truncated stream is an I/O error: named by the path for Turtle (read whole),
+  // by the base IRI for a streamed syntax.
+  std::string z = gzip_bytes(a + b);
+  Loaded l;
+  std::string ttl = write("cut.ttl.gz", z.substr(0, z.size() - 6));
+  std::string nt = write("cut.nt.gz", z.substr(0, z.size() - 6));
+  EXPECT_EQ(load_file(ttl, 0, l.store, l.triples).error(),
+            Error::io(ttl + ": unexpected end of gzip stream"));
+  EXPECT_EQ(load_file(nt, 0, l.store, l.triples).error(),
+            Error::io("file://" + canonical_ + "/cut.nt.gz: unexpected end of gzip stream"));
+  std::string corrupt = write("corrupt.trig.gz", "not gzip at all");
+  EXPECT_EQ(load_file(corrupt, 0, l.store, l.triples).error(),
+            Error::io("file://" + canonical_ +
+                      "/corrupt.trig.gz: corrupt gzip stream: incorrect header check"));
+}
+
+TEST_F(LoadFile, StreamedSyntaxesMergeGraphs) {
+  Loaded l;
+  std::string nq = write("x.nq", "<http://s> <http://p> <http://o> <http://g> .\n");
+  std::string trig = write("x.trig", "<http://g> { <http://s> <http://p> <http://o2> }");
+  ASSERT_TRUE(load_file(nq, 0, l.store, l.triples).has_value());
+  ASSERT_TRUE(load_file(trig, 0, l.store, l.triples).has_value());
+  EXPECT_EQ(l.text(), "<http://s> <http://p> <http://o>\n<http://s> <http://p> <http://o2>\n");
+  std::string empty = write("empty.nt", "");
+  ASSERT_TRUE(load_file(empty, 0, l.store, l.triples).has_value());
+  EXPECT_EQ(l.triples.size(), 2u);
+}
+
+}  // namespace
+}  // namespace shacl

@@ -1,0 +1,165 @@
+// Parallel Turtle loading: statement scan, chunk plan, equality with the one-thread road,
+// fallbacks, and the first failing chunk's error.
+#include "src/model/parallel_turtle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "src/model/loader.h"
+#include "tests/cpp/loader/store_fixture.h"
+
+namespace shacl {
+namespace {
+
+using testing::Loaded;
+
+constexpr std::string_view BASE = "file:///data/big.ttl";
+
+std::vector<size_t> ends_of(std::string_view text) {
+  auto split = split_turtle_statements(text);
+  return split ? split->ends : std::vector<size_t>{};
+}
+
+TEST(SplitTurtleStatements, DotsThatDoNotEndStatements) {
+  // Each text is one statement.
+  for (std::string_view text :
+       {":s :p \"a. b\" .", ":s :p '''x. \n y.''' .", ":s :p <http://a. b/> .",
+        ":s :p :o # c. d\n .", ":s :p 1.5 .", ":s :p ex:a.b .", ":s :p ex:a\\. .",
+        ":s :p :o .# no end\n:t :p :o .", ":s :p [ :q :o . ] .", ":s :p ( 1. ) .",
+        ":s :p << :a :b \"x>y. \" >> .", ":s :p <<( :a :b \"x>y. \" )>> .",
+        ":s :p :o {| :q \">. \" |} ."}) {
+    auto split = split_turtle_statements(text);
+    ASSERT_TRUE(split) << text;
+    EXPECT_EQ(split->ends.size(), text.find("# no end") == text.npos ? 1u : 1u) << text;
+    EXPECT_EQ(split->ends.back(), text.size()) << text;
+  }
+}
+
+TEST(SplitTurtleStatements, DirectivesAndPrologue) {
+  // SPARQL-style directives end at their IRI; prefix:a and base:x subjects are data.
+  std::string_view text =
+      "\xEF\xBB\xBF# header\n@prefix : <http://ex/> .\n# between\nPREFIX x: <http://x/>\n"
+      "base <http://b/> VERSION \"1.2\"\n:s :p :o .\nprefix:a :p :o .\nbase:x :p :o .";
+  auto split = split_turtle_statements(text);
+  ASSERT_TRUE(split);
+  EXPECT_TRUE(split->saw_data);
+  size_t first_data = text.find("\n:s");
+  EXPECT_EQ(split->prologue_end, first_data);
+  ASSERT_EQ(split->ends.size(), 7u);
+  EXPECT_EQ(split->ends[1], text.find("http://x/>") + 10);
+  EXPECT_EQ(split->ends[2], text.find("b/>") + 3);
+  EXPECT_EQ(split->ends[3], text.find("\"1.2\"") + 5);
+  // A directive after data: one thread.
+  EXPECT_FALSE(split_turtle_statements(":s :p :o .\n@prefix : <http://ex/> .\n"));
+  EXPECT_FALSE(split_turtle_statements(":s :p :o .\nPREFIX : <http://ex/>\n:t :p :o ."));
+  // Only directives: no data.
+  auto directives = split_turtle_statements("@base <http://b/> .");
+  ASSERT_TRUE(directives);
+  EXPECT_FALSE(directives->saw_data);
+}
+
+TEST(PlanTurtleChunks, CutsAtStatementEnds) {
+  std::vector<size_t> ends = {20, 30, 55, 60, 100};
+  EXPECT_EQ(plan_turtle_chunks(100, 10, ends, 4),
+            (std::vector<TurtleChunk>{{10, 55}, {55, 100}, {100, 100}}));
+  EXPECT_EQ(plan_turtle_chunks(100, 10, ends, 2), (std::vector<TurtleChunk>{{10, 55}, {55, 100}}));
+  EXPECT_TRUE(plan_turtle_chunks(100, 10, std::vector<size_t>{100}, 1).empty());
+  EXPECT_TRUE(plan_turtle_chunks(100, 90, std::vector<size_t>{}, 4).empty());
+}
+
+// A Turtle text over the parallel threshold, with directives, anonymous blank
+// nodes, reified triples holding '>' and '.' in literals, and decimals.
+std::string big_document(int statements) {
+  std::string doc =
+      "# header\n@prefix : <http://ex/> .\n# between\nPREFIX x: <http://x/>\nBASE <http://b/>\n";
+  for (int i = 0; i < statements; ++i) {
+    std::string n = std::to_string(i);
+    doc += ":s" + n + " :p \"v" + n + ". more\" , [ :q " + n +
+           ".5 ] ;\n  x:r << :a :b \"c>d. \" >> ; :t <o" + std::to_string(i % 7) + "> .\n";
+  }
+  return doc;
+}
+
+TEST(ParallelTurtle, FourChunksEqualTheOneThreadLoad) {
+  std::string doc = big_document(14000);
+  ASSERT_GE(doc.size(), PARALLEL_PARSE_MIN_BYTES);
+  Loaded serial, parallel;
+  ASSERT_TRUE(
+      parse_text(doc, RdfFormat::Turtle, BASE, DATA_BLANK_SCOPE, serial.store, serial.triples));
+  ASSERT_TRUE(load_turtle_text(doc, BASE, DATA_BLANK_SCOPE, parallel.store, parallel.triples, 4));
+  ASSERT_EQ(serial.triples, parallel.triples);  // same order, same ids
+  ASSERT_EQ(term_count(serial.store), term_count(parallel.store));
+  // Same terms, except that blank nodes carry their chunk's scope.
+  bool chunk0 = false, chunk1 = false;
+  for (TermId id = 0; id < term_count(serial.store); ++id) {
+    rdf::RdfTerm a = export_term(serial.store, id), b = export_term(parallel.store, id);
+    if (!a.is_blank()) {
+      ASSERT_EQ(a, b);
+      continue;
+    }
+    std::string serial_label = a.blank().label, label = b.blank().label;
+    std::string serial_n = serial_label.substr(serial_label.find('_'));
+    EXPECT_EQ(label.substr(label.find('_')), serial_n);
+    chunk0 |= label.starts_with("65536_b");
+    chunk1 |= label.starts_with("131072_b");
+  }
+  EXPECT_TRUE(chunk0 && chunk1);
+  // A shapes load scopes its first chunk 65537.
+  Loaded shapes;
+  ASSERT_TRUE(load_turtle_text(doc, BASE, SHAPES_BLANK_SCOPE, shapes.store, shapes.triples, 4));
+  TermId first_blank = 0;
+  while (!term_record(shapes.store, first_blank).is_blank()) ++first_blank;
+  EXPECT_EQ(export_term(shapes.store, first_blank).blank().label, "65537_b0");
+}
+
+TEST(ParallelTurtle, FallsBackToOneThread) {
+  std::string doc = big_document(14000);
+  auto labels_of = [](const std::string& text, unsigned threads) {
+    Loaded l;
+    EXPECT_TRUE(load_turtle_text(text, BASE, DATA_BLANK_SCOPE, l.store, l.triples, threads));
+    TermId first_blank = 0;
+    while (!term_record(l.store, first_blank).is_blank()) ++first_blank;
+    return export_term(l.store, first_blank).blank().label == "0_b0" ? "one thread" : "parallel";
+  };
+  EXPECT_STREQ(labels_of(doc, 4), "parallel");
+  EXPECT_STREQ(labels_of(doc, 1), "one thread");
+  EXPECT_STREQ(labels_of(doc.substr(0, PARALLEL_PARSE_MIN_BYTES - 1)
+                             .substr(0, doc.rfind(" .\n", PARALLEL_PARSE_MIN_BYTES - 2) + 3),
+                         4),
+               "one thread");
+  EXPECT_STREQ(labels_of(doc + "# a comment with _: in it\n", 4), "one thread");
+  EXPECT_STREQ(labels_of(doc + "@prefix y: <http://y/> .\n", 4), "one thread");
+}
+
+TEST(ParallelTurtle, FirstFailingChunkWins) {
+  std::string doc = big_document(14000);
+  auto split = split_turtle_statements(doc);
+  ASSERT_TRUE(split);
+  auto chunks = plan_turtle_chunks(doc.size(), split->prologue_end, split->ends, 4);
+  ASSERT_EQ(chunks.size(), 4u);
+  // Break one statement inside chunks 2 and 4 (counted from 1), keeping every length.
+  auto break_in = [&](const TurtleChunk& chunk) {
+    size_t at = doc.find(":t <o", (chunk.start + chunk.end) / 2);
+    doc[at] = '?';
+    return at;
+  };
+  size_t second = break_in(chunks[1]);
+  break_in(chunks[3]);
+  Loaded l;
+  auto r = load_turtle_text(doc, BASE, DATA_BLANK_SCOPE, l.store, l.triples, 4);
+  ASSERT_FALSE(r.has_value());
+  // Lines count within the prologue plus chunk 2.
+  std::string_view prologue(doc.data(), split->prologue_end);
+  std::string_view before(doc.data() + chunks[1].start, second - chunks[1].start);
+  size_t line = std::count(prologue.begin(), prologue.end(), '\n') +
+                std::count(before.begin(), before.end(), '\n') + 1;
+  size_t column = second - doc.rfind('\n', second);
+  EXPECT_EQ(r.error(),
+            Error::parse(std::string(BASE) + ": line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ": expected a predicate, found '?'"));
+  EXPECT_LT(line, 12000u);  // much less than the line in the file
+}
+
+}  // namespace
+}  // namespace shacl
