@@ -101,7 +101,7 @@ FUNCTIONS = [
     ("validate",
      '(data_path, shapes_path=None, inference="none", max_results=None, allow_warnings=False)',
      "Validates `data_path` against `shapes_path` in one call.",
-     ("data.ttl",), "validation is not built yet"),
+     ("data.ttl",), "compiling shapes is not built yet"),
     ("rdfs_closure",
      '(text, base="http://shacl.example/data")',
      "The RDFS closure of a Turtle document, as Turtle.",
