@@ -1,6 +1,16 @@
 // Compiling, validating and closing, with the interpreter lock released around the work.
 #include "src/python/roads.h"
 
+#include <utility>
+#include <vector>
+
+#include "lib/term/rdf_graph.h"
+#include "src/inference/rdfs_closure.h"
+#include "src/model/graph.h"
+#include "src/model/loader.h"
+#include "src/model/serializer.h"
+#include "src/model/term_export.h"
+
 namespace shacl::python {
 
 std::expected<InferenceMode, PendingException> check_inference(std::string_view name,
@@ -38,9 +48,34 @@ std::expected<ReportValue, PendingException> validate_data_file(const ShapesValu
   return std::unexpected(make_not_implemented_error("validation is not built yet"));
 }
 
-std::expected<std::string, PendingException> rdfs_closure_text(const std::string&,
-                                                               const std::string&) {
-  return std::unexpected(make_not_implemented_error("the RDFS closure is not built yet"));
+std::expected<std::string, PendingException> rdfs_closure_text(const std::string& text,
+                                                               const std::string& base) {
+  return without_lock([&]() -> std::expected<std::string, PendingException> {
+    TermStore store = new_term_store();
+    const Vocabulary vocabulary = intern_vocabulary(store);
+    std::vector<Triple> triples;
+    if (auto loaded = parse_text(text, RdfFormat::Turtle, base, DATA_BLANK_SCOPE, store, triples);
+        !loaded) {
+      return std::unexpected(error_to_exception(loaded.error()));
+    }
+    const Graph graph = build_graph(std::move(triples));
+    auto closed = compute_rdfs_closure(graph.spo, vocabulary);
+    if (!closed) return std::unexpected(error_to_exception(closed.error()));
+    // A range over a literal value gives a literal subject, and a subproperty that is no IRI a
+    // predicate that is none: RDF cannot write either, so they are left out.
+    rdf::RdfGraph out;
+    for (const Triple& t : closed->spo) {
+      const Term& subject = term_record(store, t.subject);
+      if (!(subject.is_iri() || subject.is_blank()) || !term_record(store, t.predicate).is_iri()) {
+        continue;
+      }
+      out.insert({export_term(store, t.subject), export_term(store, t.predicate),
+                  export_term(store, t.object)});
+    }
+    auto written = serialize_graph(out, RdfFormat::Turtle);
+    if (!written) return std::unexpected(error_to_exception(written.error()));
+    return std::move(*written);
+  });
 }
 
 }  // namespace shacl::python
