@@ -110,7 +110,7 @@ class NodeMapBuilder {
       }
     }
     if (const Json* types = element.get("@type")) {
-      for (const Json& t : as_array(*types)) {
+      for (const Json& t : items(*types)) {
         if (t.is_string() && is_blank_id(t.string)) {
           add_unique(map[graph_name][id], "@type", Json::of_string(blank_id(t.string)));
         } else {
@@ -128,7 +128,7 @@ class NodeMapBuilder {
     if (const Json* reverse = element.get("@reverse")) {
       Json referenced = Json::of_object({{"@id", Json::of_string(id)}});
       for (const auto& [p, values] : reverse->object()) {
-        for (const Json& v : as_array(values)) {
+        for (const Json& v : items(values)) {
           if (auto r = build(v, graph_name, Subject(referenced), p, nullptr); !r) return r;
         }
       }
