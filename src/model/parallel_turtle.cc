@@ -10,6 +10,7 @@
 
 #include "lib/io/turtle/parsers.h"
 #include "lib/util/str_cat.h"
+#include "src/model/hash.h"
 #include "src/model/loader.h"
 
 namespace shacl {
@@ -129,9 +130,30 @@ class ChunkRecorder {
       term.kind = ChunkTermKind::Triple;
       term.offset = out_.triple_terms.size();
       out_.triple_terms.push_back(t);
+      out_.terms.push_back(term);
+      return;
     }
+    // A term met recently is recorded as a reference to its first record.
+    std::string_view text(out_.text.data() + term.offset, term.first + term.second);
+    uint64_t hash = hash_text(static_cast<uint64_t>(term.kind) + 1, text);
+    uint32_t& slot = recent_[hash & (RECENT - 1)];
+    uint32_t index = static_cast<uint32_t>(out_.terms.size());
+    if (slot != NO_RECORD) {
+      const ChunkTerm& seen = out_.terms[slot];
+      if (seen.kind == term.kind && seen.first == term.first && seen.second == term.second &&
+          std::string_view(out_.text.data() + seen.offset, seen.first + seen.second) == text) {
+        out_.text.resize(term.offset);
+        out_.terms.push_back({slot, 0, 0, ChunkTermKind::Earlier});
+        return;
+      }
+    }
+    slot = index;
     out_.terms.push_back(term);
   }
+
+  static constexpr size_t RECENT = 4096;
+  static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
+  std::vector<uint32_t> recent_ = std::vector<uint32_t>(RECENT, NO_RECORD);
 
   uint32_t append(const std::string& text) {
     if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
@@ -151,11 +173,17 @@ class ChunkMerger {
 
   void merge(const ChunkTerms& chunk, uint32_t scope) {
     triples_.reserve(triples_.size() + chunk.terms.size() / 3);
+    record_ids_.resize(chunk.terms.size());
     TermId ids[3] = {NO_TERM, NO_TERM, NO_TERM};
     for (size_t i = 0; i + 2 < chunk.terms.size(); i += 3) {
       for (size_t k = 0; k < 3; ++k) {
         const ChunkTerm& term = chunk.terms[i + k];
-        if (term.kind != ChunkTermKind::SameAsBefore) ids[k] = intern(chunk, term, scope);
+        if (term.kind == ChunkTermKind::Earlier) {
+          ids[k] = record_ids_[term.offset];
+        } else if (term.kind != ChunkTermKind::SameAsBefore) {
+          ids[k] = intern(chunk, term, scope);
+        }
+        record_ids_[i + k] = ids[k];
       }
       triples_.push_back(Triple{ids[0], ids[1], ids[2]});
     }
@@ -184,6 +212,7 @@ class ChunkMerger {
       case ChunkTermKind::Triple:
         return intern_term(store_, chunk.triple_terms[term.offset], scope);
       case ChunkTermKind::SameAsBefore:
+      case ChunkTermKind::Earlier:
         break;
     }
     internal_failure("a chunk term without a kind");
@@ -191,6 +220,7 @@ class ChunkMerger {
 
   TermStore& store_;
   std::vector<Triple>& triples_;
+  std::vector<TermId> record_ids_;  // per record of the chunk, its term
   rdf::RdfTerm blank_{rdf::BlankNode{}};
 };
 
