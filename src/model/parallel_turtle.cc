@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,14 @@
 
 namespace shacl {
 namespace {
+
+// The bytes that split_turtle_statements acts on once a statement's first token is met.
+constexpr std::array<bool, 256> make_scan_special() {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("()[]\"'#<>\\.")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> SCAN_SPECIAL = make_scan_special();
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -252,6 +261,11 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text) {
   };
 
   while (i < n) {
+    if (token_seen) {
+      // Skip the bytes that play no part in the scan.
+      while (i < n && !SCAN_SPECIAL[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == n) break;
+    }
     char c = text[i];
     if (!token_seen && !is_space(c) && c != '#') {
       token_seen = true;
