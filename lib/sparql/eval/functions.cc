@@ -88,6 +88,14 @@ std::optional<RdfTerm> iri_of(Execution& ex, const RdfTerm& a) {
   return make_iri(std::move(text));
 }
 
+// Language tags the engine makes are written in lower case.
+std::string lower_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 std::optional<Direction> direction_of(std::string_view d) {
   if (d == "ltr") return Direction::Ltr;
   if (d == "rtl") return Direction::Rtl;
@@ -178,7 +186,7 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
     case Function::StrLang:
       if (!is_plain_string(args[0]) || !is_plain_string(args[1])) return std::nullopt;
       if (!io::is_well_formed_language_tag(args[1].literal().lexical)) return std::nullopt;
-      return make_lang_literal(args[0].literal().lexical, args[1].literal().lexical);
+      return make_lang_literal(args[0].literal().lexical, lower_case(args[1].literal().lexical));
     case Function::StrLangDir: {
       if (!is_plain_string(args[0]) || !is_plain_string(args[1]) || !is_plain_string(args[2])) {
         return std::nullopt;
@@ -186,7 +194,7 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
       if (!io::is_well_formed_language_tag(args[1].literal().lexical)) return std::nullopt;
       std::optional<Direction> d = direction_of(args[2].literal().lexical);
       if (!d) return std::nullopt;
-      return make_dir_literal(args[0].literal().lexical, args[1].literal().lexical, *d);
+      return make_dir_literal(args[0].literal().lexical, lower_case(args[1].literal().lexical), *d);
     }
     case Function::Triple:
       if (!(args[0].is_iri() || args[0].is_blank()) || !args[1].is_iri()) return std::nullopt;

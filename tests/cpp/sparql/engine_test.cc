@@ -143,7 +143,7 @@ TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
       {"IRI(\"\")", "-"},
       {"IRI(1)", "-"},
       {"URI(\"urn:x:y\")", "<urn:x:y>"},
-      {"STRLANG(\"a\", \"en-GB\")", "\"a\"@en-GB"},
+      {"STRLANG(\"a\", \"en-GB\")", "\"a\"@en-gb"},
       {"STRLANG(\"a\", \"\")", "-"},
       {"STRLANG(\"a\", \"not a tag\")", "-"},
       {"STRLANG(\"a\", \"en_GB\")", "-"},
