@@ -17,7 +17,7 @@ namespace shacl::python {
 // the vocabulary's ids in the store. Never changed once built; validations clone the store.
 struct ShapesValue {
   TermStore store;
-  Graph shapes_graph;
+  Graph graph;  // the shapes graph
   ShapeSet shape_set;
   Vocabulary vocabulary;
 };
