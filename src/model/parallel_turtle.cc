@@ -420,6 +420,12 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   for (const ChunkResult& result : results) {
     if (result && result->directive_in_body) return one_thread();
   }
+  return merge_turtle_chunks(results, blank_scope, store, triples);
+}
+
+std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
+                                               uint32_t blank_scope, TermStore& store,
+                                               std::vector<Triple>& triples) {
   ChunkMerger merger(store, triples);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());

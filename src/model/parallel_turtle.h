@@ -108,6 +108,13 @@ std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks
                                              std::string_view text, std::string_view prologue,
                                              std::string_view base_iri);
 
+// Interns the chunks' terms in chunk order, chunk k under the scope
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, and appends their triples; the
+// first chunk error ends it. Each chunk's result is released once merged.
+std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
+                                               uint32_t blank_scope, TermStore& store,
+                                               std::vector<Triple>& triples);
+
 // The hardware threads available to this process; 0 when the platform cannot tell.
 unsigned available_threads();
 
