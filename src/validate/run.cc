@@ -36,7 +36,7 @@ Produced sequential_roots(const RunConfig& config, ValidationContext& context, R
 }
 
 Produced parallel_roots(const RunConfig& config, ValidationContext& context, TermStore& store,
-                        uint32_t threads, ResultList& results) {
+                        uint32_t threads, RunStats* stats, ResultList& results) {
   std::vector<ShapeFocusNodes> roots;
   uint64_t total = 0;
   for (ShapeId root : config.shape_set.roots) {
@@ -54,6 +54,7 @@ Produced parallel_roots(const RunConfig& config, ValidationContext& context, Ter
     return {};
   }
   std::vector<WorkItem> items = make_work_items(roots, threads);
+  if (stats) stats->work_items = items.size();
   std::vector<WorkOutcome> outcomes = validate_work_items(items, store, config, threads);
   size_t merged = results.size();
   for (const WorkOutcome& outcome : outcomes) {
@@ -95,7 +96,7 @@ std::expected<ResultList, Error> produce_results(const RunConfig& config, TermSt
   ValidationContext context;
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(0);
   Produced ok = may_run_parallel(config, threads)
-                    ? parallel_roots(config, context, store, threads, results)
+                    ? parallel_roots(config, context, store, threads, options.stats, results)
                     : sequential_roots(config, context, RunStore(store), results);
   if (!ok) return std::unexpected(std::move(ok.error()));
   if (ok = shape_assignments(config, context, RunStore(store), results); !ok) {

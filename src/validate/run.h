@@ -34,10 +34,16 @@ struct Shapes {
   Vocabulary vocabulary;
 };
 
+// What a run did, for tests and benchmarks.
+struct RunStats {
+  uint64_t work_items = 0;  // items handed to the worker pool; 0 on the calling thread alone
+};
+
 struct RunOptions {
   // The hardware thread count the run plans its parallel road with (tests force it); the
   // platform's when absent.
   std::optional<uint32_t> threads;
+  RunStats* stats = nullptr;  // filled when given
 };
 
 // `store` is a copy of the shapes' store with the data interned into it; `data` the data graph

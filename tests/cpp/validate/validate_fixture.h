@@ -92,6 +92,13 @@ struct RunArgs {
   RunOptions options;
 };
 
+inline RunArgs run_args(std::optional<uint64_t> max_results, bool allow_warnings = false) {
+  RunArgs args;
+  args.max_results = max_results;
+  args.allow_warnings = allow_warnings;
+  return args;
+}
+
 inline std::expected<Report, Error> validate(const Shapes& shapes, std::string_view data,
                                              const RunArgs& args = {}) {
   DataRun run = load_data(shapes, data);
