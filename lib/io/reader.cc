@@ -2,6 +2,7 @@
 #include "lib/io/reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -156,9 +157,15 @@ std::expected<size_t, std::string> Reader::read(char* out, size_t size) {
 }
 
 std::expected<void, std::string> Reader::read_all(std::string& out) {
+  // A plain file's size tells how much room the text needs.
+  struct stat info {};
+  if (!state_->gzip && state_->fd >= 0 && ::fstat(state_->fd, &info) == 0 && info.st_size > 0) {
+    out.reserve(out.size() + static_cast<size_t>(info.st_size) + 1);
+  }
   while (true) {
     size_t old = out.size();
-    size_t chunk = std::max<size_t>(65536, old / 2);
+    size_t room = out.capacity() - old;
+    size_t chunk = room > 0 ? room : std::max<size_t>(65536, old / 2);
     out.resize(old + chunk);
     auto n = read(out.data() + old, chunk);
     if (!n) {

@@ -53,15 +53,35 @@ bool is_iprivate(int32_t cp) {
          (cp >= 0x100000 && cp <= 0x10FFFD);
 }
 
-// Which characters a component admits besides iunreserved and pct-encoded.
+// Which characters a component admits besides iunreserved and pct-encoded. The
+// ASCII ones share their bits with BYTE_CLASS below.
 enum Allow : uint8_t {
-  A_SUB = 1,        // sub-delims
-  A_COLON = 2,      // ':'
-  A_AT = 4,         // '@'
-  A_SLASH = 8,      // '/'
-  A_QUESTION = 16,  // '?'
-  A_PRIVATE = 32,   // iprivate
+  A_SUB = 2,        // sub-delims
+  A_COLON = 4,      // ':'
+  A_AT = 8,         // '@'
+  A_SLASH = 16,     // '/'
+  A_QUESTION = 32,  // '?'
+  A_PRIVATE = 128,  // iprivate
 };
+
+// Per byte: B_UNRESERVED, or the one Allow bit of a delimiter, or B_HASH.
+constexpr uint8_t B_UNRESERVED = 1;
+constexpr uint8_t B_HASH = 64;
+
+constexpr std::array<uint8_t, 256> make_byte_class() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 128; ++c) {
+    if (CLASSES[c] & UNRESERVED) t[c] = B_UNRESERVED;
+    if (CLASSES[c] & SUB_DELIM) t[c] = A_SUB;
+  }
+  t[':'] = A_COLON;
+  t['@'] = A_AT;
+  t['/'] = A_SLASH;
+  t['?'] = A_QUESTION;
+  t['#'] = B_HASH;
+  return t;
+}
+constexpr std::array<uint8_t, 256> BYTE_CLASS = make_byte_class();
 
 constexpr uint8_t USERINFO = A_SUB | A_COLON;
 constexpr uint8_t REG_NAME = A_SUB;
@@ -92,11 +112,11 @@ class Checker {
   std::expected<void, std::string> rest() {
     if (pos_ < s_.size() && s_[pos_] == '?') {
       ++pos_;
-      if (!run(QUERY, "#")) return error();
+      if (!run(QUERY, B_HASH)) return error();
     }
     if (pos_ < s_.size() && s_[pos_] == '#') {
       ++pos_;
-      if (!run(FRAGMENT, "")) return error();
+      if (!run(FRAGMENT, 0)) return error();
     }
     if (pos_ < s_.size()) {
       fail_at(pos_);
@@ -112,15 +132,21 @@ class Checker {
       pos_ += 2;
       if (!authority()) return false;
     } else if (relative && (pos_ >= s_.size() || s_[pos_] != '/')) {
-      if (!run(PATH_NO_COLON & ~A_SLASH, "/?#")) return false;
+      if (!run(PATH_NO_COLON & ~A_SLASH, A_SLASH | A_QUESTION | B_HASH)) return false;
     }
-    return run(PATH, "?#");
+    return run(PATH, A_QUESTION | B_HASH);
   }
 
   bool authority() {
-    size_t end = s_.find_first_of("/?#", pos_);
-    if (end == std::string_view::npos) end = s_.size();
-    size_t at = s_.substr(0, end).find('@', pos_);
+    // The authority ends at the first '/', '?' or '#'; a '@' in it ends the userinfo.
+    size_t end = pos_;
+    size_t at = std::string_view::npos;
+    while (end < s_.size()) {
+      uint8_t cls = BYTE_CLASS[static_cast<unsigned char>(s_[end])];
+      if (cls & (A_SLASH | A_QUESTION | B_HASH)) break;
+      if ((cls & A_AT) && at == std::string_view::npos) at = end;
+      ++end;
+    }
     if (at != std::string_view::npos) {
       if (!run_until(USERINFO, at)) return false;
       pos_ = at + 1;
@@ -131,7 +157,7 @@ class Checker {
       if (!ip_literal(s_.substr(pos_ + 1, close - pos_ - 1))) return false;
       pos_ = close + 1;
     } else {
-      if (!run(REG_NAME, ":/?#")) return false;
+      if (!run(REG_NAME, A_COLON | A_SLASH | A_QUESTION | B_HASH)) return false;
     }
     if (pos_ < end && s_[pos_] == ':') {
       ++pos_;
@@ -205,11 +231,17 @@ class Checker {
     return elided ? groups <= 7 : groups == 8;
   }
 
-  // Consumes characters allowed by `allow` until one of `stops` or the end.
-  bool run(uint8_t allow, std::string_view stops) {
+  // Consumes characters allowed by `allow` until a byte whose class is in `stops`
+  // or the end. Plain ASCII takes one table look-up per byte.
+  bool run(uint8_t allow, uint8_t stops) {
+    const uint8_t plain = allow | B_UNRESERVED;
     while (pos_ < s_.size()) {
-      char c = s_[pos_];
-      if (stops.find(c) != std::string_view::npos) return true;
+      uint8_t cls = BYTE_CLASS[static_cast<unsigned char>(s_[pos_])];
+      if (cls & stops) return true;
+      if (cls & plain) {
+        ++pos_;
+        continue;
+      }
       if (!one(allow)) return false;
     }
     return true;

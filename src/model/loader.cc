@@ -1,6 +1,9 @@
 // Loading a document from text or a reader: parser dispatch, base check, interning order.
 #include "src/model/loader.h"
 
+#include "lib/io/jsonld/jsonld_parser.h"
+#include "lib/io/rdfxml/rdfxml_parser.h"
+#include "lib/io/turtle/n3_parser.h"
 #include "lib/io/turtle/parsers.h"
 #include "lib/iri/iri.h"
 #include "lib/util/str_cat.h"
@@ -32,11 +35,11 @@ Parser parser_for(RdfFormat format) {
     case RdfFormat::TriG:
       return {&rdf::io::parse_trig, &rdf::io::parse_trig, "TriG"};
     case RdfFormat::N3:
-      return {nullptr, nullptr, "N3"};
+      return {&rdf::io::parse_n3, &rdf::io::parse_n3, "N3"};
     case RdfFormat::RdfXml:
-      return {nullptr, nullptr, "RDF/XML"};
+      return {&rdf::io::parse_rdfxml, &rdf::io::parse_rdfxml, "RDF/XML"};
     case RdfFormat::JsonLd:
-      return {nullptr, nullptr, "JSON-LD"};
+      return {&rdf::io::parse_jsonld, &rdf::io::parse_jsonld, "JSON-LD"};
   }
   return {};
 }

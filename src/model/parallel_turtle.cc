@@ -79,6 +79,121 @@ size_t string_end(std::string_view text, size_t i) {
   return std::string_view::npos;
 }
 
+// Fills a ChunkTerms from the parser's statements.
+class ChunkRecorder {
+ public:
+  explicit ChunkRecorder(ChunkTerms& out) : out_(out) {}
+
+  void add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o) {
+    if (have_previous_ && s == previous_subject_) {
+      out_.terms.push_back({0, 0, 0, ChunkTermKind::SameAsBefore});
+    } else {
+      record(s);
+      previous_subject_ = s;
+    }
+    if (have_previous_ && p == previous_predicate_) {
+      out_.terms.push_back({0, 0, 0, ChunkTermKind::SameAsBefore});
+    } else {
+      record(p);
+      previous_predicate_ = p;
+    }
+    have_previous_ = true;
+    record(o);
+  }
+
+ private:
+  void record(const rdf::RdfTerm& t) {
+    ChunkTerm term;
+    term.offset = out_.text.size();
+    if (t.is_iri()) {
+      term.kind = ChunkTermKind::Iri;
+      term.first = append(t.iri().text);
+    } else if (t.is_blank()) {
+      term.kind = ChunkTermKind::Blank;
+      term.first = append(t.blank().label);
+    } else if (t.is_literal()) {
+      const rdf::Literal& l = t.literal();
+      term.first = append(l.lexical);
+      if (l.has_language()) {
+        term.kind = !l.direction                          ? ChunkTermKind::Language
+                    : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
+                                                          : ChunkTermKind::LanguageRtl;
+        term.second = append(l.language);
+      } else if (l.datatype.empty()) {
+        term.kind = ChunkTermKind::Simple;
+      } else {
+        term.kind = ChunkTermKind::Typed;
+        term.second = append(l.datatype);
+      }
+    } else {
+      term.kind = ChunkTermKind::Triple;
+      term.offset = out_.triple_terms.size();
+      out_.triple_terms.push_back(t);
+    }
+    out_.terms.push_back(term);
+  }
+
+  uint32_t append(const std::string& text) {
+    if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
+    out_.text += text;
+    return static_cast<uint32_t>(text.size());
+  }
+
+  ChunkTerms& out_;
+  bool have_previous_ = false;
+  rdf::RdfTerm previous_subject_, previous_predicate_;
+};
+
+// Interns the terms of a chunk's records in order, as the one-thread road would.
+class ChunkMerger {
+ public:
+  ChunkMerger(TermStore& store, std::vector<Triple>& triples) : store_(store), triples_(triples) {}
+
+  void merge(const ChunkTerms& chunk, uint32_t scope) {
+    triples_.reserve(triples_.size() + chunk.terms.size() / 3);
+    TermId ids[3] = {NO_TERM, NO_TERM, NO_TERM};
+    for (size_t i = 0; i + 2 < chunk.terms.size(); i += 3) {
+      for (size_t k = 0; k < 3; ++k) {
+        const ChunkTerm& term = chunk.terms[i + k];
+        if (term.kind != ChunkTermKind::SameAsBefore) ids[k] = intern(chunk, term, scope);
+      }
+      triples_.push_back(Triple{ids[0], ids[1], ids[2]});
+    }
+  }
+
+ private:
+  TermId intern(const ChunkTerms& chunk, const ChunkTerm& term, uint32_t scope) {
+    std::string_view first(chunk.text.data() + term.offset, term.first);
+    std::string_view second(chunk.text.data() + term.offset + term.first, term.second);
+    switch (term.kind) {
+      case ChunkTermKind::Iri:
+        return intern_iri(store_, first);
+      case ChunkTermKind::Blank:
+        std::get<rdf::BlankNode>(blank_.value).label.assign(first);
+        return intern_term(store_, blank_, scope);
+      case ChunkTermKind::Simple:
+        return intern_literal(store_, first, rdf::XSD_STRING, std::nullopt, std::nullopt);
+      case ChunkTermKind::Language:
+        return intern_literal(store_, first, rdf::RDF_LANG_STRING, second, std::nullopt);
+      case ChunkTermKind::LanguageLtr:
+        return intern_literal(store_, first, rdf::RDF_DIR_LANG_STRING, second, rdf::Direction::Ltr);
+      case ChunkTermKind::LanguageRtl:
+        return intern_literal(store_, first, rdf::RDF_DIR_LANG_STRING, second, rdf::Direction::Rtl);
+      case ChunkTermKind::Typed:
+        return intern_literal(store_, first, second, std::nullopt, std::nullopt);
+      case ChunkTermKind::Triple:
+        return intern_term(store_, chunk.triple_terms[term.offset], scope);
+      case ChunkTermKind::SameAsBefore:
+        break;
+    }
+    internal_failure("a chunk term without a kind");
+  }
+
+  TermStore& store_;
+  std::vector<Triple>& triples_;
+  rdf::RdfTerm blank_{rdf::BlankNode{}};
+};
+
 }  // namespace
 
 std::optional<StatementSplit> split_turtle_statements(std::string_view text) {
@@ -204,16 +319,22 @@ std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks
       results[k] = std::unexpected(ok.error());
       return;
     }
-    std::vector<rdf::RdfTriple> triples;
-    auto parsed = rdf::io::parse_turtle(chunk_text, base_iri,
-                                        [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p,
-                                            const rdf::RdfTerm& o, const rdf::RdfTerm*) {
-                                          triples.push_back({s, p, o});
-                                        });
+    ChunkTerms result;
+    // Room for the usual expansion of prefixed names and for about one term per
+    // eight bytes, so that the buffers are not copied while they grow (pages not
+    // written to cost nothing).
+    size_t bytes = chunks[k].end - chunks[k].start;
+    result.text.reserve(bytes * 3);
+    result.terms.reserve(bytes / 8);
+    ChunkRecorder recorder(result);
+    auto parsed = rdf::io::parse_turtle(
+        chunk_text, base_iri,
+        [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
+            const rdf::RdfTerm*) { recorder.add(s, p, o); });
     if (!parsed) {
       results[k] = std::unexpected(wrap_parse_error(base_iri, parsed.error()));
     } else {
-      results[k] = std::move(triples);
+      results[k] = std::move(result);
     }
   });
   return results;
@@ -249,13 +370,12 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return one_thread();
   auto results = parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri);
-  StatementInterner interner(store, triples, blank_scope);
+  ChunkMerger merger(store, triples);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());
-    interner.set_scope(static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
-    for (const rdf::RdfTriple& t : *results[k]) interner.add(t.subject, t.predicate, t.object);
-    results[k]->clear();
-    results[k]->shrink_to_fit();
+    merger.merge(*results[k],
+                 static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
+    results[k] = ChunkTerms();
   }
   return {};
 }

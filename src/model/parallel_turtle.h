@@ -21,6 +21,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,8 +66,36 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text);
 std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
                                             std::span<const size_t> ends, unsigned threads);
 
-// A chunk's triples by value, or its error.
-using ChunkResult = std::expected<std::vector<rdf::RdfTriple>, Error>;
+// A chunk's statements, compactly: three term records per triple, their texts
+// back to back in one string. A subject or predicate equal to the one of the
+// triple before is recorded as such, so the merge reuses its id (interning a
+// term again changes nothing, so this gives exactly the ids of interning it).
+enum class ChunkTermKind : uint8_t {
+  Iri,           // text: the IRI
+  Blank,         // text: the label
+  Simple,        // text: the lexical form
+  Language,      // text: the lexical form, then the language tag
+  LanguageLtr,   // the same, direction ltr
+  LanguageRtl,   // the same, direction rtl
+  Typed,         // text: the lexical form, then the datatype IRI
+  Triple,        // `offset` is a position in `triple_terms`
+  SameAsBefore,  // the term at this place of the triple before
+};
+
+struct ChunkTerm {
+  uint64_t offset = 0;  // start of the first text in ChunkTerms::text
+  uint32_t first = 0;   // length of the first text
+  uint32_t second = 0;  // length of the second text, which follows the first
+  ChunkTermKind kind = ChunkTermKind::Iri;
+};
+
+struct ChunkTerms {
+  std::string text;
+  std::vector<ChunkTerm> terms;  // subject, predicate, object of each triple
+  std::vector<rdf::RdfTerm> triple_terms;
+};
+
+using ChunkResult = std::expected<ChunkTerms, Error>;
 
 // Parses every chunk after the prologue on the worker pool; results in chunk order.
 std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,

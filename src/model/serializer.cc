@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "lib/io/jsonld/jsonld_writer.h"
+#include "lib/io/rdfxml/rdfxml_writer.h"
 #include "lib/io/turtle/writers.h"
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
@@ -35,9 +37,9 @@ WriterChoice writer_for(RdfFormat format) {
     case RdfFormat::TriG:
       return {&rdf::io::write_trig, true, "TriG"};
     case RdfFormat::RdfXml:
-      return {nullptr, true, "RDF/XML"};
+      return {&rdf::io::write_rdfxml, true, "RDF/XML"};
     case RdfFormat::JsonLd:
-      return {nullptr, false, "JSON-LD"};
+      return {&rdf::io::write_jsonld, false, "JSON-LD"};
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
+#include "src/model/error.h"
 #include "src/python/classes.h"
 #include "src/python/guard.h"
 #include "src/python/text.h"
@@ -23,6 +24,12 @@ PyTypeObject* create_class(const ClassSpec& spec) {
   PyType_Spec type_spec = {spec.type_name, spec.basicsize, 0,
                            Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slots.data()};
   return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
+}
+
+PyTypeObject* class_or_failure(PyTypeObject* type, const char* name) {
+  if (type != nullptr) return type;
+  PyErr_Clear();
+  internal_failure(rdf::str_cat("the class ", name, " cannot be created"));
 }
 
 PyObject* refuse_instance(PyTypeObject* type, PyObject*, PyObject*) {

@@ -77,10 +77,18 @@ PyTypeObject* create_shapes_type();
 PyTypeObject* create_report_type();
 PyTypeObject* create_result_type();
 
+// `type` when it is not null; otherwise an internal failure naming the class (the exception set by
+// the failed creation is dropped).
+PyTypeObject* class_or_failure(PyTypeObject* type, const char* name);
+
 // The class objects, created on first need and kept for the life of the process (borrowed
 // references); nullptr with a Python exception set if creation fails.
 PyTypeObject* shapes_class();
 PyTypeObject* report_class();
 PyTypeObject* result_class();
+
+// New instances holding `value`; nullptr with the allocation's exception set if allocation fails.
+PyObject* new_shapes_object(ShapesValue value);
+PyObject* new_report_object(ReportValue value);
 
 }  // namespace shacl::python

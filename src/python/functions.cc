@@ -2,10 +2,17 @@
 #include "src/python/functions.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "src/python/arguments.h"
 #include "src/python/base_iris.h"
+#include "src/python/classes.h"
+#include "src/python/convert.h"
 #include "src/python/guard.h"
+#include "src/python/roads.h"
+#include "src/python/text.h"
+#include "src/python/validation_calls.h"
 
 namespace shacl::python {
 
@@ -54,10 +61,33 @@ constexpr std::array<Parameter, 2> RDFS_CLOSURE_PARAMETERS = {{
     {"base", false},
 }};
 
+// The refusal of a shapes graph without shapes in validate.
+constexpr std::string_view EMPTY_SHAPES_MESSAGE =
+    "the shapes graph declares no shapes, so this would report that the data conforms without "
+    "having checked anything. Note the argument order is validate(data, shapes). To validate "
+    "against an empty shapes graph deliberately, use Shapes.from_file and check len() yourself.";
+
 Outcome module_validate(PyObject* args, PyObject* kwargs) {
   std::array<PyObject*, VALIDATE_PARAMETERS.size()> values;
   if (!extract_arguments({"validate", VALIDATE_PARAMETERS}, args, kwargs, values)) return nullptr;
-  return std::unexpected(make_not_implemented_error("validation is not built yet"));
+  std::string data_path;
+  std::optional<std::string> shapes_path;
+  ValidationArguments arguments;
+  if (!convert_path(values[0], "data_path", data_path)) return nullptr;
+  if (values[1] != nullptr && values[1] != Py_None) {
+    if (!convert_path(values[1], "shapes_path", shapes_path.emplace())) return nullptr;
+  }
+  if (!convert_validation_arguments(std::span(values).subspan(2), arguments)) return nullptr;
+
+  auto shapes = compile_shapes_file(shapes_path.value_or(data_path));
+  if (!shapes) return std::unexpected(std::move(shapes.error()));
+  if (shapes->shape_set.shapes.empty()) {
+    return std::unexpected(make_value_error_static(EMPTY_SHAPES_MESSAGE));
+  }
+  auto report = validate_data_file(*shapes, data_path, arguments.inference, arguments.max_results,
+                                   arguments.allow_warnings);
+  if (!report) return std::unexpected(std::move(report.error()));
+  return new_report_object(std::move(*report));
 }
 
 Outcome module_rdfs_closure(PyObject* args, PyObject* kwargs) {
@@ -65,7 +95,14 @@ Outcome module_rdfs_closure(PyObject* args, PyObject* kwargs) {
   if (!extract_arguments({"rdfs_closure", RDFS_CLOSURE_PARAMETERS}, args, kwargs, values)) {
     return nullptr;
   }
-  return std::unexpected(make_not_implemented_error("the RDFS closure is not built yet"));
+  std::string text;
+  std::string base(DEFAULT_DATA_BASE);
+  if (!convert_text(values[0], "text", text) || !convert_text_if_given(values[1], "base", base)) {
+    return nullptr;
+  }
+  auto closed = rdfs_closure_text(text, base);
+  if (!closed) return std::unexpected(std::move(closed.error()));
+  return new_str(*closed);
 }
 
 PyObject* validate_entry(PyObject*, PyObject* args, PyObject* kwargs) {

@@ -60,4 +60,8 @@ PyTypeObject* result_class() {
   return cached_class(cache, create_result_type);
 }
 
+PyObject* new_report_object(ReportValue value) {
+  return new_value_object(class_or_failure(report_class(), "Report"), std::move(value));
+}
+
 }  // namespace shacl::python

@@ -1,11 +1,23 @@
-// The C++ values that the three Python classes hold inline. They stay empty records until the
-// compiled shapes (store, shapes graph, shape set, vocabulary), the report value and its result
-// records exist; each is then one alias away from the real type.
+// The C++ values that the three Python classes hold inline. Report and Result stay empty records
+// until the validation run's report value and result records exist.
 #pragma once
+
+#include "src/model/graph.h"
+#include "src/model/interner.h"
+#include "src/model/vocabulary.h"
+#include "src/shapes/shape_set.h"
 
 namespace shacl::python {
 
-struct ShapesValue {};
+// A compiled shapes graph: its own store, the shapes graph, the shape set compiled from it and
+// the vocabulary's ids in the store. Never changed once built; validations clone the store.
+struct ShapesValue {
+  TermStore store;
+  Graph shapes_graph;
+  ShapeSet shape_set;
+  Vocabulary vocabulary;
+};
+
 struct ReportValue {};
 struct ResultValue {};
 

@@ -100,17 +100,15 @@ def test_class_objects_cannot_be_changed(name):
 FUNCTIONS = [
     ("validate",
      '(data_path, shapes_path=None, inference="none", max_results=None, allow_warnings=False)',
-     "Validates `data_path` against `shapes_path` in one call.",
-     ("data.ttl",), "validation is not built yet"),
+     "Validates `data_path` against `shapes_path` in one call."),
     ("rdfs_closure",
      '(text, base="http://shacl.example/data")',
-     "The RDFS closure of a Turtle document, as Turtle.",
-     ("",), "the RDFS closure is not built yet"),
+     "The RDFS closure of a Turtle document, as Turtle."),
 ]
 
 
-@pytest.mark.parametrize("name, signature, summary, args, missing", FUNCTIONS)
-def test_function_signature_and_docstring(name, signature, summary, args, missing):
+@pytest.mark.parametrize("name, signature, summary", FUNCTIONS)
+def test_function_signature_and_docstring(name, signature, summary):
     function = getattr(shacl, name)
     assert function.__module__ == "shacl"
     assert function.__name__ == name
@@ -121,21 +119,21 @@ def test_function_signature_and_docstring(name, signature, summary, args, missin
         assert parameter.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD
 
 
-@pytest.mark.parametrize("name, signature, summary, args, missing", FUNCTIONS)
-def test_function_names_the_missing_capability(name, signature, summary, args, missing):
+def test_validate_names_the_missing_capability():
     with pytest.raises(NotImplementedError) as info:
-        getattr(shacl, name)(*args)
-    assert info.value.args == (missing,)
+        shacl.validate("data.ttl")
+    assert info.value.args == ("compiling shapes is not built yet",)
 
 
 def test_functions_accept_every_parameter_by_position_and_by_keyword():
     for call in (lambda: shacl.validate("d", "s", "rdfs", 3, True),
                  lambda: shacl.validate(data_path="d", shapes_path=None, inference="none",
-                                        max_results=None, allow_warnings=False),
-                 lambda: shacl.rdfs_closure("t", "http://example.org/"),
-                 lambda: shacl.rdfs_closure(base="http://example.org/", text="t")):
+                                        max_results=None, allow_warnings=False)):
         with pytest.raises(NotImplementedError):
             call()
+    empty = shacl.rdfs_closure("")
+    assert shacl.rdfs_closure("", "http://example.org/") == empty
+    assert shacl.rdfs_closure(base="http://example.org/", text="") == empty
 
 
 # Argument-count failures, in CPython's wording; they come before anything else.

@@ -31,4 +31,14 @@ std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view b
   return parse_jsonld(text, base_iri, sink, options);
 }
 
+std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string_view base_iri,
+                                              StatementSink sink) {
+  return parse_jsonld(text, base_iri, sink, JsonLdOptions{});
+}
+
+std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view base_iri,
+                                              StatementSink sink) {
+  return parse_jsonld(reader, base_iri, sink, JsonLdOptions{});
+}
+
 }  // namespace rdf::io

@@ -55,7 +55,7 @@ class NodeMapBuilder {
   // Active subject: none, a node id, or a node reference map (reverse properties).
   using Subject = std::variant<std::monostate, std::string, Json>;
 
-  Result<void> build(Json element, const std::string& graph_name, const Subject& subject,
+  Result<void> build(const Json& element, const std::string& graph_name, const Subject& subject,
                      const std::optional<std::string>& prop, Json* list) {
     if (element.is_array()) {
       for (const Json& item : element.array()) {
@@ -66,18 +66,6 @@ class NodeMapBuilder {
     if (!element.is_object()) return {};
     map[graph_name];  // the graph exists even when it stays empty
     auto subject_node = [&]() -> Json& { return map[graph_name][std::get<std::string>(subject)]; };
-    if (const Json* types = element.get("@type")) {
-      JsonArray relabelled;
-      for (const Json& t : as_array(*types)) {
-        if (t.is_string() && is_blank_id(t.string)) {
-          relabelled.push_back(Json::of_string(blank_id(t.string)));
-        } else {
-          relabelled.push_back(t);
-        }
-      }
-      element.set("@type",
-                  types->is_array() ? Json::of_array(std::move(relabelled)) : relabelled.front());
-    }
     if (element.has("@value")) {
       if (list) {
         push_to_list(*list, element);
@@ -99,12 +87,11 @@ class NodeMapBuilder {
       return {};
     }
 
-    // A node object.
+    // A node object. Its members are read, never changed: the expanded document is shared.
     std::string id;
     if (const Json* given = element.get("@id")) {
       id = given->is_string() ? given->string : std::string();
       if (is_blank_id(id)) id = blank_id(id);
-      element.erase("@id");
     } else {
       id = blank_id(std::nullopt);
     }
@@ -123,8 +110,13 @@ class NodeMapBuilder {
       }
     }
     if (const Json* types = element.get("@type")) {
-      for (const Json& t : as_array(*types)) add_unique(map[graph_name][id], "@type", t);
-      element.erase("@type");
+      for (const Json& t : as_array(*types)) {
+        if (t.is_string() && is_blank_id(t.string)) {
+          add_unique(map[graph_name][id], "@type", Json::of_string(blank_id(t.string)));
+        } else {
+          add_unique(map[graph_name][id], "@type", t);
+        }
+      }
     }
     if (const Json* index = element.get("@index")) {
       Json& node = map[graph_name][id];
@@ -132,29 +124,26 @@ class NodeMapBuilder {
         return error("conflicting indexes", id);
       }
       node.set("@index", *index);
-      element.erase("@index");
     }
     if (const Json* reverse = element.get("@reverse")) {
       Json referenced = Json::of_object({{"@id", Json::of_string(id)}});
-      Json reverse_map = *reverse;
-      element.erase("@reverse");
-      for (const auto& [p, values] : reverse_map.object()) {
+      for (const auto& [p, values] : reverse->object()) {
         for (const Json& v : as_array(values)) {
           if (auto r = build(v, graph_name, Subject(referenced), p, nullptr); !r) return r;
         }
       }
     }
     if (const Json* graph = element.get("@graph")) {
-      Json g = *graph;
-      element.erase("@graph");
-      if (auto r = build(g, id, Subject(), std::nullopt, nullptr); !r) return r;
+      if (auto r = build(*graph, id, Subject(), std::nullopt, nullptr); !r) return r;
     }
     if (const Json* included = element.get("@included")) {
-      Json inc = *included;
-      element.erase("@included");
-      if (auto r = build(inc, graph_name, Subject(), std::nullopt, nullptr); !r) return r;
+      if (auto r = build(*included, graph_name, Subject(), std::nullopt, nullptr); !r) return r;
     }
     for (const auto& [p, value] : element.object()) {
+      if (p == "@id" || p == "@type" || p == "@index" || p == "@reverse" || p == "@graph" ||
+          p == "@included") {
+        continue;
+      }
       std::string property = is_blank_id(p) ? blank_id(p) : p;
       Json& node = map[graph_name][id];
       if (!node.has(property)) node.set(property, Json::of_array());

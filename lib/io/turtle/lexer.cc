@@ -115,9 +115,17 @@ bool Lexer::check_utf8(size_t from, size_t to) {
 }
 
 bool Lexer::check_absolute_iri(size_t at, std::string_view iri) {
+  size_t slot = 0;
+  if (!iri.empty()) {
+    slot = (iri.size() * 31 + static_cast<unsigned char>(iri.back()) * 7 +
+            static_cast<unsigned char>(iri[iri.size() / 2])) &
+           63;
+    if (checked_[slot] == iri) return true;
+  }
   auto ok = iri::check_absolute_iri(iri);
-  if (ok) return true;
-  return fail(at, str_cat("invalid IRI <", iri, ">: ", ok.error()));
+  if (!ok) return fail(at, str_cat("invalid IRI <", iri, ">: ", ok.error()));
+  checked_[slot].assign(iri);
+  return true;
 }
 
 bool Lexer::check_language(size_t at, std::string_view tag) {

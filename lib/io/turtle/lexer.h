@@ -54,7 +54,8 @@ class Lexer {
   bool NumericLiteral(std::string& out, std::string_view& datatype);
 
   // Full checking of terms read at byte offset `at`: an absolute IRI (RFC 3987)
-  // and a well-formed language tag (BCP 47).
+  // and a well-formed language tag (BCP 47). IRIs checked recently are
+  // remembered (documents repeat their subjects, predicates and datatypes).
   bool check_absolute_iri(size_t at, std::string_view iri);
   bool check_language(size_t at, std::string_view tag);
   // A datatype IRI of a literal without language tag: neither rdf:langString nor
@@ -90,6 +91,8 @@ class Lexer {
   bool check_utf8(size_t from, size_t to);
 
   std::optional<SyntaxError> error_;
+  // Recently checked IRIs, direct-mapped by a cheap hash of the text.
+  std::string checked_[64];
 };
 
 }  // namespace rdf::io

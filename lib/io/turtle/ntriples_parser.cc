@@ -78,14 +78,11 @@ class NTriplesParser {
     return lex_.fail_here(str_cat("expected ", what, ", found ", lex_.describe(in_.pos)));
   }
 
-  // IRIREF as an absolute IRI. Checking is skipped for a repeat of the last IRI checked.
+  // IRIREF as an absolute IRI.
   bool iri(std::string& out) {
     size_t at = in_.pos;
     if (!lex_.IRIREF(out)) return false;
-    if (out == last_checked_) return true;
-    if (!lex_.check_absolute_iri(at, out)) return false;
-    last_checked_ = out;
-    return true;
+    return lex_.check_absolute_iri(at, out);
   }
 
   const RdfTerm* subject(TermSlot& slot) {
@@ -201,7 +198,6 @@ class NTriplesParser {
   bool quads_;
   TermSlot subject_, object_, graph_;
   RdfTerm predicate_{Iri{}};
-  std::string last_checked_;
   std::string scratch_;
 };
 

@@ -742,10 +742,7 @@ class TurtleParser {
       iri::resolve_into(base_, raw_, out);
       return true;
     }
-    if (raw_ != last_checked_) {
-      if (!lex_.check_absolute_iri(at, raw_)) return false;
-      last_checked_ = raw_;
-    }
+    if (!lex_.check_absolute_iri(at, raw_)) return false;
     iri::resolve_into(base_, raw_, out);  // removes dot segments, if any
     return true;
   }
@@ -766,10 +763,7 @@ class TurtleParser {
     out.assign(found->second);
     size_t ns_length = out.size();
     if (!lex_.PN_LOCAL(out)) return false;
-    if (out.size() != ns_length && out != last_checked_) {
-      if (!lex_.check_absolute_iri(at, out)) return false;
-      last_checked_ = out;
-    }
+    if (out.size() != ns_length && !lex_.check_absolute_iri(at, out)) return false;
     return true;
   }
 
@@ -783,7 +777,7 @@ class TurtleParser {
   RdfTerm graph_term_;
   uint64_t blank_counter_ = 0;
   std::vector<std::unique_ptr<Level>> levels_;
-  std::string raw_, prefix_, last_checked_;
+  std::string raw_, prefix_;
   const RdfTerm rdf_type_, rdf_first_, rdf_rest_, rdf_nil_, rdf_reifies_;
 };
 

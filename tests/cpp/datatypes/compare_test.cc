@@ -64,6 +64,7 @@ TEST(CompareLiterals, IntegerWithNumbers) {
       {i("1"), dbl("1.0E0"), EQUAL},
       {i(TWO_E20), dbl("1e300"), LESS},
       {i("9007199254740993"), dbl("9007199254740992"), EQUAL},
+      {i("9007199254740995"), dbl("9007199254740996"), EQUAL},  // nearest, not truncated
       {i("5"), dbl("INF"), LESS},
       {i(MINUS_TWO_127), dbl("-INF"), GREATER},
       {i("5"), dbl("NaN"), NONE},

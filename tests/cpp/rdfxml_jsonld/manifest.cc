@@ -165,8 +165,11 @@ std::string check(const ManifestEntry& e, const TextParser& parse) {
   if (!e.type.ends_with("Eval")) return "";
   auto result = read_file(e.result);
   if (!result) return "cannot read " + e.result.string();
+  // N-Triples and N-Quads results by their extension; others in the action's syntax.
   TextParser expected_parser = [&](std::string_view t, std::string_view b, io::StatementSink s) {
-    return e.result.extension() == ".nq" ? io::parse_nquads(t, b, s) : io::parse_ntriples(t, b, s);
+    if (e.result.extension() == ".nq") return io::parse_nquads(t, b, s);
+    if (e.result.extension() == ".nt") return io::parse_ntriples(t, b, s);
+    return parse(t, b, s);
   };
   auto expected = collect(expected_parser, *result, e.base);
   if (!expected) return "the expected result does not parse: " + expected.error();

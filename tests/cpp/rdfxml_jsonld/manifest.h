@@ -34,7 +34,8 @@ namespace rdf::testing {
 
 // Runs syntax and evaluation entries with `parse`: a type containing
 // "Negative" must be refused, one ending in "Eval" must give a graph
-// isomorphic to the result file (read as N-Triples or N-Quads by extension),
+// isomorphic to the result file (N-Triples or N-Quads by extension, else read
+// with `parse`),
 // any other must parse. Failures not in `expected`, and listed tests that
 // pass, are reported as test failures; rdft:Rejected entries are skipped.
 // Prints and returns the passed and run counts.

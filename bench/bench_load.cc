@@ -1,0 +1,208 @@
+// Loading speed: parse + intern + build_graph of generated N-Triples and Turtle,
+// single-threaded and with the parallel Turtle road.
+//
+//   bench_load                                   Google Benchmark runs on in-memory data
+//                                                (SHACL_BENCH_MB sets the size, default 50)
+//   bench_load --generate=PATH --format=nt|ttl --mb=N   writes a generated document
+//   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3)
+//                                                and prints one JSON line: bytes, triples,
+//                                                best seconds, MB/s, peak RSS
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "src/model/file_loader.h"
+#include "src/model/graph.h"
+#include "src/model/loader.h"
+#include "src/model/parallel_turtle.h"
+#include "src/model/vocabulary.h"
+
+namespace {
+
+using namespace shacl;
+
+// A document of about `megabytes` MB: entities with a type, a language-tagged
+// name, an integer, a decimal, a link to another entity and a longer comment.
+std::string generate(bool turtle, size_t megabytes) {
+  std::string out;
+  const size_t target = megabytes * 1000 * 1000;
+  out.reserve(target + 4096);
+  const std::string ex = "http://example.org/data/";
+  const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
+  if (turtle) {
+    out += "@prefix ex: <" + ex + "> .\n@prefix xsd: <" + xsd + "> .\n";
+    out += "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+  }
+  for (size_t i = 0; out.size() < target; ++i) {
+    std::string n = std::to_string(i);
+    std::string cls = std::to_string(i % 20);
+    std::string age = std::to_string(i % 97);
+    std::string score = std::to_string(i % 1000) + "." + std::to_string(i % 7);
+    std::string other = std::to_string((i * 7919) % (i + 1));
+    std::string comment = "Entity number " + n + " has a comment with a few words of text in it";
+    if (turtle) {
+      out += "ex:e" + n + " a ex:Class" + cls + " ;\n    ex:name \"Name " + n +
+             "\"@en ;\n    ex:age " + age + " ;\n    ex:score " + score + " ;\n    ex:knows ex:e" +
+             other + " ;\n    ex:comment \"" + comment + "\" .\n";
+    } else {
+      std::string s = "<" + ex + "e" + n + "> ";
+      out +=
+          s + "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <" + ex + "Class" + cls + "> .\n";
+      out += s + "<" + ex + "name> \"Name " + n + "\"@en .\n";
+      out += s + "<" + ex + "age> \"" + age + "\"^^<" + xsd + "integer> .\n";
+      out += s + "<" + ex + "score> \"" + score + "\"^^<" + xsd + "decimal> .\n";
+      out += s + "<" + ex + "knows> <" + ex + "e" + other + "> .\n";
+      out += s + "<" + ex + "comment> \"" + comment + "\" .\n";
+    }
+  }
+  return out;
+}
+
+size_t bench_megabytes() {
+  const char* env = std::getenv("SHACL_BENCH_MB");
+  return env ? std::strtoul(env, nullptr, 10) : 50;
+}
+
+const std::string& document(bool turtle) {
+  static const std::string nt = generate(false, bench_megabytes());
+  static const std::string ttl = generate(true, bench_megabytes());
+  return turtle ? ttl : nt;
+}
+
+constexpr std::string_view BASE = "file:///bench/data";
+
+// One load into a fresh store, then the graph build; returns the triple count.
+size_t load_once(std::string_view text, RdfFormat format, unsigned threads) {
+  TermStore store = new_term_store();
+  intern_vocabulary(store);
+  std::vector<Triple> triples;
+  std::expected<void, Error> ok =
+      format == RdfFormat::Turtle
+          ? load_turtle_text(text, BASE, DATA_BLANK_SCOPE, store, triples, threads)
+          : parse_text(text, format, BASE, DATA_BLANK_SCOPE, store, triples);
+  if (!ok) {
+    std::fprintf(stderr, "%s\n", error_display(ok.error()).c_str());
+    std::exit(1);
+  }
+  size_t count = triples.size();
+  Graph graph = build_graph(std::move(triples));
+  benchmark::DoNotOptimize(graph);
+  return count;
+}
+
+void BM_LoadNTriples(benchmark::State& state) {
+  const std::string& text = document(false);
+  size_t triples = 0;
+  for (auto _ : state) triples = load_once(text, RdfFormat::NTriples, 1);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["triples"] = static_cast<double>(triples);
+}
+
+void BM_LoadTurtle(benchmark::State& state) {
+  const std::string& text = document(true);
+  size_t triples = 0;
+  for (auto _ : state)
+    triples = load_once(text, RdfFormat::Turtle, static_cast<unsigned>(state.range(0)));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["triples"] = static_cast<double>(triples);
+}
+
+BENCHMARK(BM_LoadNTriples)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTurtle)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+std::string flag(int argc, char** argv, std::string_view name, std::string fallback = "") {
+  std::string prefix = "--" + std::string(name) + "=";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with(prefix)) return std::string(arg.substr(prefix.size()));
+  }
+  return fallback;
+}
+
+// --load: times file loads the way load_file does them: Turtle read whole (then the
+// parallel road with the given threads), other syntaxes streamed through the reader.
+int load_file_mode(const std::string& path, unsigned threads, int repeat) {
+  auto syntax = format_for_path(path);
+  if (!syntax) {
+    std::fprintf(stderr, "%s\n", error_display(syntax.error()).c_str());
+    return 1;
+  }
+  double best = 1e30;
+  size_t triples = 0, bytes = 0;
+  for (int r = 0; r < repeat; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    TermStore store = new_term_store();
+    intern_vocabulary(store);
+    std::vector<Triple> list;
+    std::expected<void, Error> ok;
+    std::string base = file_base_iri(path);
+    auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
+    if (!reader) {
+      std::fprintf(stderr, "%s\n", reader.error().c_str());
+      return 1;
+    }
+    if (syntax->read_whole) {
+      std::string text;
+      if (auto read = reader->read_all(text); !read) {
+        std::fprintf(stderr, "%s\n", read.error().c_str());
+        return 1;
+      }
+      ok = load_turtle_text(text, base, DATA_BLANK_SCOPE, store, list, threads);
+    } else {
+      ok = parse_reader(std::move(*reader), syntax->format, base, DATA_BLANK_SCOPE, store, list);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "%s\n", error_display(ok.error()).c_str());
+      return 1;
+    }
+    triples = list.size();
+    Graph graph = build_graph(std::move(list));
+    benchmark::DoNotOptimize(graph);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = std::min(best, seconds);
+  }
+  bytes = std::filesystem::file_size(path);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "{\"bytes\": %zu, \"triples\": %zu, \"seconds\": %.4f, \"mb_per_s\": %.1f, "
+      "\"peak_rss_mb\": %.1f, \"threads\": %u}\n",
+      bytes, triples, best, bytes / best / 1e6, usage.ru_maxrss / 1024.0, threads);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string generate_path = flag(argc, argv, "generate");
+  if (!generate_path.empty()) {
+    bool turtle = flag(argc, argv, "format", "nt") == "ttl";
+    size_t mb = std::strtoul(flag(argc, argv, "mb", "50").c_str(), nullptr, 10);
+    std::ofstream(generate_path, std::ios::binary) << generate(turtle, mb);
+    return 0;
+  }
+  std::string load_path = flag(argc, argv, "load");
+  if (!load_path.empty()) {
+    unsigned threads =
+        static_cast<unsigned>(std::strtoul(flag(argc, argv, "threads", "1").c_str(), nullptr, 10));
+    int repeat = std::atoi(flag(argc, argv, "repeat", "3").c_str());
+    return load_file_mode(load_path, threads, repeat);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,79 @@
+// Inference mode names and the inference step before validation.
+#include "src/inference/inference_mode.h"
+
+#include <utility>
+
+#include "lib/util/str_cat.h"
+#include "src/inference/rdfs_closure.h"
+#include "src/model/syntax_names.h"
+
+namespace shacl {
+
+namespace {
+
+// One pass of the shapes' rules. Only shape sets without active rules are accepted until the
+// rules engine exists; for them a pass schedules nothing and returns a copy of the graph.
+std::expected<Graph, Error> apply_rule_pass(const Graph& graph, const ShapeSet& shape_set) {
+  if (has_active_rules(shape_set)) internal_failure(std::string(RULES_NOT_SUPPORTED));
+  return graph;
+}
+
+std::expected<Graph, Error> apply_rules_iterated(Graph graph, const ShapeSet& shape_set) {
+  Graph current = std::move(graph);
+  for (uint32_t passes = 1;; ++passes) {
+    auto next = apply_rule_pass(current, shape_set);
+    if (!next) return next;
+    if (triple_count(*next) == triple_count(current)) return next;
+    current = std::move(*next);
+    if (passes == MAX_RULE_PASSES) {
+      return std::unexpected(Error::inference_limit(
+          rdf::str_cat("rules did not reach a fixpoint in ", MAX_RULE_PASSES,
+                       " rounds; the rule set may infer new terms without end")));
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<InferenceMode, std::string> parse_inference_mode(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  if (lower.empty() || lower == "none") return InferenceMode::None;
+  if (lower == "rdfs") return InferenceMode::Rdfs;
+  if (lower == "rules") return InferenceMode::Rules;
+  if (lower == "rules-iterated" || lower == "rules_iterated") return InferenceMode::RulesIterated;
+  return std::unexpected(rdf::str_cat("unknown inference ", quoted_name(lower),
+                                      "; use \"none\", \"rdfs\", \"rules\" or \"rules-iterated\""));
+}
+
+bool has_active_rules(const ShapeSet& shape_set) {
+  for (const Shape& shape : shape_set.shapes) {
+    if (shape.deactivated) continue;
+    for (const Rule& rule : shape.rules) {
+      if (!rule.deactivated) return true;
+    }
+  }
+  return false;
+}
+
+bool rules_unsupported(InferenceMode mode, const ShapeSet& shape_set) {
+  return (mode == InferenceMode::Rules || mode == InferenceMode::RulesIterated) &&
+         has_active_rules(shape_set);
+}
+
+std::expected<Graph, Error> apply_inference(InferenceMode mode, Graph graph,
+                                            const ShapeSet& shape_set, const Graph& shapes_graph,
+                                            TermStore& store, const Vocabulary& vocabulary) {
+  switch (mode) {
+    case InferenceMode::None:
+      return graph;
+    case InferenceMode::Rdfs:
+      return compute_rdfs_closure(graph.spo, vocabulary);
+    case InferenceMode::Rules:
+      return apply_rule_pass(graph, shape_set);
+    case InferenceMode::RulesIterated:
+      return apply_rules_iterated(std::move(graph), shape_set);
+  }
+  internal_failure("an inference mode outside its four values");
+}
+
+}  // namespace shacl

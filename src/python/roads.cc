@@ -1,0 +1,81 @@
+// Compiling, validating and closing, with the interpreter lock released around the work.
+#include "src/python/roads.h"
+
+#include <utility>
+#include <vector>
+
+#include "lib/term/rdf_graph.h"
+#include "src/inference/rdfs_closure.h"
+#include "src/model/graph.h"
+#include "src/model/loader.h"
+#include "src/model/serializer.h"
+#include "src/model/term_export.h"
+
+namespace shacl::python {
+
+std::expected<InferenceMode, PendingException> check_inference(std::string_view name,
+                                                               const ShapeSet& shape_set) {
+  auto mode = parse_inference_mode(name);
+  if (!mode) return std::unexpected(make_value_error(std::move(mode.error())));
+  if (rules_unsupported(*mode, shape_set)) {
+    return std::unexpected(make_not_implemented_error(std::string(RULES_NOT_SUPPORTED)));
+  }
+  return *mode;
+}
+
+std::expected<ShapesValue, PendingException> compile_shapes_file(const std::string&) {
+  return std::unexpected(make_not_implemented_error("compiling shapes is not built yet"));
+}
+
+std::expected<ShapesValue, PendingException> compile_shapes_text(const std::string&, RdfFormat,
+                                                                 const std::string&) {
+  return std::unexpected(make_not_implemented_error("compiling shapes is not built yet"));
+}
+
+std::expected<ReportValue, PendingException> validate_data_text(const ShapesValue&,
+                                                                const std::string&, RdfFormat,
+                                                                const std::string&,
+                                                                const ValidationRequest&) {
+  return std::unexpected(make_not_implemented_error("validation is not built yet"));
+}
+
+std::expected<ReportValue, PendingException> validate_data_file(const ShapesValue& shapes,
+                                                                const std::string&,
+                                                                std::string_view inference,
+                                                                std::optional<uint64_t>, bool) {
+  auto mode = check_inference(inference, shapes.shape_set);
+  if (!mode) return std::unexpected(std::move(mode.error()));
+  return std::unexpected(make_not_implemented_error("validation is not built yet"));
+}
+
+std::expected<std::string, PendingException> rdfs_closure_text(const std::string& text,
+                                                               const std::string& base) {
+  return without_lock([&]() -> std::expected<std::string, PendingException> {
+    TermStore store = new_term_store();
+    const Vocabulary vocabulary = intern_vocabulary(store);
+    std::vector<Triple> triples;
+    if (auto loaded = parse_text(text, RdfFormat::Turtle, base, DATA_BLANK_SCOPE, store, triples);
+        !loaded) {
+      return std::unexpected(error_to_exception(loaded.error()));
+    }
+    const Graph graph = build_graph(std::move(triples));
+    auto closed = compute_rdfs_closure(graph.spo, vocabulary);
+    if (!closed) return std::unexpected(error_to_exception(closed.error()));
+    // A range over a literal value gives a literal subject, and a subproperty that is no IRI a
+    // predicate that is none: RDF cannot write either, so they are left out.
+    rdf::RdfGraph out;
+    for (const Triple& t : closed->spo) {
+      const Term& subject = term_record(store, t.subject);
+      if (!(subject.is_iri() || subject.is_blank()) || !term_record(store, t.predicate).is_iri()) {
+        continue;
+      }
+      out.insert({export_term(store, t.subject), export_term(store, t.predicate),
+                  export_term(store, t.object)});
+    }
+    auto written = serialize_graph(out, RdfFormat::Turtle);
+    if (!written) return std::unexpected(error_to_exception(written.error()));
+    return std::move(*written);
+  });
+}
+
+}  // namespace shacl::python
