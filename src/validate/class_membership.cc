@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "absl/container/flat_hash_set.h"
+#include "src/valueset/value_set.h"
 
 namespace shacl {
 namespace {
@@ -54,7 +55,7 @@ void class_instances(const Graph& graph, const Vocabulary& vocab, TermId cls,
 }
 
 bool InstanceTest::accepts(const Graph& graph, const Vocabulary& vocab, TermId node) const {
-  for (const Triple& t : objects_of(graph, node, vocab.rdf_type)) {
+  for (const Triple& t : scan_objects(graph, node, vocab.rdf_type)) {
     if (std::binary_search(classes.begin(), classes.end(), t.object)) return true;
   }
   return false;

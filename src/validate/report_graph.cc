@@ -18,7 +18,13 @@ class ReportWriter {
 
   RdfTerm new_result_node() { return rdf::make_blank(rdf::str_cat("r", result_counter_++)); }
 
-  RdfTerm term(TermId id) const { return export_term(src_.store, id); }
+  // Terms recur from result to result (the vocabulary, shapes, components), so each id is
+  // exported once.
+  const RdfTerm& term(TermId id) {
+    auto it = exported_.find(id);
+    if (it == exported_.end()) it = exported_.emplace(id, export_term(src_.store, id)).first;
+    return it->second;
+  }
   void insert(const RdfTerm& s, TermId p, RdfTerm o) {
     graph_.insert(rdf::RdfTriple{s, term(p), std::move(o)});
   }
@@ -123,6 +129,7 @@ class ReportWriter {
   std::string label_;
   uint64_t path_counter_ = 0;
   absl::flat_hash_map<TermId, RdfTerm> copies_;
+  absl::flat_hash_map<TermId, RdfTerm> exported_;
 };
 
 }  // namespace

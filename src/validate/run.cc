@@ -134,7 +134,7 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
       .counted_severities = blocking,
       .data_graph = data,
       .shape_set = set,
-      .shapes_graph = shapes.graph,
+      .shapes_graph = shapes.shapes_graph,
       .vocabulary = vocab,
       .node_expr_vocabulary = node_expr_vocabulary,
       .guard_needed = has_reference_cycle(set) || any_node_by_expression(set),
@@ -150,11 +150,11 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   cut_results(config, results);
   std::sort(results.begin(), results.end(), result_less);
 
-  RecordWriter records(store, shapes.graph, vocab);
+  RecordWriter records(store, shapes.shapes_graph, vocab);
   report.results.reserve(results.size());
   for (const ValidationResult& r : results) report.results.push_back(records.record(r));
   report.report_graph = build_report_graph(results, report.conforms, allow_warnings,
-                                           ReportSource{store, vocab, shapes.graph, set});
+                                           ReportSource{store, vocab, shapes.shapes_graph, set});
   return report;
 }
 

@@ -29,7 +29,7 @@ namespace shacl {
 // vocabulary's ids. Immutable once built.
 struct Shapes {
   TermStore store;
-  Graph graph;
+  Graph shapes_graph;
   ShapeSet shape_set;
   Vocabulary vocabulary;
 };

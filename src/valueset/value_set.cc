@@ -9,6 +9,9 @@
 namespace shacl {
 namespace {
 
+// Row runs up to this length are scanned rather than bisected.
+constexpr size_t SCAN_LIMIT = 24;
+
 // Offsets are 32-bit; a value list beyond that cannot be indexed.
 uint32_t row_end(const ValueSet& set) {
   if (set.values.size() > 0xFFFFFFFFu) internal_failure("a value set holds more than 2^32 values");
@@ -24,13 +27,23 @@ void fill_predicate_rows(TermId predicate, bool inverse, std::span<const TermId>
     if (inverse) {
       for (const Triple& t : subjects_of(graph, predicate, node)) out.values.push_back(t.subject);
     } else {
-      for (const Triple& t : objects_of(graph, node, predicate)) out.values.push_back(t.object);
+      for (const Triple& t : scan_objects(graph, node, predicate)) out.values.push_back(t.object);
     }
     out.offsets.push_back(row_end(out));
   }
 }
 
 }  // namespace
+
+std::span<const Triple> scan_objects(const Graph& graph, TermId subject, TermId predicate) {
+  std::span<const Triple> rows = rows_of(graph, GraphCopy::Spo, subject);
+  if (rows.size() > SCAN_LIMIT) return objects_of(graph, subject, predicate);
+  size_t begin = 0;
+  while (begin < rows.size() && rows[begin].predicate < predicate) ++begin;
+  size_t end = begin;
+  while (end < rows.size() && rows[end].predicate == predicate) ++end;
+  return rows.subspan(begin, end - begin);
+}
 
 void close_row(ValueSet& set, size_t start) {
   auto first = set.values.begin() + static_cast<std::ptrdiff_t>(start);
@@ -92,7 +105,7 @@ void fill_self_value_set(std::span<const TermId> nodes, ValueSet& out) {
 
 void path_values(const Path& path, TermId node, const Graph& graph, std::vector<TermId>& out) {
   if (path.kind == PathKind::Predicate) {
-    for (const Triple& t : objects_of(graph, node, path.iri)) out.push_back(t.object);
+    for (const Triple& t : scan_objects(graph, node, path.iri)) out.push_back(t.object);
     return;
   }
   if (path.kind == PathKind::Inverse && path.inner().kind == PathKind::Predicate) {

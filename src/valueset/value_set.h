@@ -52,6 +52,10 @@ struct ValueSetBuilder {
   void add(TermId value) { set.values.push_back(value); }
 };
 
+// objects_of (graph.h) tuned for the few rows a subject of ordinary data has: a short row run is
+// scanned instead of bisected. Same triples, same order.
+std::span<const Triple> scan_objects(const Graph& graph, TermId subject, TermId predicate);
+
 // Sorts the open row ascending, drops repeated nodes and records the row's end.
 void close_value_row(ValueSetBuilder& builder);
 

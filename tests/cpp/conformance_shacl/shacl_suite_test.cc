@@ -233,8 +233,8 @@ std::string run_test(const TestCase& test) {
       !ok) {
     return must_fail ? "" : "shapes: " + error_display(ok.error());
   }
-  shapes.graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.graph, shapes.store, shapes.vocabulary);
+  shapes.shapes_graph = build_graph(std::move(triples));
+  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
   if (!set) return must_fail ? "" : "compile: " + error_display(set.error());
   shapes.shape_set = std::move(*set);
 

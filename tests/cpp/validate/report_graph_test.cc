@@ -159,10 +159,10 @@ TEST(ReportGraphTest, CopiesShapesStructureOncePerResult) {
     r.focus_node = holder;
     r.component = shapes.vocabulary.sh_SPARQLConstraintComponent;
     r.severity = shapes.vocabulary.sh_Violation;
-    r.path = *first_object(shapes.graph, holder, ex(run.store, predicate));
+    r.path = *first_object(shapes.shapes_graph, holder, ex(run.store, predicate));
     rdf::RdfGraph graph = build_report_graph(
         std::span<const ValidationResult>(&r, 1), false, false,
-        ReportSource{run.store, shapes.vocabulary, shapes.graph, shapes.shape_set});
+        ReportSource{run.store, shapes.vocabulary, shapes.shapes_graph, shapes.shape_set});
     EXPECT_EQ(path_lines(graph), expected) << predicate;
   }
 }

@@ -35,8 +35,8 @@ inline Shapes load_shapes(std::string_view turtle) {
   auto loaded = parse_text(text, RdfFormat::Turtle, "http://example.org/shapes", SHAPES_BLANK_SCOPE,
                            shapes.store, triples);
   EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
-  shapes.graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.graph, shapes.store, shapes.vocabulary);
+  shapes.shapes_graph = build_graph(std::move(triples));
+  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
   EXPECT_TRUE(set) << (set ? "" : set.error().message);
   if (set) shapes.shape_set = std::move(*set);
   return shapes;
@@ -67,7 +67,7 @@ inline RunConfig make_config(const Shapes& shapes, const DataRun& run,
                    .counted_severities = std::nullopt,
                    .data_graph = run.data,
                    .shape_set = shapes.shape_set,
-                   .shapes_graph = shapes.graph,
+                   .shapes_graph = shapes.shapes_graph,
                    .vocabulary = shapes.vocabulary,
                    .node_expr_vocabulary = {}};
 }
