@@ -110,6 +110,14 @@ std::string shape_depth_message() {
 std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape,
                                           std::span<const TermId> nodes, ResultList& results,
                                           ValidationContext& context, RunStore store) {
+  CapCounter cap;
+  return validate_shape(config, shape, nodes, results, context, store, cap);
+}
+
+std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape,
+                                          std::span<const TermId> nodes, ResultList& results,
+                                          ValidationContext& context, RunStore store,
+                                          CapCounter& cap) {
   if (shape >= config.shape_set.shapes.size()) internal_failure("a ShapeId outside the shape set");
   if (context.depth >= MAX_SHAPE_DEPTH) {
     return std::unexpected(Error::recursion_limit(shape_depth_message()));
@@ -122,7 +130,6 @@ std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape
     return error;
   };
   if (auto ok = push_frame(config, shape, nodes, context, store); !ok) return fail(ok);
-  CapCounter cap;
   while (context.frames_used > base) {
     ShapeFrame& top = *context.frames[context.frames_used - 1];
     const Shape& top_shape = config.shape_set.shapes[top.shape];

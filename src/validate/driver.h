@@ -24,6 +24,13 @@ std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape
                                           std::span<const TermId> nodes, ResultList& results,
                                           ValidationContext& context, RunStore store);
 
+// The same, with the cap count of `results` carried over from earlier calls on the same list
+// (a caller that appends call after call to one list, such as the run, keeps one CapCounter).
+std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape,
+                                          std::span<const TermId> nodes, ResultList& results,
+                                          ValidationContext& context, RunStore store,
+                                          CapCounter& cap);
+
 inline std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape,
                                                  std::span<const TermId> nodes, ResultList& results,
                                                  ValidationContext& context, TermStore& store) {

@@ -24,13 +24,14 @@ bool any_node_by_expression(const ShapeSet& set) {
 }
 
 Produced sequential_roots(const RunConfig& config, ValidationContext& context, RunStore store,
-                          ResultList& results) {
-  CapCounter cap;
+                          CapCounter& cap, ResultList& results) {
   for (ShapeId root : config.shape_set.roots) {
     if (cap.reached(config, results)) break;
     auto nodes = focus_nodes(config, config.shape_set.shapes[root].targets, context, store);
     if (!nodes) return std::unexpected(std::move(nodes.error()));
-    if (auto ok = validate_shape(config, root, *nodes, results, context, store); !ok) return ok;
+    if (auto ok = validate_shape(config, root, *nodes, results, context, store, cap); !ok) {
+      return ok;
+    }
   }
   return {};
 }
@@ -70,14 +71,13 @@ Produced parallel_roots(const RunConfig& config, ValidationContext& context, Ter
 
 // The pairs of data triples (x sh:shape s), ordered by shape node, then node.
 Produced shape_assignments(const RunConfig& config, ValidationContext& context, RunStore store,
-                           ResultList& results) {
-  CapCounter cap;
+                           CapCounter& cap, ResultList& results) {
   for (const Triple& t : rows_of(config.data_graph, GraphCopy::Pos, config.vocabulary.sh_shape)) {
     if (cap.reached(config, results)) break;
     std::optional<ShapeId> shape = find_shape(config.shape_set, t.object);
     if (!shape) continue;
     auto ok = validate_shape(config, *shape, std::span<const TermId>(&t.subject, 1), results,
-                             context, store);
+                             context, store, cap);
     if (!ok) return ok;
   }
   return {};
@@ -94,12 +94,13 @@ std::expected<ResultList, Error> produce_results(const RunConfig& config, TermSt
                                                  const RunOptions& options) {
   ResultList results;
   ValidationContext context;
+  CapCounter cap;  // the run's list only grows, so one count serves every step
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(0);
   Produced ok = may_run_parallel(config, threads)
                     ? parallel_roots(config, context, store, threads, options.stats, results)
-                    : sequential_roots(config, context, RunStore(store), results);
+                    : sequential_roots(config, context, RunStore(store), cap, results);
   if (!ok) return std::unexpected(std::move(ok.error()));
-  if (ok = shape_assignments(config, context, RunStore(store), results); !ok) {
+  if (ok = shape_assignments(config, context, RunStore(store), cap, results); !ok) {
     return std::unexpected(std::move(ok.error()));
   }
   return results;
