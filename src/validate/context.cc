@@ -2,8 +2,14 @@
 #include "src/validate/context.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace shacl {
+
+uint64_t new_config_serial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool counts_toward_cap(const RunConfig& config, Severity severity) {
   if (!config.counted_severities) return true;

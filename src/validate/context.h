@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
 #include "src/model/error.h"
 #include "src/model/graph.h"
@@ -27,6 +28,9 @@ namespace shacl {
 // The most validate_shape calls that may be active on one context at once.
 inline constexpr uint64_t MAX_SHAPE_DEPTH = 48;
 
+// A number no configuration built before has had.
+uint64_t new_config_serial();
+
 // Settings under which shapes are validated; read-only while in use and shared by every shape
 // validation of a run, nested ones and those of worker threads included.
 struct RunConfig {
@@ -41,8 +45,11 @@ struct RunConfig {
   const Vocabulary& vocabulary;
   NodeExprVocabulary node_expr_vocabulary;
   // False only when no shape can reach itself through shape references, so that no nested
-  // validation can meet a (shape, node) pair in progress: the guard's bookkeeping is skipped.
+  // validation can meet a (shape, node) pair in progress: the guard's bookkeeping is skipped,
+  // and whether a node conforms to a shape depends on nothing else, so verdicts are reused.
   bool guard_needed = true;
+  // Tells configurations apart for the verdicts a context keeps; fresh for each one built.
+  uint64_t serial = new_config_serial();
 };
 
 // Whether a result of `severity` counts toward the cap.
@@ -105,11 +112,23 @@ struct GuardHash {
 
 inline uint64_t guard_key(ShapeId shape, TermId node) { return (uint64_t{shape} << 32) | node; }
 
+// Whether a node conforms to a shape, and how many nested calls finding out took.
+struct Verdict {
+  bool conforms = false;
+  uint32_t levels = 0;
+};
+
 // The mutable state of shape validation on one thread; never shared between threads.
 struct ValidationContext {
   std::vector<ShapeNodePair> in_progress;
   absl::flat_hash_set<uint64_t, GuardHash> in_progress_set{0, GuardHash{new_hash_seed()}};
   uint64_t depth = 0;
+  uint64_t peak_depth = 0;  // the deepest `depth` reached so far
+
+  // Conformance verdicts of single nodes, kept while no recursion guard is needed; they
+  // belong to the configuration with serial `verdicts_serial`.
+  absl::flat_hash_map<uint64_t, Verdict, GuardHash> verdicts{0, GuardHash{new_hash_seed()}};
+  uint64_t verdicts_serial = 0;
 
   // Buffers reused by the nested calls, which come and go in stack order: frames and the
   // private result lists of conformance tests. Entries below the `_used` marks are in use.

@@ -123,6 +123,7 @@ std::expected<void, Error> validate_shape(const RunConfig& config, ShapeId shape
     return std::unexpected(Error::recursion_limit(shape_depth_message()));
   }
   ++context.depth;
+  context.peak_depth = std::max(context.peak_depth, context.depth);
   const size_t base = context.frames_used;
   auto fail = [&](Outcome error) {
     while (context.frames_used > base) pop_frame(context);

@@ -8,10 +8,34 @@
 namespace shacl {
 namespace {
 
-// conforms_to for one node.
+// The most verdicts a context keeps.
+constexpr size_t MAX_VERDICTS = size_t{1} << 22;
+
+// conforms_to for one node. Without a recursion guard the verdict of (shape, node) is the same
+// wherever it is asked, so it is kept and reused; a reuse must leave room for as many nested
+// calls as finding it out took, so that the depth limit fails where it would have failed.
 std::expected<bool, Error> node_conforms_to(const ConstraintCall& call, ShapeId shape,
                                             TermId node) {
-  return conforms_to(call, shape, std::span<const TermId>(&node, 1));
+  const std::span<const TermId> batch(&node, 1);
+  ValidationContext& context = call.context;
+  if (call.config.guard_needed) return conforms_to(call, shape, batch);
+  if (context.verdicts_serial != call.config.serial) {
+    context.verdicts.clear();
+    context.verdicts_serial = call.config.serial;
+  }
+  const uint64_t key = guard_key(shape, node);
+  if (auto it = context.verdicts.find(key); it != context.verdicts.end()) {
+    if (context.depth + it->second.levels <= MAX_SHAPE_DEPTH) return it->second.conforms;
+  }
+  const uint64_t outer_peak = context.peak_depth;
+  context.peak_depth = context.depth;
+  std::expected<bool, Error> conforms = conforms_to(call, shape, batch);
+  const uint64_t levels = context.peak_depth - context.depth;
+  context.peak_depth = std::max(outer_peak, context.peak_depth);
+  if (conforms && context.verdicts.size() < MAX_VERDICTS) {
+    context.verdicts[key] = Verdict{*conforms, static_cast<uint32_t>(levels)};
+  }
+  return conforms;
 }
 
 // Runs `fails(v)` (an expected<bool>) for every value node and appends a value result for each
