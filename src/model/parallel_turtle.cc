@@ -5,15 +5,25 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <thread>
 
 #include "lib/io/turtle/parsers.h"
 #include "lib/util/str_cat.h"
+#include "src/model/hash.h"
 #include "src/model/loader.h"
 
 namespace shacl {
 namespace {
+
+// The bytes that split_turtle_statements acts on once a statement's first token is met.
+constexpr std::array<bool, 256> make_scan_special() {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("()[]\"'#<>\\.")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> SCAN_SPECIAL = make_scan_special();
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -129,9 +139,30 @@ class ChunkRecorder {
       term.kind = ChunkTermKind::Triple;
       term.offset = out_.triple_terms.size();
       out_.triple_terms.push_back(t);
+      out_.terms.push_back(term);
+      return;
     }
+    // A term met recently is recorded as a reference to its first record.
+    std::string_view text(out_.text.data() + term.offset, term.first + term.second);
+    uint64_t hash = hash_text(static_cast<uint64_t>(term.kind) + 1, text);
+    uint32_t& slot = recent_[hash & (RECENT - 1)];
+    uint32_t index = static_cast<uint32_t>(out_.terms.size());
+    if (slot != NO_RECORD) {
+      const ChunkTerm& seen = out_.terms[slot];
+      if (seen.kind == term.kind && seen.first == term.first && seen.second == term.second &&
+          std::string_view(out_.text.data() + seen.offset, seen.first + seen.second) == text) {
+        out_.text.resize(term.offset);
+        out_.terms.push_back({slot, 0, 0, ChunkTermKind::Earlier});
+        return;
+      }
+    }
+    slot = index;
     out_.terms.push_back(term);
   }
+
+  static constexpr size_t RECENT = 4096;
+  static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
+  std::vector<uint32_t> recent_ = std::vector<uint32_t>(RECENT, NO_RECORD);
 
   uint32_t append(const std::string& text) {
     if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
@@ -151,11 +182,17 @@ class ChunkMerger {
 
   void merge(const ChunkTerms& chunk, uint32_t scope) {
     triples_.reserve(triples_.size() + chunk.terms.size() / 3);
+    record_ids_.resize(chunk.terms.size());
     TermId ids[3] = {NO_TERM, NO_TERM, NO_TERM};
     for (size_t i = 0; i + 2 < chunk.terms.size(); i += 3) {
       for (size_t k = 0; k < 3; ++k) {
         const ChunkTerm& term = chunk.terms[i + k];
-        if (term.kind != ChunkTermKind::SameAsBefore) ids[k] = intern(chunk, term, scope);
+        if (term.kind == ChunkTermKind::Earlier) {
+          ids[k] = record_ids_[term.offset];
+        } else if (term.kind != ChunkTermKind::SameAsBefore) {
+          ids[k] = intern(chunk, term, scope);
+        }
+        record_ids_[i + k] = ids[k];
       }
       triples_.push_back(Triple{ids[0], ids[1], ids[2]});
     }
@@ -184,6 +221,7 @@ class ChunkMerger {
       case ChunkTermKind::Triple:
         return intern_term(store_, chunk.triple_terms[term.offset], scope);
       case ChunkTermKind::SameAsBefore:
+      case ChunkTermKind::Earlier:
         break;
     }
     internal_failure("a chunk term without a kind");
@@ -191,6 +229,7 @@ class ChunkMerger {
 
   TermStore& store_;
   std::vector<Triple>& triples_;
+  std::vector<TermId> record_ids_;  // per record of the chunk, its term
   rdf::RdfTerm blank_{rdf::BlankNode{}};
 };
 
@@ -222,6 +261,11 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text) {
   };
 
   while (i < n) {
+    if (token_seen) {
+      // Skip the bytes that play no part in the scan.
+      while (i < n && !SCAN_SPECIAL[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == n) break;
+    }
     char c = text[i];
     if (!token_seen && !is_space(c) && c != '#') {
       token_seen = true;

@@ -68,8 +68,9 @@ std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
 
 // A chunk's statements, compactly: three term records per triple, their texts
 // back to back in one string. A subject or predicate equal to the one of the
-// triple before is recorded as such, so the merge reuses its id (interning a
-// term again changes nothing, so this gives exactly the ids of interning it).
+// triple before, and a term equal to a recent one, are recorded as such, so the
+// merge reuses their ids: interning a term again changes nothing, so this gives
+// exactly the ids of interning every occurrence, with fewer store look-ups.
 enum class ChunkTermKind : uint8_t {
   Iri,           // text: the IRI
   Blank,         // text: the label
@@ -80,6 +81,7 @@ enum class ChunkTermKind : uint8_t {
   Typed,         // text: the lexical form, then the datatype IRI
   Triple,        // `offset` is a position in `triple_terms`
   SameAsBefore,  // the term at this place of the triple before
+  Earlier,       // the term of record number `offset` of this chunk
 };
 
 struct ChunkTerm {

@@ -128,6 +128,16 @@ bool operator==(const Json& a, const Json& b) {
   return false;
 }
 
+std::span<const Json> items(const Json& value) {
+  if (value.is_array()) return std::span<const Json>(value.array());
+  return std::span<const Json>(&value, 1);
+}
+
+Json to_array(Json value) {
+  if (value.is_array()) return value;
+  return Json::of_array({std::move(value)});
+}
+
 JsonArray as_array(const Json& value) {
   if (value.is_array()) return value.array();
   return JsonArray{value};

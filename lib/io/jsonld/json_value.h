@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,10 @@ struct Json {
 
 // The value itself if an array, otherwise a one-item array holding it.
 JsonArray as_array(const Json& value);
+// The same, without copying: the items of an array, or the value alone.
+std::span<const Json> items(const Json& value);
+// The value as an array Json (moved when it already is one).
+Json to_array(Json value);
 
 // Parses JSON text. Nesting deeper than `max_depth` is refused.
 std::expected<Json, std::string> parse_json(std::string_view text, size_t max_depth);

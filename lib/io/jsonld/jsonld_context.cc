@@ -87,7 +87,7 @@ Result<std::optional<std::string>> expand_iri_defining(ProcessingState& state, C
 Result<uint8_t> parse_container(const Json& value, bool json_ld_10, const std::string& term) {
   auto bad = [&]() { return error("invalid container mapping", str_cat("term \"", term, "\"")); };
   uint8_t mask = 0;
-  for (const Json& item : as_array(value)) {
+  for (const Json& item : items(value)) {
     if (!item.is_string()) return bad();
     std::string_view k = item.string;
     uint8_t bit = k == "@graph"      ? C_GRAPH
@@ -443,7 +443,7 @@ Result<ContextPtr> process_context(ProcessingState& state, const ContextPtr& act
   if (const Json* p = local.get("@propagate"); p && p->is_bool()) options.propagate = p->boolean;
   if (!options.propagate && !result->previous) result->previous = active;
 
-  for (const Json& item : as_array(local)) {
+  for (const Json& item : items(local)) {
     if (item.is_null()) {
       if (!options.override_protected && result->has_protected_terms()) {
         return error("invalid context nullification", "a context with protected terms");

@@ -231,17 +231,17 @@ class Expander {
           }
           if (const Json* existing = result.get("@type")) {
             JsonArray merged = as_array(*existing);
-            for (const Json& t : as_array(ev)) merged.push_back(t);
+            for (const Json& t : items(ev)) merged.push_back(t);
             ev = Json::of_array(std::move(merged));
           }
         } else if (eprop == "@graph") {
           JSONLD_TRY(
               g, expand(active, std::string("@graph"), value, base_url, false, false, depth + 1));
-          ev = Json::of_array(as_array(g));
+          ev = to_array(std::move(g));
         } else if (eprop == "@included") {
           if (state_.json_ld_10) continue;
           JSONLD_TRY(inc, expand(active, std::nullopt, value, base_url, false, false, depth + 1));
-          ev = Json::of_array(as_array(inc));
+          ev = to_array(std::move(inc));
           for (const Json& n : ev.array()) {
             if (!n.is_object() || n.has("@value") || n.has("@list") || n.has("@set")) {
               return error("invalid @included value", "not a node object");
@@ -280,7 +280,7 @@ class Expander {
         } else if (eprop == "@list") {
           if (!prop || *prop == "@graph") continue;
           JSONLD_TRY(l, expand(active, prop, value, base_url, false, true, depth + 1));
-          ev = Json::of_array(as_array(l));
+          ev = to_array(std::move(l));
         } else if (eprop == "@set") {
           JSONLD_TRY(s, expand(active, prop, value, base_url, false, false, depth + 1));
           ev = s;
@@ -292,12 +292,12 @@ class Expander {
             for (const auto& [p, item] : twice->object()) add_value(result, p, item, true);
           }
           bool other = false;
-          for (const auto& [p, items] : r.object()) other = other || p != "@reverse";
+          for (const auto& [p, unused] : r.object()) other = other || p != "@reverse";
           if (other) {
             if (!result.has("@reverse")) result.set("@reverse", Json::of_object());
-            for (const auto& [p, items] : r.object()) {
+            for (const auto& [p, values] : r.object()) {
               if (p == "@reverse") continue;
-              for (const Json& item : as_array(items)) {
+              for (const Json& item : items(values)) {
                 if (is_value_object(item) || is_list_object(item)) {
                   return error("invalid reverse property value", p);
                 }
@@ -326,7 +326,7 @@ class Expander {
         OptString direction = active->direction;
         if (def->has_direction) direction = def->direction;
         for (const auto& [lang, lv] : value.object()) {
-          for (const Json& item : as_array(lv)) {
+          for (const Json& item : items(lv)) {
             if (item.is_null()) continue;
             if (!item.is_string()) return error("invalid language map value", lang);
             Json v = Json::of_object({{"@value", item}, {"@language", Json::of_string(lang)}});
@@ -352,11 +352,11 @@ class Expander {
             }
           }
           OptString expanded_index = expand_iri(*active, index, false, true);
-          JSONLD_TRY(iv, expand(map_context, key, Json::of_array(as_array(index_value)), base_url,
-                                true, false, depth + 1));
-          for (Json item : as_array(iv)) {
+          JSONLD_TRY(iv, expand(map_context, key, to_array(index_value), base_url, true, false,
+                                depth + 1));
+          for (Json item : items(iv)) {
             if ((container & C_GRAPH) && !is_graph_object(item)) {
-              item = Json::of_object({{"@graph", Json::of_array(as_array(item))}});
+              item = Json::of_object({{"@graph", to_array(std::move(item))}});
             }
             if ((container & C_INDEX) && index_key != "@index" && expanded_index != "@none") {
               Json re_expanded = value_expansion(*active, index_key, Json::of_string(index));
@@ -364,7 +364,7 @@ class Expander {
               if (!eik) return error("invalid term definition", index_key);
               JsonArray values{re_expanded};
               if (const Json* existing = item.get(*eik)) {
-                for (const Json& x : as_array(*existing)) values.push_back(x);
+                for (const Json& x : items(*existing)) values.push_back(x);
               }
               item.set(*eik, Json::of_array(std::move(values)));
               if (is_value_object(item)) {
@@ -378,7 +378,7 @@ class Expander {
             } else if ((container & C_TYPE) && expanded_index != "@none") {
               JsonArray types{Json::of_string(expanded_index.value_or(""))};
               if (const Json* existing = item.get("@type")) {
-                for (const Json& x : as_array(*existing)) types.push_back(x);
+                for (const Json& x : items(*existing)) types.push_back(x);
               }
               item.set("@type", Json::of_array(std::move(types)));
             }
@@ -391,18 +391,18 @@ class Expander {
       }
       if (ev.is_null()) continue;
       if ((container & C_LIST) && !is_list_object(ev)) {
-        ev = Json::of_object({{"@list", Json::of_array(as_array(ev))}});
+        ev = Json::of_object({{"@list", to_array(std::move(ev))}});
       }
       if ((container & C_GRAPH) && !(container & (C_ID | C_INDEX))) {
         JsonArray graphs;
-        for (const Json& g : as_array(ev)) {
-          graphs.push_back(Json::of_object({{"@graph", Json::of_array(as_array(g))}}));
+        for (const Json& g : items(ev)) {
+          graphs.push_back(Json::of_object({{"@graph", to_array(g)}}));
         }
         ev = Json::of_array(std::move(graphs));
       }
       if (def && def->reverse) {
         if (!result.has("@reverse")) result.set("@reverse", Json::of_object());
-        for (const Json& item : as_array(ev)) {
+        for (const Json& item : items(ev)) {
           if (is_value_object(item) || is_list_object(item)) {
             return error("invalid reverse property value", eprop);
           }
@@ -414,7 +414,7 @@ class Expander {
     }
 
     for (const std::string& nesting_key : nests) {
-      for (const Json& nested : as_array(*element.get(nesting_key))) {
+      for (const Json& nested : items(*element.get(nesting_key))) {
         if (!nested.is_object()) return error("invalid @nest value", nesting_key);
         for (const auto& [k, v] : nested.object()) {
           if (expand_iri(*active, k, false, true) == "@value") {
@@ -474,7 +474,7 @@ Result<Json> expand_document(ProcessingState& state, const Json& document,
   Json out = result;
   if (out.is_object() && out.size() == 1 && out.has("@graph")) out = *out.get("@graph");
   if (out.is_null()) return Json::of_array();
-  return Json::of_array(as_array(out));
+  return to_array(std::move(out));
 }
 
 }  // namespace rdf::io::jsonld

@@ -64,8 +64,9 @@ class NodeMapBuilder {
       return {};
     }
     if (!element.is_object()) return {};
-    map[graph_name];  // the graph exists even when it stays empty
-    auto subject_node = [&]() -> Json& { return map[graph_name][std::get<std::string>(subject)]; };
+    // std::map keeps references to its values valid while it grows.
+    Graph& graph = map[graph_name];  // the graph exists even when it stays empty
+    auto subject_node = [&]() -> Json& { return graph[std::get<std::string>(subject)]; };
     if (element.has("@value")) {
       if (list) {
         push_to_list(*list, element);
@@ -95,12 +96,10 @@ class NodeMapBuilder {
     } else {
       id = blank_id(std::nullopt);
     }
-    {
-      Graph& graph = map[graph_name];
-      if (!graph.count(id)) graph[id] = Json::of_object({{"@id", Json::of_string(id)}});
-    }
+    Json& node = graph[id];
+    if (node.is_null()) node = Json::of_object({{"@id", Json::of_string(id)}});
     if (const Json* ref = std::get_if<Json>(&subject)) {
-      add_unique(map[graph_name][id], *prop, *ref);
+      add_unique(node, *prop, *ref);
     } else if (prop) {
       Json reference = Json::of_object({{"@id", Json::of_string(id)}});
       if (list) {
@@ -110,16 +109,15 @@ class NodeMapBuilder {
       }
     }
     if (const Json* types = element.get("@type")) {
-      for (const Json& t : as_array(*types)) {
+      for (const Json& t : items(*types)) {
         if (t.is_string() && is_blank_id(t.string)) {
-          add_unique(map[graph_name][id], "@type", Json::of_string(blank_id(t.string)));
+          add_unique(node, "@type", Json::of_string(blank_id(t.string)));
         } else {
-          add_unique(map[graph_name][id], "@type", t);
+          add_unique(node, "@type", t);
         }
       }
     }
     if (const Json* index = element.get("@index")) {
-      Json& node = map[graph_name][id];
       if (const Json* existing = node.get("@index"); existing && !(*existing == *index)) {
         return error("conflicting indexes", id);
       }
@@ -128,7 +126,7 @@ class NodeMapBuilder {
     if (const Json* reverse = element.get("@reverse")) {
       Json referenced = Json::of_object({{"@id", Json::of_string(id)}});
       for (const auto& [p, values] : reverse->object()) {
-        for (const Json& v : as_array(values)) {
+        for (const Json& v : items(values)) {
           if (auto r = build(v, graph_name, Subject(referenced), p, nullptr); !r) return r;
         }
       }
@@ -145,7 +143,6 @@ class NodeMapBuilder {
         continue;
       }
       std::string property = is_blank_id(p) ? blank_id(p) : p;
-      Json& node = map[graph_name][id];
       if (!node.has(property)) node.set(property, Json::of_array());
       if (auto r = build(value, graph_name, Subject(id), property, nullptr); !r) return r;
     }

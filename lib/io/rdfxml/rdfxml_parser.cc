@@ -54,7 +54,7 @@ struct Frame {
   std::optional<Direction> dir;
   bool v12 = false;
   uint32_t graph = 0;  // 0: the sink; k: graphs_[k - 1]
-  RdfTerm subject;     // Node, Resource: the node; others: the parent's subject
+  RdfTerm subject;     // Node, Resource: the node (others use their parent's)
   uint64_t li_counter = 1;
   // Property, Collection, Literal, Triple: the statement being built.
   RdfTerm predicate;
@@ -108,7 +108,11 @@ struct RdfXmlParser::State {
       fail(str_cat("invalid IRI <", ref, ">: ", ok.error()));
       return std::nullopt;
     }
-    if (base_iri.empty()) return std::string(ref);
+    if (base_iri.empty()) {
+      if (iri::has_scheme(ref)) return std::string(ref);
+      fail(str_cat("relative IRI <", ref, "> without a base IRI"));
+      return std::nullopt;
+    }
     return iri::resolve(base_iri, ref);
   }
 
@@ -152,18 +156,20 @@ struct RdfXmlParser::State {
 
   // Emits the statement of a property element with its reification (rdf:ID)
   // and annotation (rdf:annotation, rdf:annotationNodeID).
+  // Called while `f` is the innermost frame: the statement's subject is its parent's.
   void emit_statement(const Frame& f, const RdfTerm& object) {
-    emit(f.graph, f.subject, f.predicate, object);
+    const RdfTerm& subject = frames[depth - 2].subject;
+    emit(f.graph, subject, f.predicate, object);
     if (!f.reifier.empty()) {
       RdfTerm r = make_iri(f.reifier);
       emit(f.graph, r, rdf_type, make_iri(std::string(RDF_STATEMENT)));
-      emit(f.graph, r, make_iri(std::string(RDF_SUBJECT)), f.subject);
+      emit(f.graph, r, make_iri(std::string(RDF_SUBJECT)), subject);
       emit(f.graph, r, make_iri(std::string(RDF_PREDICATE)), f.predicate);
       emit(f.graph, r, make_iri(std::string(RDF_OBJECT)), object);
     }
     if (f.annotation) {
       emit(f.graph, *f.annotation, make_iri(std::string(RDF_REIFIES)),
-           make_triple(f.subject, f.predicate, object));
+           make_triple(subject, f.predicate, object));
     }
   }
 
@@ -337,7 +343,7 @@ struct RdfXmlParser::State {
         return start_node(iri);
       case Kind::Node:
       case Kind::Resource:
-        return start_property(iri);
+        return start_property(std::move(iri));
       default:
         return;
     }
@@ -417,7 +423,6 @@ struct RdfXmlParser::State {
           "rdf:parseType with rdf:resource, rdf:nodeID, rdf:datatype or property "
           "attributes");
     }
-    RdfTerm subject = parent.subject;
     Kind kind = Kind::Property;
     if (attrs.parse_type) {
       std::string_view pt = *attrs.parse_type;
@@ -437,8 +442,11 @@ struct RdfXmlParser::State {
       f.kind = Kind::Skip;  // a triple term needs rdf:version 1.2
       return;
     }
-    f.subject = std::move(subject);
-    f.predicate = make_iri(std::move(iri));
+    if (f.predicate.is_iri()) {
+      std::get<Iri>(f.predicate.value).text.swap(iri);  // keeps the frame's buffer in use
+    } else {
+      f.predicate = make_iri(std::move(iri));
+    }
     if (attrs.id) {
       auto r = id_iri(f, *attrs.id);
       if (!r) return;

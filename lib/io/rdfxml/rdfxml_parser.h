@@ -32,7 +32,8 @@ inline constexpr int RDFXML_MAX_DEPTH = 512;
 
 class RdfXmlParser {
  public:
-  // `base_iri` is the document's base (absolute); `sink` must outlive the parser.
+  // `base_iri` is the document's base: an absolute IRI, or empty when relative
+  // references are errors. `sink` must outlive the parser.
   RdfXmlParser(std::string_view base_iri, StatementSink sink);
   ~RdfXmlParser();
   RdfXmlParser(const RdfXmlParser&) = delete;

@@ -127,6 +127,17 @@ TEST(RdfXmlParser, SyntaxErrorsNameTheirPlace) {
   }
 }
 
+TEST(RdfXmlParser, WithoutABaseRelativeIrisAreErrors) {
+  std::string text = doc("<rdf:Description rdf:about=\"a\" ex:p=\"v\"/>");
+  auto d = collect(RDFXML, text, "");
+  ASSERT_FALSE(d.has_value());
+  EXPECT_NE(d.error().find("relative IRI <a> without a base IRI"), std::string::npos) << d.error();
+  auto absolute =
+      collect(RDFXML, doc("<rdf:Description rdf:about=\"http://e/a\" ex:p=\"v\"/>"), "");
+  ASSERT_TRUE(absolute.has_value()) << absolute.error();
+  EXPECT_EQ(absolute->size(), 1u);
+}
+
 TEST(RdfXmlParser, DeepNestingIsAnErrorNotACrash) {
   std::string resources, literal = "<ex:p rdf:parseType=\"Literal\">";
   for (int i = 0; i < 5000; ++i) {
