@@ -10,15 +10,17 @@ the engines' verdicts and per-component counts are compared and every difference
 (with the focus nodes on which they differ in <workdir>/agreement-<scale>.txt).
 
 The peers are installed from PyPI into a virtual environment of this script's own (bench/.venv
-by default; created on first use). Ours is imported from --ours-path (the build's python folder)
-or, without it, from that environment.
+by default; created on first use). Ours runs through the Python module (imported from
+--ours-path, the build's python folder, or from that environment) when its validation works,
+else through the C++ driver bench_validate_file (a build with -DSHACL_BENCH=ON).
 
     bench/compare.py --scales 10k,100k,1M,10M --ours-path build/release/python
 
-Ours single-threaded runs with its CPU affinity set to one core: the worker pool sizes itself
-to the process's affinity mask, and whatever threads exist share that one core. Our load time
-is measured by validating the same data against a shapes graph that targets nothing (parse,
-intern, index); our validation time is the full run's total less that.
+ours-1 runs with its CPU affinity set to one core (the worker pool sizes itself to the
+process's affinity mask, and whatever threads exist share that core; the driver also plans for
+one thread); ours-all uses every core. Through Python, our load time is measured by validating
+the same data against a shapes graph that targets nothing (parse, intern, index), and our
+validation time is the full run's total less that.
 """
 import argparse
 import collections
@@ -26,6 +28,7 @@ import datetime
 import json
 import os
 import platform
+import re
 import signal
 import subprocess
 import sys
@@ -37,6 +40,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PEERS = ("pyshacl", "pyrudof")
 ENGINES = ("ours-1", "ours-all", "pyshacl", "pyrudof")
+OUR_ROADS = {
+    "python": "the Python module (Shapes.from_file, then validate_file); load = the same data "
+              "validated against shapes that target nothing",
+    "cxx": "the C++ driver bench/bench_validate_file.cc (the module's own steps: load_file, "
+           "compile_shapes, build_graph, run_validation), timed by phase",
+}
 
 NO_TARGET_SHAPES = """@prefix sh: <http://www.w3.org/ns/shacl#> .
 @prefix ex: <http://example.org/bench/> .
@@ -144,7 +153,12 @@ def versions(python, ours_env):
                "import sys; out['python'] = sys.version.split()[0]\n"
                "print(json.dumps(out))")
     out = subprocess.run([python, "-c", program], capture_output=True, text=True, env=ours_env)
-    return json.loads(out.stdout) if out.returncode == 0 else {}
+    info = json.loads(out.stdout) if out.returncode == 0 else {}
+    if not info.get("shacl (ours)"):
+        with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+            match = re.search(r"project\(shacl VERSION ([0-9.]+)", f.read())
+        info["shacl (ours)"] = match.group(1) if match else None
+    return info
 
 
 def rss_mb(pid):
@@ -167,7 +181,7 @@ def run_child(command, env, budget_s, memory_limit_mb, cpus):
         load_before = os.getloadavg()[0]
         start = time.monotonic()
         child = subprocess.Popen(command, stdout=out, stderr=err, env=env, preexec_fn=setup)
-        status, killed = None, None
+        killed, pause = None, 0.001
         while True:
             pid, wait_status, usage = os.wait4(child.pid, os.WNOHANG)
             if pid:
@@ -181,7 +195,8 @@ def run_child(command, env, budget_s, memory_limit_mb, cpus):
                 os.kill(child.pid, signal.SIGKILL)
                 pid, wait_status, usage = os.wait4(child.pid, 0)
                 break
-            time.sleep(0.05)
+            time.sleep(pause)
+            pause = min(pause * 2, 0.05)
         child.returncode = os.waitstatus_to_exitcode(wait_status)  # reaped here, not by Popen
         wall = time.monotonic() - start
         row = {"wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
@@ -193,8 +208,8 @@ def run_child(command, env, budget_s, memory_limit_mb, cpus):
         err.seek(0)
         lines = out.read().strip().splitlines()
         if child.returncode != 0 or not lines:
-            row["status"] = "failed (exit %d): %s" % (child.returncode,
-                                                       err.read().strip()[-400:])
+            last = (err.read().strip().splitlines() or [""])[-1]
+            row["status"] = "failed (exit %d): %s" % (child.returncode, last[:300])
             return row
         row.update(json.loads(lines[-1]))
         row["status"] = "ok"
@@ -214,19 +229,44 @@ def generate(workdir, scale, seed):
     return data, shapes, none
 
 
+def python_works(python, env):
+    """True when our module validates through Python (Shapes.validate_text)."""
+    program = ("import shacl\n"
+               "s = shacl.Shapes.from_text('@prefix sh: <http://www.w3.org/ns/shacl#> . "
+               "<urn:s> a sh:NodeShape ; sh:targetNode <urn:n> ; sh:class <urn:C> .')\n"
+               "assert len(s.validate_text('<urn:n> <urn:p> <urn:o> .')) == 1\n")
+    return subprocess.run([python, "-c", program], env=env, capture_output=True).returncode == 0
+
+
 def run_engine(engine, python, env, data, shapes, none, details, args):
-    cpus = {min(os.sched_getaffinity(0))} if engine == "ours-1" else None
+    single = engine == "ours-1"
+    cpus = {min(os.sched_getaffinity(0))} if single else None
+    limit_mb = args.memory_limit_gb * 1024
+    if engine.startswith("ours") and args.ours == "cxx":
+        # The driver times both phases itself; one thread is also planned as one.
+        command = [args.ours_binary, shapes, data] + (["--threads=1"] if single else [])
+        command += ["--details=" + details] if details else []
+        return run_child(command, env, args.budget, limit_mb, cpus)
     program = PROGRAMS["ours" if engine.startswith("ours") else engine]
-    command = [python, "-c", program, shapes, data, details or "-"]
-    row = run_child(command, env, args.budget, args.memory_limit_gb * 1024, cpus)
+    row = run_child([python, "-c", program, shapes, data, details or "-"], env, args.budget,
+                    limit_mb, cpus)
     if engine.startswith("ours") and row["status"] == "ok":
-        probe = run_child([python, "-c", program, none, data, "-"], env, args.budget,
-                          args.memory_limit_gb * 1024, cpus)
+        probe = run_child([python, "-c", program, none, data, "-"], env, args.budget, limit_mb,
+                          cpus)
         if probe["status"] == "ok":
             # Load = compiling the shapes + loading the data (the run against no targets).
             row["load_s"] = row["load_s"] + probe["validate_s"]
             row["validate_s"] = max(row["total_s"] - row["load_s"], 0.0)
     return row
+
+
+def best_of(runs):
+    """The run with the smallest total, with the largest peak RSS of all; a failure wins."""
+    if runs[-1]["status"] != "ok":
+        return runs[-1]
+    best = dict(min(runs, key=lambda r: r["total_s"]))
+    best["peak_rss_mb"] = max(r["peak_rss_mb"] for r in runs)
+    return best
 
 
 def fmt_s(x):
@@ -255,8 +295,12 @@ def compare_details(scale, files, workdir):
         for label, diff in (("only %s" % name, only_ours), ("only %s" % engine, only_theirs)):
             for (focus, component), n in sorted(diff.items(), key=lambda kv: (kv[0][1], kv[0][0])):
                 report.append("%s\t%s\t%s\tx%d" % (label, component, focus, n))
-    with open(os.path.join(workdir, "agreement-%s.txt" % scale), "w") as f:
-        f.write("\n".join(report) + "\n")
+    path = os.path.join(workdir, "agreement-%s.txt" % scale)
+    if report:
+        with open(path, "w") as f:
+            f.write("\n".join(report) + "\n")
+    elif os.path.exists(path):
+        os.remove(path)
     return report
 
 
@@ -357,6 +401,8 @@ def main():
     parser.add_argument("--scales", default="10k,100k,1M,10M")
     parser.add_argument("--engines", default=",".join(ENGINES))
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="runs of ours per scale, the best kept (peers run once)")
     parser.add_argument("--budget", type=int, default=600, help="seconds per run")
     parser.add_argument("--memory-limit-gb", type=float, default=14.0,
                         help="a run whose RSS passes this is killed (the machine is shared)")
@@ -366,6 +412,12 @@ def main():
     parser.add_argument("--venv", default=os.path.join(HERE, ".venv"))
     parser.add_argument("--ours-path", default=None,
                         help="folder holding our built module (e.g. build/release/python)")
+    parser.add_argument("--ours", choices=("auto", "python", "cxx"), default="auto",
+                        help="our road: the Python module, or the C++ driver bench_validate_file "
+                             "(auto: Python when its validation works)")
+    parser.add_argument("--ours-binary",
+                        default=os.path.join(ROOT, "build", "bench", "bench", "bench_validate_file"),
+                        help="the C++ driver (a build with -DSHACL_BENCH=ON)")
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
     args = parser.parse_args()
 
@@ -377,6 +429,9 @@ def main():
     env = dict(os.environ)
     if args.ours_path:
         env["PYTHONPATH"] = os.path.abspath(args.ours_path)
+    if args.ours == "auto":
+        args.ours = "python" if python_works(python, env) else "cxx"
+    log("ours through %s" % args.ours)
     engines = args.engines.split(",")
     scales = args.scales.split(",")
     agree_limit = parse_count(args.agree_up_to)
@@ -396,10 +451,15 @@ def main():
             if parse_count(scale) <= agree_limit:
                 details = os.path.join(args.workdir, "results-%s-%s.tsv" % (scale, engine))
             log("%s %s ..." % (scale, engine))
-            row = run_engine(engine, python, env, data, shapes, none, details, args)
+            runs = []
+            for _ in range(args.repeat if engine.startswith("ours") else 1):
+                runs.append(run_engine(engine, python, env, data, shapes, none, details, args))
+                if runs[-1]["status"] != "ok":
+                    break
+            row = best_of(runs)
             log("  %s" % json.dumps({k: v for k, v in row.items() if k != "components"}))
             rows[engine] = row
-            if row["status"] != "ok":
+            if row["status"].startswith("over"):
                 failed_at[engine] = (row["status"], scale)
             elif details:
                 detail_files[engine] = details
@@ -428,7 +488,9 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
              "- machine: %d cores (%s), %s" % (os.cpu_count(), platform.processor() or
                                                 platform.machine(), memory_text()),
              "- versions: %s" % ", ".join("%s %s" % kv for kv in info.items()),
-             "- budget per run: %d s; memory guard: %g GB" % (args.budget, args.memory_limit_gb),
+             "- budget per run: %d s; memory guard: %g GB; ours: best of %d runs, peers: one run"
+             % (args.budget, args.memory_limit_gb, args.repeat),
+             "- ours through %s" % OUR_ROADS[args.ours],
              "- ours-1: CPU affinity of one core; ours-all: all cores. Times in seconds; "
              "total = load + validate, in process (interpreter start and imports excluded; "
              "wall includes them). Ratios are engine / ours-all.", ""]
