@@ -5,7 +5,8 @@
 //   build/bench/bench/bench_validate_file SHAPES DATA [--threads=N] [--details=FILE]
 //
 // --threads=N plans the run for N hardware threads (1: the sequential road); the default is the
-// platform's. --details writes "focus<TAB>component" per result, blank nodes as "_:".
+// platform's. --details writes "focus<TAB>component<TAB>path<TAB>value" per result (N-Triples
+// terms, the path as SPARQL text).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +38,6 @@ double seconds_since(Clock::time_point start) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()), what.data(),
                error_display(error).c_str());
   std::exit(1);
-}
-
-// The text of an IRI in N-Triples without its angle brackets; blank nodes become "_:".
-std::string node_key(const std::string& text) {
-  if (text.starts_with("_:")) return "_:";
-  if (text.size() >= 2 && text.front() == '<' && text.back() == '>') {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
 }
 
 int run(const std::string& shapes_path, const std::string& data_path,
@@ -81,12 +73,15 @@ int run(const std::string& shapes_path, const std::string& data_path,
   for (const Result& r : report->results) ++components[r.component];
   if (!details_path.empty()) {
     std::ofstream out(details_path);
-    for (const Result& r : report->results) out << node_key(r.focus_node) << '\t' << r.component
-                                                << '\n';
+    for (const Result& r : report->results) {
+      out << r.focus_node << '\t' << r.component << '\t' << r.path.value_or("") << '\t'
+          << r.value.value_or("") << '\n';
+    }
   }
-  std::printf("{\"load_s\": %.6f, \"validate_s\": %.6f, \"conforms\": %s, \"results\": %zu, "
-              "\"components\": {",
-              load_s, validate_s, report->conforms ? "true" : "false", report->results.size());
+  std::printf(
+      "{\"load_s\": %.6f, \"validate_s\": %.6f, \"conforms\": %s, \"results\": %zu, "
+      "\"components\": {",
+      load_s, validate_s, report->conforms ? "true" : "false", report->results.size());
   bool first = true;
   for (const auto& [name, count] : components) {
     std::printf("%s\"%s\": %llu", first ? "" : ", ", name.c_str(),

@@ -49,11 +49,12 @@ OUR_ROADS = {
 
 NO_TARGET_SHAPES = """@prefix sh: <http://www.w3.org/ns/shacl#> .
 @prefix ex: <http://example.org/bench/> .
-ex:NothingShape a sh:NodeShape ; sh:targetClass ex:NoSuchClass ; sh:minCount 1 .
+ex:NothingShape a sh:NodeShape ; sh:targetClass ex:NoSuchClass ; sh:nodeKind sh:IRI .
 """
 
 # Each program: argv = shapes, data, details file ("-" for none). Prints one JSON line last.
-# `details` lists (focus node, component local name) per result; blank nodes become "_:".
+# `details` has a line "focus<TAB>component<TAB>path<TAB>value" per result, each as the engine
+# wrote it (read back through `normalise`).
 COMMON = r"""
 import json, sys, time
 from collections import Counter
@@ -63,21 +64,16 @@ def local(iri):
     iri = str(iri).strip("<>")
     return iri.rsplit("#", 1)[-1].rsplit("/", 1)[-1]
 
-def node_key(text):
-    text = str(text)
-    if text.startswith("_:") or text.startswith("["):
-        return "_:"
-    return text.strip("<>")
-
-def finish(load_s, validate_s, conforms, pairs):
-    pairs = [(node_key(f), local(c)) for f, c in pairs]
+def finish(load_s, validate_s, conforms, rows):
+    rows = [(str(f), local(c), "" if p is None else str(p), "" if v is None else str(v))
+            for f, c, p, v in rows]
     if details_path != "-":
         with open(details_path, "w") as out:
-            for f, c in sorted(pairs):
-                out.write("%s\t%s\n" % (f, c))
+            for row in rows:
+                out.write("\t".join(row) + "\n")
     print(json.dumps({"load_s": load_s, "validate_s": validate_s, "conforms": bool(conforms),
-                      "results": len(pairs),
-                      "components": dict(Counter(c for _, c in pairs))}))
+                      "results": len(rows),
+                      "components": dict(Counter(c for _, c, _, _ in rows))}))
 """
 
 PROGRAMS = {
@@ -96,10 +92,16 @@ conforms, graph, _ = pyshacl.validate(data, shacl_graph=shapes, inference="none"
                                       allow_warnings=False, advanced=False, js=False)
 t2 = time.perf_counter()
 # Top-level results only: the nested ones under sh:detail are typed sh:ValidationResult too.
-pairs = [(graph.value(r, SH.focusNode), graph.value(r, SH.sourceConstraintComponent))
-         for r in graph.objects(None, SH.result)]
-pairs = [("_:" if isinstance(f, rdflib.BNode) else f, c) for f, c in pairs]
-finish(t1 - t0, t2 - t1, conforms, pairs)
+def text(term):
+    return None if term is None else term.n3()
+
+def path_text(term):  # complex paths are blank nodes of the report graph
+    return None if term is None else str(term) if isinstance(term, rdflib.URIRef) else "complex"
+
+rows = [(text(graph.value(r, SH.focusNode)), graph.value(r, SH.sourceConstraintComponent),
+         path_text(graph.value(r, SH.resultPath)), text(graph.value(r, SH.value)))
+        for r in graph.objects(None, SH.result)]
+finish(t1 - t0, t2 - t1, conforms, rows)
 """,
     "pyrudof": COMMON + r"""
 import pathlib
@@ -114,7 +116,7 @@ t1 = time.perf_counter()
 report = rudof.validate_shacl(mode=pyrudof.ShaclValidationMode.Native)
 t2 = time.perf_counter()
 finish(t1 - t0, t2 - t1, report.conforms,
-       [(e.focus_node, e.constraint_component) for e in report])
+       [(e.focus_node, e.constraint_component, e.path, e.value) for e in report])
 """,
     "ours": COMMON + r"""
 import shacl
@@ -123,7 +125,8 @@ shapes = shacl.Shapes.from_file(shapes_path)
 t1 = time.perf_counter()
 report = shapes.validate_file(data_path)
 t2 = time.perf_counter()
-finish(t1 - t0, t2 - t1, report.conforms, [(r.focus_node, r.component_iri) for r in report.results])
+finish(t1 - t0, t2 - t1, report.conforms,
+       [(r.focus_node, r.component_iri, r.path, r.value) for r in report.results])
 """,
 }
 
@@ -220,8 +223,11 @@ def run_child(command, env, budget_s, memory_limit_mb, cpus):
 def generate(workdir, scale, seed):
     data = os.path.join(workdir, "data-%s-s%d.ttl" % (scale, seed))
     shapes = os.path.join(workdir, "shapes.ttl")
-    if not os.path.exists(data) or not os.path.exists(shapes):
-        subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), "--triples", scale,
+    generator = os.path.join(HERE, "generate.py")
+    stale = [p for p in (data, shapes)
+             if not os.path.exists(p) or os.path.getmtime(p) < os.path.getmtime(generator)]
+    if stale:
+        subprocess.run([sys.executable, generator, "--triples", scale,
                         "--seed", str(seed), "--out", data, "--shapes", shapes], check=True)
     none = os.path.join(workdir, "shapes-no-target.ttl")
     with open(none, "w") as f:
@@ -273,12 +279,50 @@ def fmt_s(x):
     return "%.3f" % x if x < 10 else "%.1f" % x
 
 
+XSD = "http://www.w3.org/2001/XMLSchema#"
+
+
+def normalise_term(text):
+    """One spelling for what the engines write: IRIs bare, blank nodes "_:", literals as
+    "lexical"@lang or "lexical"^^xsd:name (xsd:string dropped), whatever the engine's syntax."""
+    if not text:
+        return ""
+    if text.startswith("_:"):
+        return "_:"
+    if text.startswith("<") and text.endswith(">"):
+        return text[1:-1]
+    if not text.startswith('"'):
+        return text
+    end = text.rindex('"')
+    lexical, suffix = text[:end + 1], text[end + 1:]
+    if suffix.startswith("^^"):
+        datatype = suffix[2:].strip("<>")
+        if datatype.startswith(XSD):
+            datatype = "xsd:" + datatype[len(XSD):]
+        suffix = "" if datatype == "xsd:string" else "^^" + datatype
+    return lexical + suffix
+
+
+def normalise_path(text):
+    """A predicate path as its IRI; any other path as "complex"."""
+    if not text:
+        return ""
+    iri = text[1:-1] if text.startswith("<") and text.endswith(">") else text
+    simple = iri.startswith("http") and not any(c in iri for c in " ()^|*+?!<>")
+    return iri if simple else "complex"
+
+
+def normalise(fields):
+    focus, component, path, value = (fields + ["", "", "", ""])[:4]
+    return (normalise_term(focus), component, normalise_path(path), normalise_term(value))
+
+
 def compare_details(scale, files, workdir):
-    """Multisets of (focus, component) of each engine against the baseline's; writes the
-    differences."""
+    """Multisets of (focus, component, path, value) of each engine against the baseline's;
+    writes the differences."""
     def read(path):
-        with open(path) as f:
-            return collections.Counter(tuple(line.rstrip("\n").split("\t")) for line in f)
+        with open(path, encoding="utf-8") as f:
+            return collections.Counter(normalise(line.rstrip("\n").split("\t")) for line in f)
     report = []
     name = "ours-all" if "ours-all" in files else next(iter(files), None)
     if name is None:
@@ -293,8 +337,9 @@ def compare_details(scale, files, workdir):
             continue
         report.append("## %s: %s against %s" % (scale, name, engine))
         for label, diff in (("only %s" % name, only_ours), ("only %s" % engine, only_theirs)):
-            for (focus, component), n in sorted(diff.items(), key=lambda kv: (kv[0][1], kv[0][0])):
-                report.append("%s\t%s\t%s\tx%d" % (label, component, focus, n))
+            for (focus, component, path, value), n in sorted(
+                    diff.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
+                report.append("\t".join((label, component, focus, path, value, "x%d" % n)))
     path = os.path.join(workdir, "agreement-%s.txt" % scale)
     if report:
         with open(path, "w") as f:
@@ -404,7 +449,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3,
                         help="runs of ours per scale, the best kept (peers run once)")
     parser.add_argument("--budget", type=int, default=600, help="seconds per run")
-    parser.add_argument("--memory-limit-gb", type=float, default=14.0,
+    parser.add_argument("--memory-limit-gb", type=float, default=13.0,
                         help="a run whose RSS passes this is killed (the machine is shared)")
     parser.add_argument("--agree-up-to", default="100k",
                         help="largest scale whose results are compared between engines")
@@ -509,6 +554,10 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
         lines += agreement_lines
     else:
         lines.append("No differences.")
+    notes = os.path.join(HERE, "agreement_notes.md")
+    if agreement_lines and os.path.exists(notes):
+        with open(notes, encoding="utf-8") as f:
+            lines += ["", f.read().rstrip("\n")]
     return lines + [""]
 
 

@@ -88,8 +88,8 @@ FIRST = ("Anna Ben Clara David Emma Felix Greta Hugo Ida Jonas Karla Leon Mia No
          "Quinn Rosa Sven Tara Uwe Vera Willem Xenia Yusuf Zoe").split()
 LAST = ("Schmidt Martin Jansen Garcia Rossi Smith Weber Dubois Bakker Lopez Bianchi Jones "
         "Fischer Bernard Visser Sanchez Romano Taylor").split()
-CITIES = (("Berlin", "DE"), ("Hamburg", "DE"), ("Paris", "FR"), ("Lyon", "FR"),
-          ("Amsterdam", "NL"), ("Utrecht", "NL"), ("Madrid", "ES"), ("Sevilla", "ES"),
+CITIES = (("Berlin", "DE"), ("Hamburg", "DE"), ("K\u00f6ln", "DE"), ("Paris", "FR"), ("Lyon", "FR"),
+          ("Amsterdam", "NL"), ("Utrecht", "NL"), ("Madrid", "ES"), ("Sevilla", "ES"), ("M\u00e1laga", "ES"),
           ("Roma", "IT"), ("Milano", "IT"), ("London", "GB"), ("Leeds", "GB"))
 STREETS = "Main Street|Hauptstrasse|Rue de la Paix|Keizersgracht|Calle Mayor|Via Roma|High Street"
 STREETS = STREETS.split("|")
@@ -104,13 +104,15 @@ VIOLATION_RATE = 0.01
 PERSON_VIOLATIONS = ("missing_name", "two_names", "age_string", "age_ill_typed", "age_too_high",
                      "age_negative", "bad_email", "bad_gender", "works_for_person",
                      "works_for_literal", "no_contact", "knows_organisation", "bad_birth_date",
-                     "two_addresses")
+                     "two_addresses", "name_with_language", "age_as_int", "knows_blank_node",
+                     "gender_literal", "three_emails", "phone_as_iri", "impossible_date",
+                     "height_as_double")
 EMPLOYEE_VIOLATIONS = ("id_untyped", "bad_id", "no_role", "bad_role")
 ORGANISATION_VIOLATIONS = ("missing_legal_name", "founded_as_string", "keyword_not_string",
                            "two_ceos", "no_ceo", "website_literal")
 CEO_KEEPS = ("works_for_person", "works_for_literal", "no_role", "bad_role")
 ADDRESS_VIOLATIONS = ("bad_postal_code", "extra_property", "missing_city", "bad_country",
-                      "short_city")
+                      "short_city", "country_with_language")
 
 
 def parse_count(text):
@@ -164,8 +166,10 @@ def address_pairs(rng, writer, node):
             del pairs[3]
         elif kind == "bad_country":
             pairs[4] = ("ex:country", '"Germany"', 1)
-        elif kind == "short_city":
-            pairs[3] = ("ex:city", '"X"', 1)
+        elif kind == "country_with_language":
+            pairs[4] = ("ex:country", '"%s"@en' % country, 1)
+        elif kind == "short_city":  # one character; "\u00c5" takes two bytes in UTF-8
+            pairs[3] = ("ex:city", rng.choice(('"X"', '"\u00c5"')), 1)
     return pairs
 
 
@@ -276,6 +280,24 @@ def write_person(rng, writer, p, organisation, role, people_so_far, organisation
                                                                          year), 1)
         elif kind == "two_addresses":
             pairs.append(("ex:address", "ex:o%d-address" % rng.randrange(organisations_so_far), 1))
+        elif kind == "name_with_language":
+            pairs[index["ex:name"]] = ("ex:name", '"%s %s"@%s' % (first, last, rng.choice(LANGS)), 1)
+        elif kind == "age_as_int":  # a subtype of xsd:integer is not xsd:integer
+            pairs[index["ex:age"]] = ("ex:age", '"%d"^^xsd:int' % (2025 - year), 1)
+        elif kind == "knows_blank_node":
+            pairs.append(("ex:knows", '[ ex:name "%s" ]' % rng.choice(FIRST), 2))
+        elif kind == "gender_literal":
+            pairs[index["ex:gender"]] = ("ex:gender", '"Female"', 1)
+        elif kind == "three_emails":
+            pairs = [x for x in pairs if x[0] != "ex:email"]
+            pairs.append(("ex:email", ", ".join('"%s%d@example.org"' % (first.lower(), k)
+                                                for k in range(3)), 3))
+        elif kind == "phone_as_iri":
+            pairs.append(("ex:phone", "<tel:+49%d>" % rng.randint(10000000, 99999999), 1))
+        elif kind == "impossible_date":
+            pairs[index["ex:birthDate"]] = ("ex:birthDate", '"%d-02-30"^^xsd:date' % year, 1)
+        elif kind == "height_as_double":
+            pairs[index["ex:height"]] = ("ex:height", "%.2fE0" % rng.uniform(1.45, 2.05), 1)
         elif kind == "id_untyped":
             pairs[0] = ("a", "ex:Person", 1)
         elif kind == "bad_id":
