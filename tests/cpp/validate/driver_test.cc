@@ -160,3 +160,46 @@ TEST(DriverTest, GuardDropsOnlyPairsInProgress) {
 
 }  // namespace
 }  // namespace shacl::testing
+
+namespace shacl::testing {
+namespace {
+
+// ex:S0 tests ex:a against a chain of 40 shapes first (its verdict is then known), then
+// against the same chain reached through `detour` more shapes, deeper: the depth limit still
+// fails exactly where the chain would not fit.
+std::string known_verdict_deeper(int detour) {
+  std::string text = "ex:S0 sh:targetNode ex:a ; sh:and ( ex:X0 ex:C0 ) .\n";
+  for (int i = 0; i < 39; ++i) rdf::str_append(text, "ex:X", i, " sh:node ex:X", i + 1, " .\n");
+  text += "ex:X39 a sh:NodeShape .\n";
+  for (int i = 0; i < detour; ++i) rdf::str_append(text, "ex:C", i, " sh:node ex:C", i + 1, " .\n");
+  rdf::str_append(text, "ex:C", detour, " sh:node ex:X0 .\n");
+  return text;
+}
+
+TEST(DriverTest, KnownVerdictsKeepTheDepthLimit) {
+  auto fits = validate(known_verdict_deeper(6), "ex:a ex:p 1 .");
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_TRUE(fits->conforms);
+  auto too_deep = validate(known_verdict_deeper(7), "ex:a ex:p 1 .");
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().kind, ErrorKind::RecursionLimit);
+}
+
+TEST(DriverTest, CapLimitsTheDetailsOfNestedLists) {
+  const char* shapes =
+      "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:memberShape ex:T ] .\n"
+      "ex:T sh:class ex:N ; sh:minLength 100 .";
+  for (auto [cap, details] : {std::pair<std::optional<uint64_t>, size_t>{std::nullopt, 2},
+                              std::pair<std::optional<uint64_t>, size_t>{1, 1}}) {
+    Shapes compiled = load_shapes(shapes);
+    DataRun run = load_data(compiled, "ex:a ex:p ( ex:x ) .");
+    RunConfig config = make_config(compiled, run, cap);
+    auto produced = produce_results(config, run.store, {});
+    ASSERT_TRUE(produced);
+    ASSERT_EQ(produced->size(), 1u);
+    EXPECT_EQ(produced->front().details.size(), details);
+  }
+}
+
+}  // namespace
+}  // namespace shacl::testing
