@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/validate/evaluate.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -174,6 +175,29 @@ std::string known_verdict_deeper(int detour) {
   for (int i = 0; i < detour; ++i) rdf::str_append(text, "ex:C", i, " sh:node ex:C", i + 1, " .\n");
   rdf::str_append(text, "ex:C", detour, " sh:node ex:X0 .\n");
   return text;
+}
+
+// evaluate_constraint handed a sh:property constraint validates the property shape over all
+// the frame's values, appending its results to the caller's list.
+TEST(DriverTest, PropertyConstraintFallback) {
+  Shapes shapes = load_shapes(
+      "ex:S sh:targetNode ex:a ; sh:property ex:P .\n"
+      "ex:P sh:path ex:p ; sh:minCount 1 .");
+  DataRun run = load_data(shapes, "ex:x ex:p 1 . ex:y ex:q 1 .");
+  RunConfig config = make_config(shapes, run);
+  const Shape& s = shapes.shape_set.shapes[shape_of(shapes, "S")];
+  ValueSet values;
+  values.focus_nodes = {ex(run.store, "a"), ex(run.store, "a")};
+  values.values = {ex(run.store, "x"), ex(run.store, "y"), ex(run.store, "y")};
+  values.offsets = {0, 2, 3};
+  ValidationContext context;
+  ResultList results(1);  // something already there stays first
+  ASSERT_TRUE(evaluate_constraint(config, s, s.constraints.front(), values, results, context,
+                                  RunStore(run.store)));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1].focus_node, ex(run.store, "y"));
+  EXPECT_EQ(results[2].focus_node, ex(run.store, "y"));
+  EXPECT_EQ(results[1].component, shapes.vocabulary.sh_MinCountConstraintComponent);
 }
 
 TEST(DriverTest, KnownVerdictsKeepTheDepthLimit) {
