@@ -30,6 +30,14 @@ std::string strip_pattern_whitespace(std::string_view pattern) {
     if (in_class) {
       out.push_back(c);
       if (c == ']') in_class = false;
+      // A POSIX class such as [:alpha:] inside a class does not end it with its ']'.
+      if (c == '[' && i + 1 < pattern.size() && pattern[i + 1] == ':') {
+        size_t close = pattern.find(":]", i + 2);
+        if (close != std::string_view::npos) {
+          out.append(pattern.substr(i + 1, close + 1 - i));
+          i = close + 1;
+        }
+      }
       continue;
     }
     if (is_pattern_space(c)) continue;

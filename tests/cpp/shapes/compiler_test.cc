@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "src/model/term_export.h"
@@ -331,6 +332,23 @@ TEST(Compiler, PathErrorsEndTheCompilation) {
   std::expected<ShapeSet, Error> set = compile_shapes(l.graph, l.store, l.vocabulary);
   ASSERT_FALSE(set.has_value());
   EXPECT_EQ(set.error(), Error::invalid_shapes("a literal is not a valid property path"));
+}
+
+TEST(Compiler, SharedPathStructureFailsFast) {
+  // 60 levels of sh:alternativePath lists whose two members are the same node.
+  std::string turtle = "ex:s sh:path _:p0 .\n";
+  for (int i = 0; i < 60; ++i) {
+    rdf::str_append(turtle, "_:p", i, " sh:alternativePath ( _:p", i + 1, " _:p", i + 1, " ) .\n");
+  }
+  turtle += "_:p60 sh:inversePath ex:p .\n";
+  Loaded l = load_turtle(turtle);
+  auto start = std::chrono::steady_clock::now();
+  std::expected<ShapeSet, Error> set = compile_shapes(l.graph, l.store, l.vocabulary);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(set.has_value());
+  EXPECT_EQ(set.error().kind, ErrorKind::InvalidShapes);
+  EXPECT_TRUE(set.error().message.ends_with(" has more than 10000 steps")) << set.error().message;
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 TEST(Compiler, PropertyShapesHoldTheirPath) {

@@ -20,6 +20,7 @@ TEST(Pattern, StripWhitespaceOutsideClasses) {
       {"[] ] x", "[] ]x"},      // a ']' first in a class is a member
       {"[^] ] x", "[^] ]x"},
       {"( a | b ) +", "(a|b)+"},
+      {"[[:alpha:] x] y", "[[:alpha:] x]y"},
       {"é ü", "éü"},
   };
   for (const Case& c : cases) EXPECT_EQ(strip_pattern_whitespace(c.in), c.out) << c.in;
