@@ -201,7 +201,7 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
   }
   Compiler compiler(plan, dataset);
   compiler.bind_initial(initial);
-  if (options.optimize) {
+  if (options.optimize && can_optimize(query.pattern)) {
     compiler.compile_root(optimize(query.pattern));
   } else {
     compiler.compile_root(query.pattern);

@@ -324,10 +324,11 @@ uint32_t Compiler::bgp(const Bgp& b, std::vector<const Expr*> filters, const Slo
     return false;
   };
   std::vector<bool> used(n, false);
-  std::optional<uint32_t> op;
   std::vector<bool> filter_done(filters.size(), false);
   std::vector<SlotSet> filter_vars;
   for (const Expr* f : filters) filter_vars.push_back(mentioned(*f));
+  BgpOp op;
+  op.graph = graph;
   for (size_t step = 0; step < n; ++step) {
     size_t best = n;
     int best_cost = 100;
@@ -345,11 +346,8 @@ uint32_t Compiler::bgp(const Bgp& b, std::vector<const Expr*> filters, const Slo
       }
     }
     used[best] = true;
-    ScanOp scan;
-    scan.pattern = refs[best];
-    scan.graph = graph;
-    uint32_t scan_op = add(std::move(scan));
-    op = op ? add(JoinOp{*op, scan_op, {}, false}) : scan_op;
+    BgpOp::Step st;
+    st.pattern = refs[best];
     bound |= vars[best];
     placed |= vars[best];
     for (size_t f = 0; f < filters.size(); ++f) {
@@ -357,14 +355,15 @@ uint32_t Compiler::bgp(const Bgp& b, std::vector<const Expr*> filters, const Slo
         continue;
       }
       filter_done[f] = true;
-      op = add(FilterOp{*op, expr(*filters[f], graph)});
+      st.filters.push_back(expr(*filters[f], graph));
     }
+    op.steps.push_back(std::move(st));
   }
-  if (!op) op = add(UnitOp{});
+  uint32_t root = n == 0 ? add(UnitOp{}) : add(std::move(op));
   for (size_t f = 0; f < filters.size(); ++f) {
-    if (!filter_done[f]) op = add(FilterOp{*op, expr(*filters[f], graph)});
+    if (!filter_done[f]) root = add(FilterOp{root, expr(*filters[f], graph)});
   }
-  return *op;
+  return root;
 }
 
 }  // namespace rdf::sparql

@@ -11,7 +11,7 @@ namespace rdf::sparql {
   bool next_op(Execution& ex, T& op, Row& out);
 
 RDF_SPARQL_OP(UnitOp)
-RDF_SPARQL_OP(ScanOp)
+RDF_SPARQL_OP(BgpOp)
 RDF_SPARQL_OP(JoinOp)
 RDF_SPARQL_OP(CacheOp)
 RDF_SPARQL_OP(LeftJoinOp)

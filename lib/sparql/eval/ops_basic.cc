@@ -18,31 +18,57 @@ bool next_op(Execution&, UnitOp& op, Row& out) {
   return true;
 }
 
-// ---- Scan --------------------------------------------------------------------------
+// ---- Bgp ---------------------------------------------------------------------------
 
-void open_op(Execution& ex, ScanOp& op, const Row& in) {
-  op.input = in;
-  op.quads.clear();
-  op.pos = 0;
-  std::optional<TermId> s = ex.resolve(op.pattern.subject, in);
-  std::optional<TermId> p = ex.resolve(op.pattern.predicate, in);
-  std::optional<TermId> o = ex.resolve(op.pattern.object, in);
-  ex.lookup(s, p, o, op.graph, in, op.quads);
+namespace {
+
+void lookup_step(Execution& ex, const GraphRef& graph, BgpOp::Step& step) {
+  step.quads.clear();
+  step.pos = 0;
+  std::optional<TermId> s = ex.resolve(step.pattern.subject, step.row);
+  std::optional<TermId> p = ex.resolve(step.pattern.predicate, step.row);
+  std::optional<TermId> o = ex.resolve(step.pattern.object, step.row);
+  ex.lookup(s, p, o, graph, step.row, step.quads);
 }
 
-bool next_op(Execution& ex, ScanOp& op, Row& out) {
-  while (op.pos < op.quads.size()) {
-    const Quad& q = op.quads[op.pos++];
-    out = op.input;
-    if (!ex.bind(op.pattern.subject, q.subject, out) ||
-        !ex.bind(op.pattern.predicate, q.predicate, out) ||
-        !ex.bind(op.pattern.object, q.object, out)) {
+}  // namespace
+
+void open_op(Execution& ex, BgpOp& op, const Row& in) {
+  op.steps[0].row = in;
+  lookup_step(ex, op.graph, op.steps[0]);
+  op.level = 0;
+}
+
+bool next_op(Execution& ex, BgpOp& op, Row& out) {
+  int last = static_cast<int>(op.steps.size()) - 1;
+  while (op.level >= 0) {
+    BgpOp::Step& step = op.steps[op.level];
+    if (step.pos >= step.quads.size()) {
+      --op.level;
       continue;
     }
-    if (op.graph.kind == GraphRef::Kind::Slot && out[op.graph.slot] == NO_TERM_ID) {
-      out[op.graph.slot] = q.graph;
+    const Quad& q = step.quads[step.pos++];
+    Row& row = op.level == last ? out : op.steps[op.level + 1].row;
+    row = step.row;
+    if (!ex.bind(step.pattern.subject, q.subject, row) ||
+        !ex.bind(step.pattern.predicate, q.predicate, row) ||
+        !ex.bind(step.pattern.object, q.object, row)) {
+      continue;
     }
-    return true;
+    if (op.graph.kind == GraphRef::Kind::Slot && row[op.graph.slot] == NO_TERM_ID) {
+      row[op.graph.slot] = q.graph;
+    }
+    bool pass = true;
+    for (const CExpr& f : step.filters) {
+      if (!ex.test(f, row)) {
+        pass = false;
+        break;
+      }
+    }
+    if (!pass) continue;
+    if (op.level == last) return true;
+    ++op.level;
+    lookup_step(ex, op.graph, op.steps[op.level]);
   }
   return false;
 }

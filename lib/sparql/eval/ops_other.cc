@@ -222,18 +222,8 @@ void open_op(Execution& ex, PathOp& op, const Row& in) {
   op.input = in;
   op.pos = 0;
   op.pairs.clear();
-  std::optional<TermId> s, o;
-  if (op.subject.kind == TermRef::Kind::Constant) s = op.subject.id;
-  if (op.subject.kind == TermRef::Kind::Slot && in[op.subject.index] != NO_TERM_ID) {
-    s = in[op.subject.index];
-  }
-  if (op.object.kind == TermRef::Kind::Constant) o = op.object.id;
-  if (op.object.kind == TermRef::Kind::Slot && in[op.object.index] != NO_TERM_ID) {
-    o = in[op.object.index];
-  }
-  if (op.subject.kind == TermRef::Kind::Triple || op.object.kind == TermRef::Kind::Triple) return;
-  bool same = op.subject.kind == TermRef::Kind::Slot && op.object.kind == TermRef::Kind::Slot &&
-              op.subject.index == op.object.index;
+  std::optional<TermId> s = ex.resolve(op.subject, in);
+  std::optional<TermId> o = ex.resolve(op.object, in);
   PathEvaluator paths(ex, op.graph, in);
   // Ends bound by the rest of the query (not initial bindings) are variables.
   for (const TermRef* end : {&op.subject, &op.object}) {
@@ -243,18 +233,14 @@ void open_op(Execution& ex, PathOp& op, const Row& in) {
     }
   }
   paths.evaluate(op.path, s, o, op.pairs);
-  if (same) {
-    std::erase_if(op.pairs, [](const auto& p) { return p.first != p.second; });
-  }
 }
 
-bool next_op(Execution&, PathOp& op, Row& out) {
+bool next_op(Execution& ex, PathOp& op, Row& out) {
   while (op.pos < op.pairs.size()) {
     auto [s, o] = op.pairs[op.pos++];
     out = op.input;
-    if (op.subject.kind == TermRef::Kind::Slot) out[op.subject.index] = s;
-    if (op.object.kind == TermRef::Kind::Slot) out[op.object.index] = o;
-    return true;
+    // Binding both ends checks a variable that stands at both.
+    if (ex.bind(op.subject, s, out) && ex.bind(op.object, o, out)) return true;
   }
   return false;
 }

@@ -99,13 +99,21 @@ struct UnitOp {
   bool done = true;
 };
 
-// One triple pattern against the dataset.
-struct ScanOp {
-  TripleRef pattern;
+// A basic graph pattern: its triple patterns in the order chosen, each looked
+// up with the bindings of those before it (a nested loop over index lookups,
+// iterative, so that long patterns use no stack), with each filter tested as
+// soon as the patterns before it bind its variables.
+struct BgpOp {
+  struct Step {
+    TripleRef pattern;
+    std::vector<CExpr> filters;
+    Row row;  // the row this step extends
+    std::vector<Quad> quads;
+    size_t pos = 0;
+  };
   GraphRef graph;
-  Row input;
-  std::vector<Quad> quads;
-  size_t pos = 0;
+  std::vector<Step> steps;
+  int level = -1;
 };
 
 // Evaluates `right` once per row of `left`, with that row as input.
@@ -259,7 +267,7 @@ struct PathOp {
   size_t pos = 0;
 };
 
-using Op = std::variant<UnitOp, ScanOp, JoinOp, CacheOp, LeftJoinOp, FilterOp, UnionOp, GraphOp,
+using Op = std::variant<UnitOp, BgpOp, JoinOp, CacheOp, LeftJoinOp, FilterOp, UnionOp, GraphOp,
                         ExtendOp, MinusOp, ValuesOp, OrderOp, ProjectOp, DistinctOp, SliceOp,
                         GroupOp, ServiceOp, PathOp>;
 

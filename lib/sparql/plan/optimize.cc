@@ -97,7 +97,58 @@ void optimize_expr(Expr& e) {
   }
 }
 
+bool expr_can_optimize(const Expr& e) {
+  if (const Exists* x = std::get_if<Exists>(&e.value)) return can_optimize(*x->pattern);
+  if (const Call* c = std::get_if<Call>(&e.value)) {
+    for (const Expr& a : c->args) {
+      if (expr_can_optimize(a)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool can_optimize(const Pattern& pattern) {
+  return std::visit(
+      Overloaded{
+          [](const Bgp&) { return false; },
+          [](const PathPattern&) { return false; },
+          [](const Join& n) {
+            return (std::holds_alternative<Bgp>(n.left->node) &&
+                    std::holds_alternative<Bgp>(n.right->node)) ||
+                   can_optimize(*n.left) || can_optimize(*n.right);
+          },
+          [](const LeftJoin& n) {
+            return can_optimize(*n.left) || can_optimize(*n.right) ||
+                   (n.expr && expr_can_optimize(*n.expr));
+          },
+          [](const Filter& n) {
+            const auto& inner = n.inner->node;
+            bool conjunction = false;
+            if (const Call* c = std::get_if<Call>(&n.expr.value)) {
+              conjunction = c->function == Function::And;
+            }
+            return std::holds_alternative<Join>(inner) || std::holds_alternative<LeftJoin>(inner) ||
+                   std::holds_alternative<Filter>(inner) ||
+                   (conjunction && !std::holds_alternative<Bgp>(inner)) ||
+                   expr_can_optimize(n.expr) || can_optimize(*n.inner);
+          },
+          [](const Union& n) { return can_optimize(*n.left) || can_optimize(*n.right); },
+          [](const Graph& n) { return can_optimize(*n.inner); },
+          [](const Extend& n) { return can_optimize(*n.inner) || expr_can_optimize(n.expr); },
+          [](const Minus& n) { return can_optimize(*n.left) || can_optimize(*n.right); },
+          [](const Values&) { return false; },
+          [](const OrderBy& n) { return can_optimize(*n.inner); },
+          [](const Project& n) { return can_optimize(*n.inner); },
+          [](const Distinct& n) { return can_optimize(*n.inner); },
+          [](const Reduced& n) { return can_optimize(*n.inner); },
+          [](const Slice& n) { return can_optimize(*n.inner); },
+          [](const Group& n) { return can_optimize(*n.inner); },
+          [](const Service&) { return false; },
+      },
+      pattern.node);
+}
 
 Pattern optimize(Pattern pattern) {
   std::visit(Overloaded{

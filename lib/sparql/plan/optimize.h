@@ -10,4 +10,8 @@ namespace rdf::sparql {
 
 Pattern optimize(Pattern pattern);
 
+// False when optimize would return the pattern unchanged (so that a caller can
+// skip the copy).
+bool can_optimize(const Pattern& pattern);
+
 }  // namespace rdf::sparql

@@ -216,6 +216,48 @@ TEST(EngineTest, ArbitraryLengthPathsEndOnCyclesAndCountNodesOnce) {
   EXPECT_EQ(select(*ds, "SELECT * { ?x :q* ?y }")->size(), 9u + 11u);
 }
 
+std::vector<std::string> triples(Dataset& ds, const std::string& text) {
+  std::expected<Query, std::string> q = parse_query("PREFIX : <http://e/>\n" + text);
+  EXPECT_TRUE(q) << q.error();
+  auto result = evaluate_query(*q, ds);
+  Triples& t = std::get<Triples>(result->value);
+  std::vector<std::string> out;
+  RdfTriple triple;
+  while (*t.next(triple)) {
+    out.push_back(ntriples_text(triple.subject) + " " + ntriples_text(triple.predicate) + " " +
+                  ntriples_text(triple.object));
+  }
+  return out;
+}
+
+TEST(EngineTest, ConstructAndDescribe) {
+  auto ds = load(DATA);
+  // Instantiations that are not RDF (a literal subject, an unbound variable) are
+  // dropped; a repeated triple comes once.
+  EXPECT_EQ(triples(*ds,
+                    "CONSTRUCT { ?o :of ?s . ?s :seen ?nothing . :x :y :z } "
+                    "WHERE { ?s :p ?o }"),
+            (std::vector<std::string>{"<http://e/x> <http://e/y> <http://e/z>"}));
+  EXPECT_EQ(triples(*ds, "DESCRIBE :b"),
+            (std::vector<std::string>{
+                "<http://e/b> <http://e/p> \"10\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+                "<http://e/b> <http://e/q> <http://e/c>"}));
+  EXPECT_EQ(triples(*ds, "DESCRIBE ?x WHERE { :a :q ?x }").size(), 2u);
+}
+
+TEST(EngineTest, LongPatternsNeedNoDeepStack) {
+  auto ds = load(DATA);
+  // A chain of 20,000 triple patterns around the cycle :a -> :b -> :c -> :a.
+  std::string query = "SELECT ?x0 { ";
+  for (int i = 0; i < 20000; ++i) {
+    query += "?x" + std::to_string(i) + " :q ?x" + std::to_string(i + 1) + " . ";
+  }
+  query += "}";
+  auto rows = select(*ds, query);
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(rows->size(), 3u);
+}
+
 TEST(EngineTest, ResultsAreLazy) {
   // A cross product of 10^9 rows: taking three of them must not compute the rest.
   MemoryDataset ds;

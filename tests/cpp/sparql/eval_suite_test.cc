@@ -86,7 +86,7 @@ std::vector<SolutionRow> dedupe(std::vector<SolutionRow> rows) {
 }
 
 // Runs one test; the reason it fails, or nothing.
-std::optional<std::string> run(const TestEntry& e) {
+std::optional<std::string> run(const TestEntry& e, bool optimize) {
   std::optional<std::string> text = read_file(e.query);
   if (!text) return "cannot read the query";
   std::expected<Query, std::string> query =
@@ -118,7 +118,9 @@ std::optional<std::string> run(const TestEntry& e) {
   }
   ds.build();
 
-  std::expected<QueryResult, std::string> result = evaluate_query(*query, ds);
+  EvalOptions options;
+  options.optimize = optimize;
+  std::expected<QueryResult, std::string> result = evaluate_query(*query, ds, {}, options);
   if (!result) return "evaluation error: " + result.error();
 
   if (query->form == QueryForm::Construct || query->form == QueryForm::Describe) {
@@ -214,7 +216,13 @@ TEST(SparqlEvalSuite, W3C) {
       // The entry's name: its manifest's folder and the fragment of its IRI.
       std::string key = fs::relative(fs::path(e.manifest).parent_path(), root).string() + "/" +
                         e.id.substr(e.id.rfind('#') + 1);
-      std::optional<std::string> failure = run(e);
+      std::optional<std::string> failure = run(e, true);
+      // The optimiser never changes an outcome.
+      std::optional<std::string> plain = run(e, false);
+      if (failure.has_value() != plain.has_value()) {
+        ADD_FAILURE() << key << ": with the optimiser " << failure.value_or("passes")
+                      << ", without it " << plain.value_or("passes");
+      }
       ++total;
       passed += !failure;
       bool listed = expected.count(key) > 0;
