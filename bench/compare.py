@@ -19,9 +19,8 @@ else through the C++ driver bench_validate_file (a build with -DSHACL_BENCH=ON).
 ours-1 runs with its CPU affinity set to one core (the worker pool sizes itself to the
 process's affinity mask, and whatever threads exist share that core; the driver also plans for
 one thread); ours-all uses every core. Through Python, our total is Shapes.from_file plus
-validate_file; its load part is measured after it in the same process by validating the same
-data against a shapes graph that targets nothing (parse, intern, index), and validation is the
-total less that.
+validate_file; its load part is the same measured against a shapes graph that targets nothing
+(parse, intern, index; processes of their own), and validation is the total less that.
 """
 import argparse
 import collections
@@ -42,9 +41,9 @@ ROOT = os.path.dirname(HERE)
 PEERS = ("pyshacl", "pyrudof")
 ENGINES = ("ours-1", "ours-all", "pyshacl", "pyrudof")
 OUR_ROADS = {
-    "python": "the Python module (Shapes.from_file, then validate_file); load = compiling the "
-              "shapes + validating the same data against shapes that target nothing, measured "
-              "after the run in the same process; validate = total - load",
+    "python": "the Python module (Shapes.from_file, then validate_file); load = the best "
+              "total of the same against shapes that target nothing (parse, intern, index); "
+              "validate = total - load",
     "cxx": "the C++ driver bench/bench_validate_file.cc (the module's own steps: load_file, "
            "compile_shapes, build_graph, run_validation), timed by phase",
 }
@@ -122,20 +121,12 @@ finish(t1 - t0, t2 - t1, report.conforms,
 """,
     "ours": COMMON + r"""
 import shacl
-no_target_path = sys.argv[4]
 t0 = time.perf_counter()
 shapes = shacl.Shapes.from_file(shapes_path)
 t1 = time.perf_counter()
 report = shapes.validate_file(data_path)
 t2 = time.perf_counter()
-# Then, in the same process, the data alone: validated against shapes that target nothing.
-nothing = shacl.Shapes.from_file(no_target_path)
-t3 = time.perf_counter()
-nothing.validate_file(data_path)
-data_s = time.perf_counter() - t3
-total = t2 - t0
-load = min((t1 - t0) + data_s, total)
-finish(load, total - load, report.conforms,
+finish(t1 - t0, t2 - t1, report.conforms,
        [(r.focus_node, r.component_iri, r.path, r.value) for r in report.results])
 """,
 }
@@ -254,7 +245,7 @@ def python_works(python, env):
     return subprocess.run([python, "-c", program], env=env, capture_output=True).returncode == 0
 
 
-def run_engine(engine, python, env, data, shapes, none, details, args):
+def run_engine(engine, python, env, data, shapes, details, args):
     single = engine == "ours-1"
     cpus = {min(os.sched_getaffinity(0))} if single else None
     limit_mb = args.memory_limit_gb * 1024
@@ -264,9 +255,26 @@ def run_engine(engine, python, env, data, shapes, none, details, args):
         command += ["--details=" + details] if details else []
         return run_child(command, env, args.budget, limit_mb, cpus)
     program = PROGRAMS["ours" if engine.startswith("ours") else engine]
-    command = [python, "-c", program, shapes, data, details or "-"]
-    return run_child(command + ([none] if engine.startswith("ours") else []), env, args.budget,
+    return run_child([python, "-c", program, shapes, data, details or "-"], env, args.budget,
                      limit_mb, cpus)
+
+
+def measure(engine, python, env, data, shapes, none, details, args):
+    """The best of the engine's runs. Through Python, our load is the best total of as many
+    runs against shapes that target nothing (each in a process of its own, so that the wall
+    time, CPU time and peak RSS of the row are those of the full run alone)."""
+    runs, probes = [], []
+    for _ in range(args.repeat if engine.startswith("ours") else 1):
+        runs.append(run_engine(engine, python, env, data, shapes, details, args))
+        if runs[-1]["status"] != "ok":
+            return runs[-1]
+        if engine.startswith("ours") and args.ours == "python":
+            probes.append(run_engine(engine, python, env, data, none, None, args))
+    row = best_of(runs)
+    if probes and all(p["status"] == "ok" for p in probes):
+        row["load_s"] = min(min(p["total_s"] for p in probes), row["total_s"])
+        row["validate_s"] = row["total_s"] - row["load_s"]
+    return row
 
 
 def best_of(runs):
@@ -531,12 +539,7 @@ def main():
             if parse_count(scale) <= agree_limit:
                 details = os.path.join(args.workdir, "results-%s-%s.tsv" % (scale, engine))
             log("%s %s ..." % (scale, engine))
-            runs = []
-            for _ in range(args.repeat if engine.startswith("ours") else 1):
-                runs.append(run_engine(engine, python, env, data, shapes, none, details, args))
-                if runs[-1]["status"] != "ok":
-                    break
-            row = best_of(runs)
+            row = measure(engine, python, env, data, shapes, none, details, args)
             log("  %s" % json.dumps({k: v for k, v in row.items() if k != "components"}))
             rows[engine] = row
             if row["status"].startswith("over"):
@@ -584,6 +587,10 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
         lines += table(scale, triples[scale], rows)
         lines += components_table(scale, rows)
     lines += targets(all_rows, triples)
+    notes = os.path.join(HERE, "results_notes.md")
+    if os.path.exists(notes):  # hand-written, about the run committed with it
+        with open(notes, encoding="utf-8") as f:
+            lines += [f.read().rstrip("\n"), ""]
     lines += ["## Agreement", "",
               "Conformance and result counts per component, compared with ours-all (or, without it, "
               "the first engine that finished) up to %s "
