@@ -110,4 +110,25 @@ struct ExprDoc {
 
 using Texts = std::vector<std::string>;
 
+// One row of a table of evaluations: the expression ex:{name} of a document, evaluated for
+// ex:focus, and the texts it must give.
+struct EvalCase {
+  const char* name;
+  Texts expected;
+};
+
+// Parameterised over EvalCase, for the document `doc`.
+template <const std::string_view* doc>
+class EvalCasesTest : public ::testing::TestWithParam<EvalCase> {
+ protected:
+  void check() {
+    ExprDoc d(*doc);
+    EXPECT_EQ(d.eval(GetParam().name), GetParam().expected);
+  }
+};
+
+inline std::string eval_case_name(const ::testing::TestParamInfo<EvalCase>& info) {
+  return info.param.name;
+}
+
 }  // namespace shacl::testing

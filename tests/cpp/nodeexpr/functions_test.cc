@@ -128,83 +128,83 @@ ex:b a ex:Dog , ex:Cat .
 ex:a a ex:Animal .
 )";
 
-struct Case {
-  const char* name;
-  Texts expected;
-};
+class FunctionsTest : public EvalCasesTest<&FUNCTIONS_DOC> {};
 
-class FunctionsTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(FunctionsTest, Evaluates) {
-  ExprDoc doc(FUNCTIONS_DOC);
-  EXPECT_EQ(doc.eval(GetParam().name), GetParam().expected);
-}
+TEST_P(FunctionsTest, Evaluates) { check(); }
 
 const std::string INTEGER_MAX = "\"9223372036854775807\"^^xsd:integer";
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FunctionsTest,
     ::testing::Values(
-        Case{"pathValues", {"ex:b"}},
+        EvalCase{"pathValues", {"ex:b"}},
         // Each start node's values ascending, lists concatenated in start order.
-        Case{"pathValuesFrom", {"ex:c", "ex:c", "ex:d"}},
-        Case{"sharedPathValues", {"ex:c", "ex:d", "ex:c"}}, Case{"sharedShPath", {"ex:c", "ex:d"}},
-        Case{"pathValuesBadPath",
-             {"error: invalid shapes graph: a literal is not a valid property path"}},
-        Case{"count", {"\"3\"^^xsd:integer"}}, Case{"countNothing", {"\"0\"^^xsd:integer"}},
-        Case{"distinct", {"ex:b", "ex:a", "ex:c"}}, Case{"exists", {"\"true\"^^xsd:boolean"}},
-        Case{"existsNot", {"\"false\"^^xsd:boolean"}}, Case{"ifTrue", {"ex:yes"}},
-        Case{"ifPlainTrue", {"ex:yes"}}, Case{"ifOne", {"ex:no"}}, Case{"ifUpper", {"ex:no"}},
-        Case{"ifNothing", {}}, Case{"ifFirstOnly", {"ex:no"}},
-        Case{"ifOnlyChosenBranch", {"ex:yes"}},
-        Case{"concat", {"ex:b", "ex:a", "ex:focus", "ex:b"}}, Case{"concatEmpty", {}},
-        Case{"concatNotList", {"error: invalid shapes graph: shnex:concat needs a list"}},
-        Case{"sumNothing", {"\"0\"^^xsd:integer"}}, Case{"sumIntegers", {"\"3\"^^xsd:integer"}},
-        Case{"sumMixed", {"\"3.5\"^^xsd:decimal"}}, Case{"sumDecimals", {"\"3.0\"^^xsd:decimal"}},
-        Case{"sumText", {"\"-0.0\"^^xsd:decimal"}}, Case{"sumSkips", {"\"13.5\"^^xsd:decimal"}},
+        EvalCase{"pathValuesFrom", {"ex:c", "ex:c", "ex:d"}},
+        EvalCase{"sharedPathValues", {"ex:c", "ex:d", "ex:c"}},
+        EvalCase{"sharedShPath", {"ex:c", "ex:d"}},
+        EvalCase{"pathValuesBadPath",
+                 {"error: invalid shapes graph: a literal is not a valid property path"}},
+        EvalCase{"count", {"\"3\"^^xsd:integer"}}, EvalCase{"countNothing", {"\"0\"^^xsd:integer"}},
+        EvalCase{"distinct", {"ex:b", "ex:a", "ex:c"}},
+        EvalCase{"exists", {"\"true\"^^xsd:boolean"}},
+        EvalCase{"existsNot", {"\"false\"^^xsd:boolean"}}, EvalCase{"ifTrue", {"ex:yes"}},
+        EvalCase{"ifPlainTrue", {"ex:yes"}}, EvalCase{"ifOne", {"ex:no"}},
+        EvalCase{"ifUpper", {"ex:no"}}, EvalCase{"ifNothing", {}},
+        EvalCase{"ifFirstOnly", {"ex:no"}}, EvalCase{"ifOnlyChosenBranch", {"ex:yes"}},
+        EvalCase{"concat", {"ex:b", "ex:a", "ex:focus", "ex:b"}}, EvalCase{"concatEmpty", {}},
+        EvalCase{"concatNotList", {"error: invalid shapes graph: shnex:concat needs a list"}},
+        EvalCase{"sumNothing", {"\"0\"^^xsd:integer"}},
+        EvalCase{"sumIntegers", {"\"3\"^^xsd:integer"}},
+        EvalCase{"sumMixed", {"\"3.5\"^^xsd:decimal"}},
+        EvalCase{"sumDecimals", {"\"3.0\"^^xsd:decimal"}},
+        EvalCase{"sumText", {"\"-0.0\"^^xsd:decimal"}},
+        EvalCase{"sumSkips", {"\"13.5\"^^xsd:decimal"}},
         // Only the datatype is tested: 1.5 + 1 cut toward zero.
-        Case{"sumIntegerDatatypeOnly", {"\"2\"^^xsd:integer"}},
-        Case{"sumInfinite", {"\"INF\"^^xsd:double"}}, Case{"sumHuge", {INTEGER_MAX}},
+        EvalCase{"sumIntegerDatatypeOnly", {"\"2\"^^xsd:integer"}},
+        EvalCase{"sumInfinite", {"\"INF\"^^xsd:double"}}, EvalCase{"sumHuge", {INTEGER_MAX}},
         // Equal numbers move the min candidate and keep the max candidate.
-        Case{"min", {"\"1\"^^xsd:decimal"}}, Case{"max", {"\"5\"^^xsd:integer"}},
-        Case{"minTextFirst", {"\"a\""}}, Case{"minSkipsText", {"\"2\"^^xsd:integer"}},
-        Case{"minNaN", {"\"5\"^^xsd:integer"}}, Case{"maxNaN", {"\"NaN\""}},
-        Case{"maxNaNLater", {"\"1\"^^xsd:integer"}}, Case{"minNothing", {}},
-        Case{"minOverMax", {"\"1\"^^xsd:integer"}}, Case{"limit", {"ex:a", "ex:b"}},
-        Case{"limitNegative", {}}, Case{"limitText", {"ex:a", "ex:b"}},
-        Case{"limitBeyond", {"ex:a", "ex:b"}}, Case{"limitFocus", {"ex:focus"}},
-        Case{"offset", {"ex:b", "ex:c"}}, Case{"offsetZero", {"ex:a", "ex:b"}},
-        Case{"offsetText", {"ex:a", "ex:b"}}, Case{"offsetBeyond", {}},
-        Case{"intersection", {"ex:a"}}, Case{"intersectionOrder", {"ex:c", "ex:b"}},
-        Case{"intersectionEmpty", {}},
-        Case{"intersectionNotList",
-             {"error: invalid shapes graph: shnex:intersection needs a list"}},
-        Case{"intersectionEvaluatesAll",
-             {"error: invalid shapes graph: unsupported node expression"}},
-        Case{"remove", {"ex:a", "ex:c", "ex:a"}}, Case{"removeFocus", {"ex:focus"}},
+        EvalCase{"min", {"\"1\"^^xsd:decimal"}}, EvalCase{"max", {"\"5\"^^xsd:integer"}},
+        EvalCase{"minTextFirst", {"\"a\""}}, EvalCase{"minSkipsText", {"\"2\"^^xsd:integer"}},
+        EvalCase{"minNaN", {"\"5\"^^xsd:integer"}}, EvalCase{"maxNaN", {"\"NaN\""}},
+        EvalCase{"maxNaNLater", {"\"1\"^^xsd:integer"}}, EvalCase{"minNothing", {}},
+        EvalCase{"minOverMax", {"\"1\"^^xsd:integer"}}, EvalCase{"limit", {"ex:a", "ex:b"}},
+        EvalCase{"limitNegative", {}}, EvalCase{"limitText", {"ex:a", "ex:b"}},
+        EvalCase{"limitBeyond", {"ex:a", "ex:b"}}, EvalCase{"limitFocus", {"ex:focus"}},
+        EvalCase{"offset", {"ex:b", "ex:c"}}, EvalCase{"offsetZero", {"ex:a", "ex:b"}},
+        EvalCase{"offsetText", {"ex:a", "ex:b"}}, EvalCase{"offsetBeyond", {}},
+        EvalCase{"intersection", {"ex:a"}}, EvalCase{"intersectionOrder", {"ex:c", "ex:b"}},
+        EvalCase{"intersectionEmpty", {}},
+        EvalCase{"intersectionNotList",
+                 {"error: invalid shapes graph: shnex:intersection needs a list"}},
+        EvalCase{"intersectionEvaluatesAll",
+                 {"error: invalid shapes graph: unsupported node expression"}},
+        EvalCase{"remove", {"ex:a", "ex:c", "ex:a"}}, EvalCase{"removeFocus", {"ex:focus"}},
         // Subclasses through a cycle; instances ascending, each once.
-        Case{"instancesOf", {"ex:a", "ex:b", "ex:d"}},
-        Case{"instancesOfTwo", {"ex:a", "ex:b", "ex:d"}},
+        EvalCase{"instancesOf", {"ex:a", "ex:b", "ex:d"}},
+        EvalCase{"instancesOfTwo", {"ex:a", "ex:b", "ex:d"}},
         // ex:c has no rank: first ascending, last descending.
-        Case{"orderBy", {"ex:c", "ex:b", "ex:a"}}, Case{"orderByDesc", {"ex:a", "ex:b", "ex:c"}},
-        Case{"orderByText", {"ex:b", "ex:a", "ex:c"}},
-        Case{"orderByStable", {"ex:a", "ex:c", "ex:b", "ex:d"}},
-        Case{"orderByDescNotTrue", {"\"1\"^^xsd:integer", "\"2\"^^xsd:integer"}},
-        Case{"varFocus", {"ex:focus"}}, Case{"varOther", {}}, Case{"varTriple", {}},
-        Case{"flatMap", {"ex:c", "ex:c", "ex:d", "ex:c"}},
-        Case{"conformsThree",
-             {"error: invalid shapes graph: shnex:conformsToShape takes a node and a shape"}},
-        Case{"conformsNotList",
-             {"error: invalid shapes graph: shnex:conformsToShape needs a list"}},
-        Case{"conformsEmptyNode", {}}, Case{"conformsTrue", {"\"true\"^^xsd:boolean"}},
-        Case{"conformsFalse", {"\"false\"^^xsd:boolean"}},
-        Case{"conformsNoShape", {"\"true\"^^xsd:boolean"}}, Case{"filterShapeFocus", {"ex:focus"}},
-        Case{"filterShape", {"ex:c", "ex:a", "ex:c"}}, Case{"findFirst", {"ex:c"}},
-        Case{"findFirstNone", {}}, Case{"matchAll", {"\"true\"^^xsd:boolean"}},
-        Case{"matchAllNot", {"\"false\"^^xsd:boolean"}},
-        Case{"matchAllEmpty", {"\"true\"^^xsd:boolean"}}, Case{"nodesMatching", {"ex:a", "ex:b"}},
-        Case{"countBeforeDistinct", {"\"2\"^^xsd:integer"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        EvalCase{"orderBy", {"ex:c", "ex:b", "ex:a"}},
+        EvalCase{"orderByDesc", {"ex:a", "ex:b", "ex:c"}},
+        EvalCase{"orderByText", {"ex:b", "ex:a", "ex:c"}},
+        EvalCase{"orderByStable", {"ex:a", "ex:c", "ex:b", "ex:d"}},
+        EvalCase{"orderByDescNotTrue", {"\"1\"^^xsd:integer", "\"2\"^^xsd:integer"}},
+        EvalCase{"varFocus", {"ex:focus"}}, EvalCase{"varOther", {}}, EvalCase{"varTriple", {}},
+        EvalCase{"flatMap", {"ex:c", "ex:c", "ex:d", "ex:c"}},
+        EvalCase{"conformsThree",
+                 {"error: invalid shapes graph: shnex:conformsToShape takes a node and a shape"}},
+        EvalCase{"conformsNotList",
+                 {"error: invalid shapes graph: shnex:conformsToShape needs a list"}},
+        EvalCase{"conformsEmptyNode", {}}, EvalCase{"conformsTrue", {"\"true\"^^xsd:boolean"}},
+        EvalCase{"conformsFalse", {"\"false\"^^xsd:boolean"}},
+        EvalCase{"conformsNoShape", {"\"true\"^^xsd:boolean"}},
+        EvalCase{"filterShapeFocus", {"ex:focus"}},
+        EvalCase{"filterShape", {"ex:c", "ex:a", "ex:c"}}, EvalCase{"findFirst", {"ex:c"}},
+        EvalCase{"findFirstNone", {}}, EvalCase{"matchAll", {"\"true\"^^xsd:boolean"}},
+        EvalCase{"matchAllNot", {"\"false\"^^xsd:boolean"}},
+        EvalCase{"matchAllEmpty", {"\"true\"^^xsd:boolean"}},
+        EvalCase{"nodesMatching", {"ex:a", "ex:b"}},
+        EvalCase{"countBeforeDistinct", {"\"2\"^^xsd:integer"}}),
+    eval_case_name);
 
 TEST(VariablesTest, NamedVariablesAreVisibleBesideFocusNode) {
   ExprDoc doc("ex:v ex:expr [ shnex:var \"x\" ] . ex:f ex:expr [ shnex:var \"focusNode\" ] .");

@@ -40,17 +40,9 @@ ex:caseMatters ex:expr [ sparql:BOUND () ] .
 ex:twoCalls ex:expr [ sparql:ucase ( 1 ) ; sparql:strlen ( 1 ) ] .
 )";
 
-struct Case {
-  const char* name;
-  Texts expected;
-};
+class DirectCallsTest : public EvalCasesTest<&CALLS_DOC> {};
 
-class DirectCallsTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(DirectCallsTest, Evaluates) {
-  ExprDoc doc(CALLS_DOC);
-  EXPECT_EQ(doc.eval(GetParam().name), GetParam().expected);
-}
+TEST_P(DirectCallsTest, Evaluates) { check(); }
 
 const char* TRUE = "\"true\"^^xsd:boolean";
 const char* FALSE = "\"false\"^^xsd:boolean";
@@ -58,18 +50,22 @@ const char* FALSE = "\"false\"^^xsd:boolean";
 INSTANTIATE_TEST_SUITE_P(
     Calls, DirectCallsTest,
     ::testing::Values(
-        Case{"boundNone", {FALSE}}, Case{"boundEmpty", {FALSE}}, Case{"boundYes", {TRUE}},
-        Case{"isIriEmpty", {}}, Case{"isIriNone", {}}, Case{"isIriYes", {TRUE}},
-        Case{"isUriNo", {FALSE}}, Case{"isIriTriple", {FALSE}}, Case{"isBlankTriple", {FALSE}},
-        Case{"isLiteralTriple", {FALSE}}, Case{"isBlankYes", {}}, Case{"isLiteralYes", {TRUE}},
-        Case{"coalesce", {"ex:c"}}, Case{"coalesceNone", {}}, Case{"hasLangSub", {TRUE}},
-        Case{"hasLangStar", {FALSE}}, Case{"hasLangStarTagged", {TRUE}}, Case{"hasLangOne", {}},
-        Case{"hasLangCase", {TRUE}}, Case{"hasLangEmptyRange", {TRUE}},
-        Case{"hasLangdirNo", {FALSE}}, Case{"hasLangdirYes", {TRUE}}, Case{"hasLangdirEmpty", {}},
-        Case{"argumentError", {"error: invalid shapes graph: unsupported node expression"}},
-        Case{"notList", {"error: invalid shapes graph: a sparql: call needs a list of arguments"}},
-        Case{"shnexFirst", {"\"2\"^^xsd:integer"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        EvalCase{"boundNone", {FALSE}}, EvalCase{"boundEmpty", {FALSE}},
+        EvalCase{"boundYes", {TRUE}}, EvalCase{"isIriEmpty", {}}, EvalCase{"isIriNone", {}},
+        EvalCase{"isIriYes", {TRUE}}, EvalCase{"isUriNo", {FALSE}},
+        EvalCase{"isIriTriple", {FALSE}}, EvalCase{"isBlankTriple", {FALSE}},
+        EvalCase{"isLiteralTriple", {FALSE}}, EvalCase{"isBlankYes", {}},
+        EvalCase{"isLiteralYes", {TRUE}}, EvalCase{"coalesce", {"ex:c"}},
+        EvalCase{"coalesceNone", {}}, EvalCase{"hasLangSub", {TRUE}},
+        EvalCase{"hasLangStar", {FALSE}}, EvalCase{"hasLangStarTagged", {TRUE}},
+        EvalCase{"hasLangOne", {}}, EvalCase{"hasLangCase", {TRUE}},
+        EvalCase{"hasLangEmptyRange", {TRUE}}, EvalCase{"hasLangdirNo", {FALSE}},
+        EvalCase{"hasLangdirYes", {TRUE}}, EvalCase{"hasLangdirEmpty", {}},
+        EvalCase{"argumentError", {"error: invalid shapes graph: unsupported node expression"}},
+        EvalCase{"notList",
+                 {"error: invalid shapes graph: a sparql: call needs a list of arguments"}},
+        EvalCase{"shnexFirst", {"\"2\"^^xsd:integer"}}),
+    eval_case_name);
 
 TEST(FindSparqlCallTest, TheSmallestPredicateWinsAndNamesAreCaseSensitive) {
   ExprDoc doc(CALLS_DOC);
