@@ -7,9 +7,16 @@
 //   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3)
 //                                                and prints one JSON line: bytes, triples,
 //                                                best seconds, MB/s, peak RSS
+//   bench_load --phases=PATH.ttl --threads=N     CPU time of each step of the one-thread and
+//                                                the parallel Turtle road, one step at a time,
+//                                                and the wall time they add up to on N free
+//                                                cores (a figure that a busy machine does not
+//                                                distort)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +191,70 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
   return 0;
 }
 
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// --phases: the steps of both roads, timed one at a time in CPU seconds.
+int phases_mode(const std::string& path, unsigned threads) {
+  auto reader = rdf::io::Reader::open_file(path, false);
+  std::string text;
+  double t = cpu_seconds();
+  if (!reader || !reader->read_all(text)) return 1;
+  const double read = cpu_seconds() - t;
+  const std::string base = file_base_iri(path);
+
+  t = cpu_seconds();
+  double one_parse, one_graph;
+  {
+    TermStore store = new_term_store();
+    intern_vocabulary(store);
+    std::vector<Triple> triples;
+    if (!parse_text(text, RdfFormat::Turtle, base, DATA_BLANK_SCOPE, store, triples)) return 1;
+    one_parse = cpu_seconds() - t;
+    t = cpu_seconds();
+    Graph graph = build_graph(std::move(triples));
+    one_graph = cpu_seconds() - t;
+  }
+
+  t = cpu_seconds();
+  auto split = split_turtle_statements(text);
+  const double split_time = cpu_seconds() - t;
+  if (!split) return 1;
+  auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
+  if (chunks.empty()) return 1;
+  std::string_view prologue = std::string_view(text).substr(0, split->prologue_end);
+  std::vector<ChunkResult> results;
+  double slowest_chunk = 0;
+  for (const TurtleChunk& chunk : chunks) {
+    t = cpu_seconds();
+    results.push_back(
+        std::move(parse_turtle_chunks(std::span(&chunk, 1), text, prologue, base)[0]));
+    slowest_chunk = std::max(slowest_chunk, cpu_seconds() - t);
+  }
+  TermStore store = new_term_store();
+  intern_vocabulary(store);
+  std::vector<Triple> triples;
+  t = cpu_seconds();
+  if (!merge_turtle_chunks(results, DATA_BLANK_SCOPE, store, triples)) return 1;
+  const double merge = cpu_seconds() - t;
+  t = cpu_seconds();
+  Graph graph = build_graph(std::move(triples));
+  const double graph_time = cpu_seconds() - t;
+
+  const double one_thread = read + one_parse + one_graph;
+  const double parallel = read + split_time + slowest_chunk + merge + graph_time;
+  std::printf(
+      "{\"read\": %.3f, \"one_thread_parse_intern\": %.3f, \"one_thread_graph\": %.3f, "
+      "\"split\": %.3f, \"slowest_chunk\": %.3f, \"chunks\": %zu, \"merge\": %.3f, "
+      "\"graph\": %.3f, \"one_thread\": %.3f, \"parallel\": %.3f, \"speed_up\": %.2f}\n",
+      read, one_parse, one_graph, split_time, slowest_chunk, chunks.size(), merge, graph_time,
+      one_thread, parallel, one_thread / parallel);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +264,11 @@ int main(int argc, char** argv) {
     size_t mb = std::strtoul(flag(argc, argv, "mb", "50").c_str(), nullptr, 10);
     std::ofstream(generate_path, std::ios::binary) << generate(turtle, mb);
     return 0;
+  }
+  std::string phases_path = flag(argc, argv, "phases");
+  if (!phases_path.empty()) {
+    return phases_mode(phases_path, static_cast<unsigned>(std::strtoul(
+                                        flag(argc, argv, "threads", "2").c_str(), nullptr, 10)));
   }
   std::string load_path = flag(argc, argv, "load");
   if (!load_path.empty()) {

@@ -53,6 +53,9 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--threads", default="1,2,4,%d" % os.cpu_count())
     parser.add_argument("--workdir", default=None)
+    parser.add_argument("--pyoxigraph-modes", default="parse,load,bulk_load",
+                        help="which pyoxigraph loaders to run (the store loads of a 500 MB file "
+                             "need several GB of memory)")
     args = parser.parse_args()
 
     workdir = args.workdir or tempfile.mkdtemp(prefix="bench_load_")
@@ -75,7 +78,7 @@ def main():
             single = single or r["seconds"]
             rows.append((fmt, "ours, %d thread%s" % (threads, "s" if threads > 1 else ""), size, r,
                          single / r["seconds"]))
-        for mode in ("parse", "load", "bulk_load"):
+        for mode in args.pyoxigraph_modes.split(","):
             try:
                 r = run_json([args.python, "-c", PYOXIGRAPH_PROGRAM, path, fmt, mode,
                               str(args.repeat)])

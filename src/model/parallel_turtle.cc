@@ -371,10 +371,13 @@ std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks
     result.text.reserve(bytes * 3);
     result.terms.reserve(bytes / 8);
     ChunkRecorder recorder(result);
+    rdf::io::TurtleWatch watch{prologue.size()};
     auto parsed = rdf::io::parse_turtle(
         chunk_text, base_iri,
         [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
-            const rdf::RdfTerm*) { recorder.add(s, p, o); });
+            const rdf::RdfTerm*) { recorder.add(s, p, o); },
+        watch);
+    result.directive_in_body = watch.directive_seen;
     if (!parsed) {
       results[k] = std::unexpected(wrap_parse_error(base_iri, parsed.error()));
     } else {
@@ -414,6 +417,15 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return one_thread();
   auto results = parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri);
+  for (const ChunkResult& result : results) {
+    if (result && result->directive_in_body) return one_thread();
+  }
+  return merge_turtle_chunks(results, blank_scope, store, triples);
+}
+
+std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
+                                               uint32_t blank_scope, TermStore& store,
+                                               std::vector<Triple>& triples) {
   ChunkMerger merger(store, triples);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());

@@ -92,6 +92,7 @@ struct ChunkTerm {
 };
 
 struct ChunkTerms {
+  bool directive_in_body = false;  // a directive the statement scan did not see
   std::string text;
   std::vector<ChunkTerm> terms;  // subject, predicate, object of each triple
   std::vector<rdf::RdfTerm> triple_terms;
@@ -100,9 +101,19 @@ struct ChunkTerms {
 using ChunkResult = std::expected<ChunkTerms, Error>;
 
 // Parses every chunk after the prologue on the worker pool; results in chunk order.
+// A chunk whose own text turns out to hold a directive (one the statement scan
+// took for part of a data statement, such as "... .@base <x> .") is marked, and
+// the load then falls back to one thread, since later chunks were parsed without it.
 std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,
                                              std::string_view text, std::string_view prologue,
                                              std::string_view base_iri);
+
+// Interns the chunks' terms in chunk order, chunk k under the scope
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, and appends their triples; the
+// first chunk error ends it. Each chunk's result is released once merged.
+std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
+                                               uint32_t blank_scope, TermStore& store,
+                                               std::vector<Triple>& triples);
 
 // The hardware threads available to this process; 0 when the platform cannot tell.
 unsigned available_threads();

@@ -6,10 +6,12 @@
 
 #include "lib/term/rdf_graph.h"
 #include "src/inference/rdfs_closure.h"
+#include "src/model/file_loader.h"
 #include "src/model/graph.h"
 #include "src/model/loader.h"
 #include "src/model/serializer.h"
 #include "src/model/term_export.h"
+#include "src/shapes/compiler.h"
 
 namespace shacl::python {
 
@@ -23,13 +25,49 @@ std::expected<InferenceMode, PendingException> check_inference(std::string_view 
   return *mode;
 }
 
-std::expected<ShapesValue, PendingException> compile_shapes_file(const std::string&) {
-  return std::unexpected(make_not_implemented_error("compiling shapes is not built yet"));
+namespace {
+
+// A fresh store holding the vocabulary, and the triples of the documents loaded into it.
+struct Loading {
+  TermStore store = new_term_store();
+  Vocabulary vocabulary = intern_vocabulary(store);
+  std::vector<Triple> triples;
+};
+
+// The shapes graph of what was loaded, compiled.
+std::expected<ShapesValue, PendingException> compile_loaded(Loading& loading) {
+  Graph graph = build_graph(std::move(loading.triples));
+  auto shape_set = compile_shapes(graph, loading.store, loading.vocabulary);
+  if (!shape_set) return std::unexpected(error_to_exception(shape_set.error()));
+  return ShapesValue{std::move(loading.store), std::move(graph), std::move(*shape_set),
+                     loading.vocabulary};
 }
 
-std::expected<ShapesValue, PendingException> compile_shapes_text(const std::string&, RdfFormat,
-                                                                 const std::string&) {
-  return std::unexpected(make_not_implemented_error("compiling shapes is not built yet"));
+}  // namespace
+
+std::expected<ShapesValue, PendingException> compile_shapes_file(const std::string& path) {
+  return without_lock([&]() -> std::expected<ShapesValue, PendingException> {
+    Loading loading;
+    if (auto loaded = load_file(path, SHAPES_BLANK_SCOPE, loading.store, loading.triples);
+        !loaded) {
+      return std::unexpected(error_to_exception(loaded.error()));
+    }
+    return compile_loaded(loading);
+  });
+}
+
+std::expected<ShapesValue, PendingException> compile_shapes_text(const std::string& text,
+                                                                 RdfFormat format,
+                                                                 const std::string& base) {
+  return without_lock([&]() -> std::expected<ShapesValue, PendingException> {
+    Loading loading;
+    if (auto loaded =
+            parse_text(text, format, base, SHAPES_BLANK_SCOPE, loading.store, loading.triples);
+        !loaded) {
+      return std::unexpected(error_to_exception(loaded.error()));
+    }
+    return compile_loaded(loading);
+  });
 }
 
 std::expected<ReportValue, PendingException> validate_data_text(const ShapesValue&,
@@ -51,15 +89,15 @@ std::expected<ReportValue, PendingException> validate_data_file(const ShapesValu
 std::expected<std::string, PendingException> rdfs_closure_text(const std::string& text,
                                                                const std::string& base) {
   return without_lock([&]() -> std::expected<std::string, PendingException> {
-    TermStore store = new_term_store();
-    const Vocabulary vocabulary = intern_vocabulary(store);
-    std::vector<Triple> triples;
-    if (auto loaded = parse_text(text, RdfFormat::Turtle, base, DATA_BLANK_SCOPE, store, triples);
+    Loading loading;
+    TermStore& store = loading.store;
+    if (auto loaded =
+            parse_text(text, RdfFormat::Turtle, base, DATA_BLANK_SCOPE, store, loading.triples);
         !loaded) {
       return std::unexpected(error_to_exception(loaded.error()));
     }
-    const Graph graph = build_graph(std::move(triples));
-    auto closed = compute_rdfs_closure(graph.spo, vocabulary);
+    const Graph graph = build_graph(std::move(loading.triples));
+    auto closed = compute_rdfs_closure(graph.spo, loading.vocabulary);
     if (!closed) return std::unexpected(error_to_exception(closed.error()));
     // A range over a literal value gives a literal subject, and a subproperty that is no IRI a
     // predicate that is none: RDF cannot write either, so they are left out.

@@ -10,7 +10,7 @@ WriteResult write_lines(std::span<const RdfTriple> triples, std::string_view syn
   std::string out;
   for (const RdfTriple& t : triples) {
     for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
-      if (auto why = unwritable(*term, syntax)) return std::unexpected(*why);
+      if (auto why = unwritable(*term, syntax, false)) return std::unexpected(*why);
     }
     append_ntriples_text(out, t.subject);
     out += ' ';

@@ -36,6 +36,15 @@ ParseResult parse_nquads(Reader& reader, std::string_view base_iri, StatementSin
 ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink);
 ParseResult parse_turtle(Reader& reader, std::string_view base_iri, StatementSink sink);
 ParseResult parse_trig(std::string_view text, std::string_view base_iri, StatementSink sink);
+
+// Turtle over a whole text, noting whether a directive starts at or after byte
+// offset `from` (the parallel loader checks that a chunk holds no directive).
+struct TurtleWatch {
+  size_t from = 0;
+  bool directive_seen = false;
+};
+ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink,
+                         TurtleWatch& watch);
 ParseResult parse_trig(Reader& reader, std::string_view base_iri, StatementSink sink);
 
 }  // namespace rdf::io

@@ -123,6 +123,9 @@ class TurtleParser {
   // statement ::= directive | triples '.'   (TriG: directive | block)
   bool statement() {
     int c = peek();
+    bool directive = c == '@' || lex_.looking_at_keyword("prefix") ||
+                     lex_.looking_at_keyword("base") || lex_.looking_at_keyword("version");
+    if (directive && watch_ && in_.pos >= watch_->from) watch_->directive_seen = true;
     if (c == '@') return at_directive();
     if (lex_.looking_at_keyword("prefix")) {
       in_.pos += 6;
@@ -779,10 +782,15 @@ class TurtleParser {
   std::vector<std::unique_ptr<Level>> levels_;
   std::string raw_, prefix_;
   const RdfTerm rdf_type_, rdf_first_, rdf_rest_, rdf_nil_, rdf_reifies_;
+
+ public:
+  TurtleWatch* watch_ = nullptr;
 };
 
-ParseResult run(Input& input, std::string_view base, bool trig, StatementSink sink) {
+ParseResult run(Input& input, std::string_view base, bool trig, StatementSink sink,
+                TurtleWatch* watch = nullptr) {
   TurtleParser parser(input, base, trig);
+  parser.watch_ = watch;
   return parser.parse(sink);
 }
 
@@ -791,6 +799,11 @@ ParseResult run(Input& input, std::string_view base, bool trig, StatementSink si
 ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink) {
   Input input(text);
   return run(input, base_iri, false, sink);
+}
+ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink,
+                         TurtleWatch& watch) {
+  Input input(text);
+  return run(input, base_iri, false, sink, &watch);
 }
 ParseResult parse_turtle(Reader& reader, std::string_view base_iri, StatementSink sink) {
   Input input(reader);

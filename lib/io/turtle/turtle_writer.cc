@@ -97,7 +97,7 @@ class TurtleWriter {
     const RdfTriple* previous = nullptr;
     for (const RdfTriple& t : triples) {
       for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
-        if (auto why = unwritable(*term, "Turtle")) return std::unexpected(*why);
+        if (auto why = unwritable(*term, "Turtle", true)) return std::unexpected(*why);
       }
       if (previous && previous->subject == t.subject) {
         if (previous->predicate == t.predicate) {

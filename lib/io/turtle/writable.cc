@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/io/turtle/lexer.h"
+#include "lib/iri/iri.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
@@ -36,16 +37,29 @@ bool is_iriref_text(std::string_view iri) {
   return utf8::is_valid(iri);
 }
 
-std::optional<std::string> unwritable(const RdfTerm& term, std::string_view syntax) {
+namespace {
+
+std::optional<std::string> unwritable_iri(std::string_view iri, std::string_view syntax,
+                                          bool resolves) {
+  if (auto ok = iri::check_absolute_iri(iri); !ok) {
+    return str_cat("the IRI <", iri, "> cannot be written in ", syntax, ": ", ok.error());
+  }
+  if (resolves && iri::resolve(iri, iri) != iri) {
+    return str_cat("the IRI <", iri, "> cannot be written in ", syntax,
+                   ": reading it back would remove its dot segments");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> unwritable(const RdfTerm& term, std::string_view syntax, bool resolves) {
   std::vector<const RdfTerm*> stack{&term};
   while (!stack.empty()) {
     const RdfTerm* t = stack.back();
     stack.pop_back();
     if (t->is_iri()) {
-      if (!is_iriref_text(t->iri().text)) {
-        return str_cat("the IRI <", t->iri().text, "> cannot be written in ", syntax,
-                       ": it holds a character that IRIs do not allow");
-      }
+      if (auto why = unwritable_iri(t->iri().text, syntax, resolves)) return why;
     } else if (t->is_blank()) {
       if (!is_blank_label(t->blank().label)) {
         return str_cat("the blank node label '", t->blank().label, "' cannot be written in ",
@@ -54,8 +68,8 @@ std::optional<std::string> unwritable(const RdfTerm& term, std::string_view synt
     } else if (t->is_literal()) {
       const Literal& l = t->literal();
       if (!utf8::is_valid(l.lexical)) return str_cat("a literal holds malformed UTF-8");
-      if (!l.datatype.empty() && !is_iriref_text(l.datatype)) {
-        return str_cat("the datatype IRI <", l.datatype, "> cannot be written in ", syntax);
+      if (!l.datatype.empty()) {
+        if (auto why = unwritable_iri(l.datatype, syntax, resolves)) return why;
       }
     } else if (t->triple().parts) {
       const TripleParts& parts = *t->triple().parts;

@@ -117,6 +117,10 @@ std::string Parser::resolve(const std::string& reference, size_t offset) {
       fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error()));
       return {};
     }
+    // Like the system's RDF readers, dot segments are removed from absolute
+    // IRIs too (RFC 3986 section 5.2.2), so that a query names the same IRI as
+    // data written with the same text.
+    if (reference.find("/.") != std::string::npos) return iri::resolve(reference, reference);
     return reference;
   }
   if (!base_) {

@@ -86,10 +86,19 @@ TEST(Writers, Refusals) {
       {make_iri("http://ex/a b"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
   std::vector<RdfTriple> bad_label = {
       {make_blank("-1"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
-  EXPECT_EQ(
-      write_ntriples(bad_iri, {}).error(),
-      "the IRI <http://ex/a b> cannot be written in N-Triples: it holds a character that IRIs "
-      "do not allow");
+  EXPECT_EQ(write_ntriples(bad_iri, {}).error(),
+            "the IRI <http://ex/a b> cannot be written in N-Triples: invalid character ' ' at 11");
+  // Turtle would resolve dot segments away on reading; N-Triples keeps them.
+  std::vector<RdfTriple> dots = {
+      {make_iri("http://ex/a/../b"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
+  EXPECT_EQ(write_turtle(dots, {}).error(),
+            "the IRI <http://ex/a/../b> cannot be written in Turtle: reading it back would remove "
+            "its dot segments");
+  EXPECT_EQ(write_ntriples(dots, {}).value(), "<http://ex/a/../b> <http://ex/p> <http://ex/o> .\n");
+  std::vector<RdfTriple> relative = {
+      {make_iri("x"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
+  EXPECT_EQ(write_nquads(relative, {}).error(),
+            "the IRI <x> cannot be written in N-Quads: no scheme");
   EXPECT_EQ(write_turtle(bad_label, {}).error(),
             "the blank node label '-1' cannot be written in Turtle");
   EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"ex", "relative/"}}).error(),

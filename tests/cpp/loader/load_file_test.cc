@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/util/utf8.h"
 #include "src/model/file_loader.h"
 #include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
@@ -112,6 +113,13 @@ TEST_F(LoadFile, ErrorsNameThePathAsGiven) {
                          "a triple term as object, found '.'"));
   EXPECT_TRUE(l.triples.empty());
   fs::current_path(previous);
+  // A directory name that is not UTF-8 gives a base IRI with U+FFFD, which the parser refuses.
+  std::string odd = write("\xff/x.nt", "");
+  std::string base = "file://" + canonical_ + "/\xEF\xBF\xBD/x.nt";
+  size_t at = rdf::utf8::count_chars(base.substr(0, base.find("\xEF")));
+  EXPECT_EQ(load_file(odd, 0, l.store, l.triples).error(),
+            Error::parse("invalid base IRI " + base + ": invalid character '\xEF\xBF\xBD' at " +
+                         std::to_string(at)));
 }
 
 TEST_F(LoadFile, BaseIriIsTheCanonicalFileIri) {

@@ -130,6 +130,13 @@ TEST(ParallelTurtle, FallsBackToOneThread) {
                "one thread");
   EXPECT_STREQ(labels_of(doc + "# a comment with _: in it\n", 4), "one thread");
   EXPECT_STREQ(labels_of(doc + "@prefix y: <http://y/> .\n", 4), "one thread");
+  // A directive glued to the '.' before it hides from the statement scan inside a
+  // data statement; the chunk that parses it reports it, and the load falls back.
+  std::string hidden = doc;
+  size_t first_end = hidden.find(" .\n", hidden.find(":s0 ")) + 2;
+  hidden.insert(first_end, "@prefix y: <http://y/> .");
+  hidden += "y:s y:p y:o .\n";
+  EXPECT_STREQ(labels_of(hidden, 4), "one thread");
 }
 
 TEST(ParallelTurtle, FirstFailingChunkWins) {

@@ -82,8 +82,8 @@ TEST(SerializeGraph, EmptyGraphAndWriterRefusal) {
       graph_of({{make_iri("http://ex/a b"), make_iri("http://ex/p"), make_iri("http://ex/o")}});
   EXPECT_EQ(
       serialize_graph(bad, RdfFormat::NTriples).error(),
-      Error::io("the IRI <http://ex/a b> cannot be written in N-Triples: it holds a character "
-                "that IRIs do not allow"));
+      Error::io("the IRI <http://ex/a b> cannot be written in N-Triples: invalid character ' ' "
+                "at 11"));
 }
 
 }  // namespace

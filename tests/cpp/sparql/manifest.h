@@ -1,5 +1,5 @@
-// W3C test manifests of the SPARQL suites: reading the manifest graphs (a small
-// Turtle reader sufficient for them) and listing the tests they describe.
+// W3C test manifests of the SPARQL suites: reading the manifest graphs and
+// listing the tests they describe.
 #pragma once
 
 #include <optional>
@@ -13,8 +13,7 @@ namespace rdf::sparql::testing {
 inline constexpr std::string_view MF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
 inline constexpr std::string_view QT = "http://www.w3.org/2001/sw/DataAccess/tests/test-query#";
 
-// Reads a Turtle document of the kind the manifests use; empty on failure
-// (with `error` set).
+// Reads a Turtle document; empty on failure (with `error` set).
 std::vector<RdfTriple> read_turtle(std::string_view text, const std::string& base,
                                    std::string* error);
 
@@ -26,8 +25,9 @@ struct TestEntry {
   std::vector<std::string> data;        // qt:data file paths
   std::vector<std::string> graph_data;  // qt:graphData file paths (their IRIs name the graphs)
   std::vector<std::string> graph_data_iris;
-  std::string result;    // file path of the expected result, if any
-  std::string manifest;  // the manifest file that lists the entry
+  std::string result;            // file path of the expected result, if any
+  std::string manifest;          // the manifest file that lists the entry
+  bool lax_cardinality = false;  // mf:resultCardinality mf:LaxCardinality
 };
 
 // All entries reachable from the manifest file at `path` through mf:include.

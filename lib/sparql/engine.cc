@@ -1,0 +1,245 @@
+// Query evaluation: compiling the plan and the lazy results of each query form.
+#include "lib/sparql/engine.h"
+
+#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
+#include "lib/sparql/eval/execution.h"
+#include "lib/sparql/plan/optimize.h"
+#include "lib/term/rdf_graph.h"
+
+namespace rdf::sparql {
+namespace {
+
+const Project* top_projection(const Pattern& p) {
+  const Pattern* q = &p;
+  while (true) {
+    if (const Slice* s = std::get_if<Slice>(&q->node)) {
+      q = &*s->inner;
+    } else if (const Distinct* d = std::get_if<Distinct>(&q->node)) {
+      q = &*d->inner;
+    } else if (const Reduced* r = std::get_if<Reduced>(&q->node)) {
+      q = &*r->inner;
+    } else if (const OrderBy* o = std::get_if<OrderBy>(&q->node)) {
+      q = &*o->inner;
+    } else {
+      return std::get_if<Project>(&q->node);
+    }
+  }
+}
+
+struct TripleHash {
+  size_t operator()(const RdfTriple& t) const { return hash_triple(t); }
+};
+
+bool valid_triple(const RdfTerm& s, const RdfTerm& p) {
+  return (s.is_iri() || s.is_blank()) && p.is_iri();
+}
+
+}  // namespace
+
+// ---- Solutions ---------------------------------------------------------------------
+
+Solutions::Solutions(std::unique_ptr<Execution> ex, std::vector<std::string> variables,
+                     std::vector<uint32_t> slots)
+    : ex_(std::move(ex)), variables_(std::move(variables)), slots_(std::move(slots)) {}
+Solutions::Solutions(Solutions&&) noexcept = default;
+Solutions& Solutions::operator=(Solutions&&) noexcept = default;
+Solutions::~Solutions() = default;
+
+std::expected<bool, std::string> Solutions::next(std::vector<std::optional<RdfTerm>>& row) {
+  if (done_) return false;
+  Row r;
+  if (!ex_->next(ex_->plan().root, r)) {
+    done_ = true;
+    if (ex_->error()) return std::unexpected(*ex_->error());
+    return false;
+  }
+  row.resize(slots_.size());
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    TermId id = r[slots_[i]];
+    if (id == NO_TERM_ID) {
+      row[i].reset();
+    } else {
+      row[i] = ex_->decode(id);
+    }
+  }
+  return true;
+}
+
+// ---- Triples -----------------------------------------------------------------------
+
+struct Triples::State {
+  std::unique_ptr<Execution> ex;
+  bool describe = false;
+  std::vector<TriplePattern> templ;
+  std::vector<TermPattern> targets;
+  std::vector<RdfTriple> pending;
+  size_t pos = 0;
+  absl::flat_hash_set<RdfTriple, TripleHash> seen;
+  bool done = false;
+  bool described = false;
+
+  std::optional<RdfTerm> instantiate(const TermPattern& t, const Row& row,
+                                     absl::flat_hash_map<std::string, RdfTerm>& blanks) {
+    if (t.is_variable()) {
+      auto it = ex->plan().variables.find(t.variable().name);
+      if (it == ex->plan().variables.end() || row[it->second] == NO_TERM_ID) return std::nullopt;
+      return ex->decode(row[it->second]);
+    }
+    if (t.is_term()) {
+      if (!t.term().is_blank()) return t.term();
+      auto [it, inserted] = blanks.try_emplace(t.term().blank().label);
+      if (inserted) it->second = ex->fresh_blank();
+      return it->second;
+    }
+    const TripleTermPattern& tt = t.triple();
+    std::optional<RdfTerm> s = instantiate(*tt.subject, row, blanks);
+    std::optional<RdfTerm> p = instantiate(*tt.predicate, row, blanks);
+    std::optional<RdfTerm> o = instantiate(*tt.object, row, blanks);
+    if (!s || !p || !o || !valid_triple(*s, *p)) return std::nullopt;
+    return make_triple(std::move(*s), std::move(*p), std::move(*o));
+  }
+
+  // Instantiates the template for one solution: fresh blank nodes, and no
+  // triple that would not be valid RDF.
+  void construct(const Row& row) {
+    absl::flat_hash_map<std::string, RdfTerm> blanks;
+    for (const TriplePattern& t : templ) {
+      std::optional<RdfTerm> s = instantiate(t.subject, row, blanks);
+      std::optional<RdfTerm> p = instantiate(t.predicate, row, blanks);
+      std::optional<RdfTerm> o = instantiate(t.object, row, blanks);
+      if (!s || !p || !o || !valid_triple(*s, *p)) continue;
+      pending.push_back(RdfTriple{std::move(*s), std::move(*p), std::move(*o)});
+    }
+  }
+
+  // DESCRIBE: the triples of each resource named or bound, as subject.
+  void describe_all() {
+    std::vector<TermId> resources;
+    absl::flat_hash_set<TermId> known;
+    auto add = [&](TermId id) {
+      if (id != NO_TERM_ID && known.insert(id).second) resources.push_back(id);
+    };
+    std::vector<uint32_t> slots;
+    for (const TermPattern& t : targets) {
+      if (t.is_variable()) {
+        auto it = ex->plan().variables.find(t.variable().name);
+        if (it != ex->plan().variables.end()) slots.push_back(it->second);
+      } else if (t.is_term()) {
+        add(ex->encode(t.term()));
+      }
+    }
+    Row r;
+    while (ex->next(ex->plan().root, r)) {
+      for (uint32_t s : slots) add(r[s]);
+    }
+    std::vector<Quad> quads;
+    for (TermId id : resources) {
+      quads.clear();
+      ex->lookup(id, std::nullopt, std::nullopt, GraphRef{}, ex->plan().fixed, quads);
+      for (const Quad& q : quads) {
+        pending.push_back(
+            RdfTriple{ex->decode(q.subject), ex->decode(q.predicate), ex->decode(q.object)});
+      }
+    }
+  }
+};
+
+Triples::Triples(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Triples::Triples(Triples&&) noexcept = default;
+Triples& Triples::operator=(Triples&&) noexcept = default;
+Triples::~Triples() = default;
+
+std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
+  State& s = *state_;
+  while (true) {
+    while (s.pos < s.pending.size()) {
+      RdfTriple& t = s.pending[s.pos++];
+      if (!s.seen.insert(t).second) continue;
+      triple = std::move(t);
+      return true;
+    }
+    s.pending.clear();
+    s.pos = 0;
+    if (s.done) return false;
+    if (s.describe) {
+      if (!s.described) {
+        s.described = true;
+        s.describe_all();
+        if (s.ex->error()) return std::unexpected(*s.ex->error());
+        continue;
+      }
+      s.done = true;
+      continue;
+    }
+    Row r;
+    if (!s.ex->next(s.ex->plan().root, r)) {
+      s.done = true;
+      if (s.ex->error()) return std::unexpected(*s.ex->error());
+      continue;
+    }
+    s.construct(r);
+  }
+}
+
+// ---- evaluate_query ----------------------------------------------------------------
+
+std::expected<QueryResult, std::string> evaluate_query(const Query& query, Dataset& dataset,
+                                                       const InitialBindings& initial,
+                                                       const EvalOptions& options) {
+  Plan plan;
+  plan.base = query.base;
+  if (!query.default_graphs.empty() || !query.named_graphs.empty()) {
+    plan.from.emplace();
+    for (const std::string& g : query.default_graphs) {
+      plan.from->push_back(dataset.encode_term(make_iri(g)));
+    }
+    plan.from_named.emplace();
+    for (const std::string& g : query.named_graphs) {
+      plan.from_named->push_back(dataset.encode_term(make_iri(g)));
+    }
+  }
+  Compiler compiler(plan, dataset);
+  compiler.bind_initial(initial);
+  if (options.optimize && can_optimize(query.pattern)) {
+    compiler.compile_root(optimize(query.pattern));
+  } else {
+    compiler.compile_root(query.pattern);
+  }
+  std::vector<std::string> names;
+  std::vector<uint32_t> slots;
+  if (query.form == QueryForm::Select) {
+    if (const Project* p = top_projection(query.pattern)) {
+      for (const Variable& v : p->vars) {
+        names.push_back(v.name);
+        slots.push_back(compiler.slot(v.name));
+      }
+    }
+  }
+  Row start = plan.fixed;
+  uint32_t root = plan.root;
+  auto ex = std::make_unique<Execution>(dataset, std::move(plan));
+  ex->open(root, start);
+  switch (query.form) {
+    case QueryForm::Select:
+      return QueryResult{Solutions(std::move(ex), std::move(names), std::move(slots))};
+    case QueryForm::Ask: {
+      Row r;
+      bool found = ex->next(root, r);
+      if (ex->error()) return std::unexpected(*ex->error());
+      return QueryResult{found};
+    }
+    case QueryForm::Construct:
+    case QueryForm::Describe: {
+      auto state = std::make_unique<Triples::State>();
+      state->ex = std::move(ex);
+      state->describe = query.form == QueryForm::Describe;
+      state->templ = query.construct_template;
+      state->targets = query.describe_targets;
+      return QueryResult{Triples(std::move(state))};
+    }
+  }
+  return std::unexpected("unknown query form");
+}
+
+}  // namespace rdf::sparql

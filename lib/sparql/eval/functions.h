@@ -1,0 +1,22 @@
+// The built-in functions and operators applied to evaluated arguments (internal
+// to eval/). Every function returns none for an error.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "lib/sparql/eval/execution.h"
+
+namespace rdf::sparql {
+
+// Dispatches a call whose arguments are all values.
+std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vector<RdfTerm>& args,
+                                    const Row& row);
+
+// The groups of functions call_builtin dispatches to.
+std::optional<RdfTerm> string_function(const CExpr& call, std::vector<RdfTerm>& args);
+std::optional<RdfTerm> time_function(Execution& ex, Function f, std::vector<RdfTerm>& args);
+std::optional<RdfTerm> hash_function(Function f, const RdfTerm& arg);
+std::optional<RdfTerm> cast(xsd::Datatype target, const RdfTerm& arg);
+
+}  // namespace rdf::sparql

@@ -1,0 +1,113 @@
+// The constraint components: one evaluate_component overload per Constraint alternative, and
+// the frame they share (ConstraintCall). evaluate_constraint (evaluate.h) dispatches to them.
+//
+// Every component reads the value set of the current frame: row i holds the value nodes of
+// focus node i, ascending. Results are appended in the order they arise (by focus node, then
+// by value node), built by new_result for the shape and the component's IRI.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+
+#include "src/model/error.h"
+#include "src/validate/context.h"
+
+namespace shacl {
+
+using Outcome = std::expected<void, Error>;
+
+// The arguments of one evaluation, borrowed from validate_shape.
+struct ConstraintCall {
+  const RunConfig& config;
+  const Shape& shape;
+  const ValueSet& values;
+  ResultList& results;
+  ValidationContext& context;
+  RunStore store;
+
+  const Vocabulary& vocab() const { return config.vocabulary; }
+  const Graph& data() const { return config.data_graph; }
+  const TermStore& terms() const { return store.get(); }
+
+  // A result without value on focus node i.
+  ValidationResult& focus_result(size_t i, TermId component) const {
+    results.push_back(new_result(shape, component, values.focus_nodes[i]));
+    return results.back();
+  }
+  // A result on value `value` of focus node i.
+  ValidationResult& value_result(size_t i, TermId component, TermId value) const {
+    ValidationResult& r = focus_result(i, component);
+    r.value = value;
+    return r;
+  }
+};
+
+// Applies `test` to every value node of every focus node (rows in order, empty rows skipped)
+// and appends a value result for each value that fails.
+template <typename Test>
+void check_each_value(const ConstraintCall& call, TermId component, Test&& test) {
+  const ValueSet& set = call.values;
+  for (size_t i = 0; i < set.size(); ++i) {
+    for (TermId v : set.row(i)) {
+      if (!test(v)) call.value_result(i, component, v);
+    }
+  }
+}
+
+// Whether `nodes`, validated together against `shape` with a private result list, give no
+// result. The nested call shares the caller's context (guard and depth).
+std::expected<bool, Error> conforms_to(const ConstraintCall& call, ShapeId shape,
+                                       std::span<const TermId> nodes);
+
+// Value types (sh:class, sh:datatype, sh:nodeKind).
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Class& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Datatype& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::NodeKind& c);
+// Cardinality and ranges.
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MinCount& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxCount& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MinExclusive& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MinInclusive& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxExclusive& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxInclusive& c);
+// Strings and languages.
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MinLength& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxLength& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::SingleLine& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::LanguageIn& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::UniqueLang& c);
+// Property pairs.
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Equals& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Disjoint& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::SubsetOf& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::LessThan& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::LessThanOrEquals& c);
+// Shape-based components.
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Not& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::And& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Or& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Xone& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Node& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Property& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::QualifiedValueShape& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::SomeValue& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MemberShape& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::ReifierShape& c);
+// Closed shapes, values and lists.
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Closed& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::HasValue& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::In& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::RootClass& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MinListLength& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxListLength& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::UniqueMembers& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::UniqueValuesFor& c);
+// SPARQL-based constraints and node-expression components (extensions.cc).
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Sparql& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Custom& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Expression& c);
+Outcome evaluate_component(const ConstraintCall& call, const constraint::NodeByExpression& c);
+
+}  // namespace shacl

@@ -1,0 +1,165 @@
+// The state shared by the shape validations of one run: the read-only RunConfig, the
+// per-thread ValidationContext (recursion guard, nesting depth, reusable buffers), the result
+// cap test and the run's store as components see it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
+#include "src/model/error.h"
+#include "src/model/graph.h"
+#include "src/model/hash.h"
+#include "src/model/id_table.h"
+#include "src/model/interner.h"
+#include "src/model/vocabulary.h"
+#include "src/nodeexpr/vocabulary.h"
+#include "src/shapes/shape_set.h"
+#include "src/validate/class_membership.h"
+#include "src/validate/results.h"
+#include "src/valueset/value_set.h"
+
+namespace shacl {
+
+// The most validate_shape calls that may be active on one context at once.
+inline constexpr uint64_t MAX_SHAPE_DEPTH = 48;
+
+// A number no configuration built before has had.
+uint64_t new_config_serial();
+
+// Settings under which shapes are validated; read-only while in use and shared by every shape
+// validation of a run, nested ones and those of worker threads included.
+struct RunConfig {
+  bool has_max_results = false;
+  uint64_t max_results = 0;
+  // Absent: every result counts toward the cap. Present: only these severities; an empty
+  // list stands for sh:Violation, sh:Warning and sh:Info.
+  std::optional<std::vector<Severity>> counted_severities;
+  const Graph& data_graph;
+  const ShapeSet& shape_set;
+  const Graph& shapes_graph;
+  const Vocabulary& vocabulary;
+  NodeExprVocabulary node_expr_vocabulary;
+  // False only when no shape can reach itself through shape references, so that no nested
+  // validation can meet a (shape, node) pair in progress: the guard's bookkeeping is skipped,
+  // and whether a node conforms to a shape depends on nothing else, so verdicts are reused.
+  bool guard_needed = true;
+  // Tells configurations apart for the verdicts a context keeps; fresh for each one built.
+  uint64_t serial = new_config_serial();
+};
+
+// Whether a result of `severity` counts toward the cap.
+bool counts_toward_cap(const RunConfig& config, Severity severity);
+
+// The results of `results` that count toward the cap.
+uint64_t counted_results(const RunConfig& config, const ResultList& results);
+
+// True when a cap is set and the list holds as many counted results as it allows. A cap of 0
+// stops like a cap of 1 (the run cuts its list to nothing afterwards): validation goes on until
+// a counted result exists, so that conformance is still decided right.
+bool cap_reached(const RunConfig& config, const ResultList& results);
+
+// cap_reached for a list that only grows: each test scans only the results added since the
+// last one.
+struct CapCounter {
+  size_t scanned = 0;
+  uint64_t counted = 0;
+  bool reached(const RunConfig& config, const ResultList& results);
+};
+
+// The run's store as components see it: always readable; writable on the calling thread. The
+// workers of a parallel run read the run's store and never write it (no component they run
+// interns), so they get the read-only form.
+class RunStore {
+ public:
+  explicit RunStore(TermStore& store) : read_(&store), write_(&store) {}
+  static RunStore read_only(const TermStore& store) { return RunStore(&store); }
+
+  const TermStore& get() const { return *read_; }
+  TermStore& writable() const {
+    if (write_ == nullptr) internal_failure("a worker of a parallel validation tried to intern");
+    return *write_;
+  }
+
+ private:
+  explicit RunStore(const TermStore* store) : read_(store), write_(nullptr) {}
+  const TermStore* read_;
+  TermStore* write_;
+};
+
+// One entry of the explicit frame stack of a validate_shape call.
+struct ShapeFrame {
+  ValueSet value_set;
+  uint64_t next_constraint = 0;
+  uint64_t guard_mark = 0;
+  ShapeId shape = 0;
+};
+
+struct ShapeNodePair {
+  ShapeId shape = 0;
+  TermId node = 0;
+};
+
+// A hash of a (shape, node) pair packed into 64 bits, under the context's own seed.
+struct GuardHash {
+  uint64_t seed = 0;
+  size_t operator()(uint64_t key) const { return hash_words(seed, key, 0); }
+};
+
+inline uint64_t guard_key(ShapeId shape, TermId node) { return (uint64_t{shape} << 32) | node; }
+
+// Whether a node conforms to a shape, and how many nested calls finding out took.
+struct Verdict {
+  bool conforms = false;
+  uint32_t levels = 0;
+};
+
+// The mutable state of shape validation on one thread; never shared between threads.
+struct ValidationContext {
+  std::vector<ShapeNodePair> in_progress;
+  absl::flat_hash_set<uint64_t, GuardHash> in_progress_set{0, GuardHash{new_hash_seed()}};
+  uint64_t depth = 0;
+  uint64_t peak_depth = 0;  // the deepest `depth` reached so far
+
+  // Conformance verdicts of single nodes, kept while no recursion guard is needed; they
+  // belong to the configuration with serial `verdicts_serial`.
+  absl::flat_hash_map<uint64_t, Verdict, GuardHash> verdicts{0, GuardHash{new_hash_seed()}};
+  uint64_t verdicts_serial = 0;
+
+  // Buffers reused by the nested calls, which come and go in stack order: frames and the
+  // private result lists of conformance tests. Entries below the `_used` marks are in use.
+  std::vector<std::unique_ptr<ShapeFrame>> frames;
+  size_t frames_used = 0;
+  std::vector<std::unique_ptr<ResultList>> lists;
+  size_t lists_used = 0;
+  // Scratch of the components that call nothing nested while they use it.
+  PathScratch path_scratch;
+  std::vector<TermId> batch_scratch;
+  InstanceTest instance_test;
+  std::vector<TermId> worklist;
+  std::vector<TermId> others;
+};
+
+// A result list borrowed from the context for the length of one scope, handed back empty.
+class PooledResults {
+ public:
+  explicit PooledResults(ValidationContext& context);
+  ~PooledResults();
+  PooledResults(const PooledResults&) = delete;
+  PooledResults& operator=(const PooledResults&) = delete;
+
+  ResultList& list() { return *list_; }
+
+ private:
+  ValidationContext& context_;
+  ResultList* list_;
+};
+
+// Drops from the guard the pairs from position `mark` on and truncates the list to it.
+void release_guard(ValidationContext& context, uint64_t mark);
+
+}  // namespace shacl

@@ -1,0 +1,44 @@
+// The SPARQL and node-expression steps of a validation, until their engines are connected:
+// each reports that the feature is unavailable rather than passing silently.
+#include "src/validate/extensions.h"
+
+#include "lib/util/str_cat.h"
+#include "src/validate/components.h"
+
+namespace shacl {
+namespace {
+
+Error unavailable(std::string_view feature) {
+  return Error::invalid_shapes(rdf::str_cat(feature, " is not supported yet"));
+}
+
+}  // namespace
+
+std::expected<void, Error> values_expression_nodes(const RunConfig&, TermId, TermId, RunStore,
+                                                   std::vector<TermId>&) {
+  return std::unexpected(unavailable("sh:values"));
+}
+
+std::expected<void, Error> sparql_target_nodes(const RunConfig&, const Target& target, RunStore,
+                                               std::vector<TermId>&) {
+  if (target.error) return std::unexpected(*target.error);
+  return std::unexpected(unavailable("a SPARQL-based target"));
+}
+
+Outcome evaluate_component(const ConstraintCall&, const constraint::Sparql&) {
+  return std::unexpected(unavailable("sh:sparql"));
+}
+
+Outcome evaluate_component(const ConstraintCall&, const constraint::Custom&) {
+  return std::unexpected(unavailable("a SPARQL-based constraint component"));
+}
+
+Outcome evaluate_component(const ConstraintCall&, const constraint::Expression&) {
+  return std::unexpected(unavailable("sh:expression"));
+}
+
+Outcome evaluate_component(const ConstraintCall&, const constraint::NodeByExpression&) {
+  return std::unexpected(unavailable("sh:nodeByExpression"));
+}
+
+}  // namespace shacl

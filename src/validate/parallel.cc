@@ -1,0 +1,159 @@
+// The parallel road of a validation run, on oneTBB.
+#include "src/validate/parallel.h"
+
+#include <atomic>
+#include <thread>
+
+#include "oneapi/tbb/blocked_range.h"
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
+#include "src/validate/driver.h"
+
+namespace shacl {
+namespace {
+
+// Calls `visit(successor)` for each shape `shape` refers to, in the order of its constraints,
+// then its targetWhere shapes.
+template <typename Visit>
+void for_each_successor(const ShapeSet& set, const Shape& shape, Visit&& visit) {
+  for (const Constraint& c : shape.constraints) {
+    std::visit(
+        [&](const auto& body) {
+          using T = std::decay_t<decltype(body)>;
+          if constexpr (std::is_same_v<T, constraint::Not> || std::is_same_v<T, constraint::Node> ||
+                        std::is_same_v<T, constraint::Property> ||
+                        std::is_same_v<T, constraint::MemberShape> ||
+                        std::is_same_v<T, constraint::SomeValue>) {
+            visit(body.shape);
+          } else if constexpr (std::is_same_v<T, constraint::ReifierShape>) {
+            visit(body.shape);
+          } else if constexpr (std::is_same_v<T, constraint::And> ||
+                               std::is_same_v<T, constraint::Or> ||
+                               std::is_same_v<T, constraint::Xone>) {
+            for (ShapeId s : body.shapes) visit(s);
+          } else if constexpr (std::is_same_v<T, constraint::QualifiedValueShape>) {
+            visit(body.shape);
+            for (ShapeId s : body.siblings) visit(s);
+          }
+        },
+        c.body);
+  }
+  for (const Target& t : shape.targets) {
+    if (t.kind != TargetKind::Where) continue;
+    if (auto s = find_shape(set, t.term)) visit(*s);
+  }
+}
+
+bool uses_calling_thread(const Constraint& c) {
+  switch (c.kind()) {
+    case ConstraintKind::Sparql:
+    case ConstraintKind::Custom:
+    case ConstraintKind::Expression:
+    case ConstraintKind::NodeByExpression:
+    case ConstraintKind::UniqueValuesFor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool has_reference_cycle(const ShapeSet& set) {
+  const size_t n = set.shapes.size();
+  std::vector<uint8_t> state(n, 0);  // 0 unseen, 1 on the stack, 2 finished
+  std::vector<ShapeId> successors;
+  struct Entry {
+    ShapeId shape;
+    size_t next;
+  };
+  std::vector<Entry> stack;
+  for (ShapeId start = 0; start < n; ++start) {
+    if (state[start] != 0) continue;
+    state[start] = 1;
+    stack.push_back({start, 0});
+    while (!stack.empty()) {
+      Entry& top = stack.back();
+      successors.clear();
+      for_each_successor(set, set.shapes[top.shape], [&](ShapeId s) { successors.push_back(s); });
+      if (top.next == successors.size()) {
+        state[top.shape] = 2;
+        stack.pop_back();
+        continue;
+      }
+      ShapeId next = successors[top.next++];
+      if (state[next] == 1) return true;
+      if (state[next] == 0) {
+        state[next] = 1;
+        stack.push_back({next, 0});
+      }
+    }
+  }
+  return false;
+}
+
+bool shapes_allow_parallel(const ShapeSet& set) {
+  for (const Shape& shape : set.shapes) {
+    if (shape.values_expression) return false;
+    for (const Target& t : shape.targets) {
+      if (t.kind == TargetKind::Sparql) return false;
+    }
+    for (const Constraint& c : shape.constraints) {
+      if (uses_calling_thread(c)) return false;
+    }
+  }
+  return true;
+}
+
+bool may_run_parallel(const RunConfig& config, uint32_t threads) {
+  return threads >= 2 && !config.has_max_results && shapes_allow_parallel(config.shape_set) &&
+         !has_reference_cycle(config.shape_set);
+}
+
+std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads) {
+  uint64_t total = 0;
+  for (const ShapeFocusNodes& root : roots) total += root.nodes.size();
+  const uint64_t count = std::max<uint32_t>(threads, 1);
+  const size_t chunk = static_cast<size_t>(std::max<uint64_t>((total + count - 1) / count, 1));
+  std::vector<WorkItem> items;
+  for (const ShapeFocusNodes& root : roots) {
+    std::span<const TermId> nodes = root.nodes;
+    for (size_t start = 0; start < nodes.size(); start += chunk) {
+      items.push_back({root.shape, nodes.subspan(start, std::min(chunk, nodes.size() - start))});
+    }
+  }
+  return items;
+}
+
+std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
+                                             const TermStore& store, const RunConfig& config,
+                                             uint32_t threads) {
+  std::vector<WorkOutcome> outcomes(items.size());
+  std::atomic<size_t> written{0};
+  auto body = [&](const tbb::blocked_range<size_t>& range) {
+    for (size_t i = range.begin(); i != range.end(); ++i) {
+      ValidationContext context;
+      ResultList results;
+      auto ok = validate_shape(config, items[i].shape, items[i].nodes, results, context,
+                               RunStore::read_only(store));
+      if (ok) {
+        outcomes[i] = std::move(results);
+      } else {
+        outcomes[i] = std::unexpected(std::move(ok.error()));
+      }
+      written.fetch_add(1, std::memory_order_relaxed);
+    }
+  };
+  tbb::task_arena arena(static_cast<int>(std::max<uint32_t>(threads, 1)));
+  arena.execute([&] { tbb::parallel_for(tbb::blocked_range<size_t>(0, items.size()), body); });
+  if (written.load() != items.size()) internal_failure("a work item of a parallel run was lost");
+  return outcomes;
+}
+
+std::optional<uint32_t> hardware_threads() {
+  unsigned n = std::thread::hardware_concurrency();
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+}  // namespace shacl

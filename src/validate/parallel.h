@@ -1,0 +1,66 @@
+// Parallel validation: whether a run may split its work across the worker pool, the cutting
+// of the roots' focus nodes into work items, and their validation on the pool.
+//
+//   if (may_run_parallel(config, set, threads)) {
+//     std::vector<WorkItem> items = make_work_items(roots, threads);
+//     std::vector<WorkOutcome> outcomes = validate_work_items(items, store, config, threads);
+//   }
+//
+// Outcomes come back in item order whatever thread computed them, so merging them in order
+// and sorting gives the results of the sequential road.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "src/model/error.h"
+#include "src/validate/context.h"
+
+namespace shacl {
+
+// The work is split only when the roots have more than PARALLEL_MIN_FOCUS_NODES - 1 focus nodes.
+inline constexpr uint64_t PARALLEL_MIN_FOCUS_NODES = 4096;
+
+// A root shape and its focus nodes.
+struct ShapeFocusNodes {
+  ShapeId shape = 0;
+  std::vector<TermId> nodes;
+};
+
+// A slice of one root's focus nodes.
+struct WorkItem {
+  ShapeId shape = 0;
+  std::span<const TermId> nodes;
+};
+
+using WorkOutcome = std::expected<ResultList, Error>;
+
+// True when some shape could meet itself again through shape references (sh:not, sh:node,
+// sh:property, ..., targetWhere): a depth-first search over every shape.
+bool has_reference_cycle(const ShapeSet& set);
+
+// True when no shape needs the calling thread: no values expression, SPARQL target, SPARQL or
+// custom constraint, node-expression constraint or sh:uniqueValuesFor.
+bool shapes_allow_parallel(const ShapeSet& set);
+
+// True when a run may take the parallel road: at least two threads, no cap, shapes that allow
+// it and no reference cycle.
+bool may_run_parallel(const RunConfig& config, uint32_t threads);
+
+// Cuts each non-empty focus list into consecutive slices of ceil(total / threads) nodes, root
+// after root; items never mix roots.
+std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads);
+
+// Validates every item with a fresh context and result list on the worker pool (at most
+// `threads` at once); outcome i belongs to item i. Workers read `store` and never write it.
+std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
+                                             const TermStore& store, const RunConfig& config,
+                                             uint32_t threads);
+
+// The platform's hardware thread count; none when it cannot tell.
+std::optional<uint32_t> hardware_threads();
+
+}  // namespace shacl

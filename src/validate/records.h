@@ -1,0 +1,53 @@
+// Result records: a ValidationResult turned into the twelve texts of a Result while the run's
+// store and the shapes graph are at hand.
+#pragma once
+
+#include <string>
+
+#include "absl/container/flat_hash_map.h"
+#include "src/model/graph.h"
+#include "src/model/interner.h"
+#include "src/model/vocabulary.h"
+#include "src/validate/report.h"
+#include "src/validate/results.h"
+
+namespace shacl {
+
+// Steps of the walk from a result's source shape up to the nearest shape with an IRI.
+inline constexpr int ROOT_SHAPE_MAX_HOPS = 16;
+
+// Makes the records of one run; remembers the texts of paths, root shapes and IRIs it has
+// made, since many results share them.
+class RecordWriter {
+ public:
+  RecordWriter(const TermStore& store, const Graph& shapes_graph, const Vocabulary& vocab)
+      : store_(store), shapes_graph_(shapes_graph), vocab_(vocab) {}
+
+  Result record(const ValidationResult& result);
+
+  // The text of a result path node: its SPARQL path text when the shapes graph describes it
+  // as a path, else its N-Triples text.
+  std::string path_text(TermId path_node);
+
+  // The N-Triples text of the nearest shape with an IRI, following sh:property links upward
+  // from `shape` in the shapes graph; none after ROOT_SHAPE_MAX_HOPS steps or at a shape no
+  // sh:property link reaches.
+  std::optional<std::string> root_shape(TermId shape);
+
+ private:
+  const std::string& cached(absl::flat_hash_map<TermId, std::string>& cache, TermId id,
+                            std::string (*make)(const TermStore&, TermId));
+
+  const TermStore& store_;
+  const Graph& shapes_graph_;
+  const Vocabulary& vocab_;
+  absl::flat_hash_map<TermId, std::string> paths_;
+  absl::flat_hash_map<TermId, std::optional<std::string>> roots_;
+  absl::flat_hash_map<TermId, std::string> local_names_;
+  absl::flat_hash_map<TermId, std::string> plain_texts_;
+};
+
+// The N-Triples text of a term of the store.
+std::string term_ntriples(const TermStore& store, TermId id);
+
+}  // namespace shacl

@@ -1,0 +1,57 @@
+// Building results and the total result order.
+#include "src/validate/results.h"
+
+namespace shacl {
+namespace {
+
+// Absent sorts before every present id.
+std::strong_ordering compare_optional(const std::optional<TermId>& a,
+                                      const std::optional<TermId>& b) {
+  if (a.has_value() != b.has_value()) return a.has_value() <=> b.has_value();
+  if (!a) return std::strong_ordering::equal;
+  return *a <=> *b;
+}
+
+}  // namespace
+
+ValidationResult new_result(const Shape& shape, TermId component, TermId focus_node) {
+  ValidationResult result;
+  result.focus_node = focus_node;
+  result.path = shape.path_node;
+  result.source_shape = shape.node;
+  result.component = component;
+  result.severity = shape.severity;
+  if (!shape.component_severities.empty()) {
+    auto it = shape.component_severities.find(component);
+    if (it != shape.component_severities.end()) result.severity = it->second;
+  }
+  const std::vector<TermId>* messages = &shape.messages;
+  if (!shape.component_messages.empty()) {
+    auto it = shape.component_messages.find(component);
+    if (it != shape.component_messages.end()) messages = &it->second;
+  }
+  result.messages = *messages;
+  return result;
+}
+
+std::strong_ordering compare_results(const ValidationResult& a, const ValidationResult& b) {
+  if (auto c = a.focus_node <=> b.focus_node; c != 0) return c;
+  if (auto c = compare_optional(a.value, b.value); c != 0) return c;
+  if (auto c = compare_optional(a.path, b.path); c != 0) return c;
+  if (auto c = compare_optional(a.source_shape, b.source_shape); c != 0) return c;
+  if (auto c = compare_optional(a.source_constraint, b.source_constraint); c != 0) return c;
+  if (auto c = a.component <=> b.component; c != 0) return c;
+  if (auto c = a.severity <=> b.severity; c != 0) return c;
+  if (auto c = a.messages <=> b.messages; c != 0) return c;
+  return compare_result_lists(a.details, b.details);
+}
+
+std::strong_ordering compare_result_lists(const ResultList& a, const ResultList& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (auto c = compare_results(a[i], b[i]); c != 0) return c;
+  }
+  return a.size() <=> b.size();
+}
+
+}  // namespace shacl

@@ -1,0 +1,162 @@
+// The validation run: severity policy, roads, sh:shape assignments, cap, order, report.
+#include "src/validate/run.h"
+
+#include <algorithm>
+
+#include "src/validate/driver.h"
+#include "src/validate/focus_nodes.h"
+#include "src/validate/parallel.h"
+#include "src/validate/records.h"
+#include "src/validate/report_graph.h"
+
+namespace shacl {
+namespace {
+
+using Produced = std::expected<void, Error>;
+
+bool any_node_by_expression(const ShapeSet& set) {
+  for (const Shape& shape : set.shapes) {
+    for (const Constraint& c : shape.constraints) {
+      if (c.kind() == ConstraintKind::NodeByExpression) return true;
+    }
+  }
+  return false;
+}
+
+Produced sequential_roots(const RunConfig& config, ValidationContext& context, RunStore store,
+                          CapCounter& cap, ResultList& results) {
+  for (ShapeId root : config.shape_set.roots) {
+    if (cap.reached(config, results)) break;
+    auto nodes = focus_nodes(config, config.shape_set.shapes[root].targets, context, store);
+    if (!nodes) return std::unexpected(std::move(nodes.error()));
+    if (auto ok = validate_shape(config, root, *nodes, results, context, store, cap); !ok) {
+      return ok;
+    }
+  }
+  return {};
+}
+
+Produced parallel_roots(const RunConfig& config, ValidationContext& context, TermStore& store,
+                        uint32_t threads, RunStats* stats, ResultList& results) {
+  std::vector<ShapeFocusNodes> roots;
+  uint64_t total = 0;
+  for (ShapeId root : config.shape_set.roots) {
+    auto nodes =
+        focus_nodes(config, config.shape_set.shapes[root].targets, context, RunStore(store));
+    if (!nodes) return std::unexpected(std::move(nodes.error()));
+    total += nodes->size();
+    roots.push_back({root, std::move(*nodes)});
+  }
+  if (total < PARALLEL_MIN_FOCUS_NODES) {
+    for (const ShapeFocusNodes& root : roots) {
+      auto ok = validate_shape(config, root.shape, root.nodes, results, context, store);
+      if (!ok) return ok;
+    }
+    return {};
+  }
+  std::vector<WorkItem> items = make_work_items(roots, threads);
+  if (stats) stats->work_items = items.size();
+  std::vector<WorkOutcome> outcomes = validate_work_items(items, store, config, threads);
+  size_t merged = results.size();
+  for (const WorkOutcome& outcome : outcomes) {
+    if (!outcome) return std::unexpected(outcome.error());
+    merged += outcome->size();
+  }
+  results.reserve(merged);
+  for (WorkOutcome& outcome : outcomes) {
+    std::move(outcome->begin(), outcome->end(), std::back_inserter(results));
+  }
+  return {};
+}
+
+// The pairs of data triples (x sh:shape s), ordered by shape node, then node.
+Produced shape_assignments(const RunConfig& config, ValidationContext& context, RunStore store,
+                           CapCounter& cap, ResultList& results) {
+  for (const Triple& t : rows_of(config.data_graph, GraphCopy::Pos, config.vocabulary.sh_shape)) {
+    if (cap.reached(config, results)) break;
+    std::optional<ShapeId> shape = find_shape(config.shape_set, t.object);
+    if (!shape) continue;
+    auto ok = validate_shape(config, *shape, std::span<const TermId>(&t.subject, 1), results,
+                             context, store, cap);
+    if (!ok) return ok;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Severity> blocking_severities(const Vocabulary& vocab, bool allow_warnings) {
+  if (allow_warnings) return {vocab.sh_Violation};
+  return {vocab.sh_Violation, vocab.sh_Warning, vocab.sh_Info};
+}
+
+std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
+                                                 const RunOptions& options) {
+  ResultList results;
+  ValidationContext context;
+  CapCounter cap;  // the run's list only grows, so one count serves every step
+  const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(0);
+  Produced ok = may_run_parallel(config, threads)
+                    ? parallel_roots(config, context, store, threads, options.stats, results)
+                    : sequential_roots(config, context, RunStore(store), cap, results);
+  if (!ok) return std::unexpected(std::move(ok.error()));
+  if (ok = shape_assignments(config, context, RunStore(store), cap, results); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  return results;
+}
+
+void cut_results(const RunConfig& config, ResultList& results) {
+  if (!config.has_max_results) return;
+  if (config.max_results == 0) {
+    results.clear();
+    return;
+  }
+  uint64_t counted = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!counts_toward_cap(config, results[i].severity)) continue;
+    if (++counted == config.max_results) {
+      results.erase(results.begin() + static_cast<std::ptrdiff_t>(i) + 1, results.end());
+      return;
+    }
+  }
+}
+
+std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
+                                            const Graph& data, std::optional<uint64_t> max_results,
+                                            bool allow_warnings, const RunOptions& options) {
+  const Vocabulary& vocab = shapes.vocabulary;
+  const std::vector<Severity> blocking = blocking_severities(vocab, allow_warnings);
+  NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
+  const ShapeSet& set = shapes.shape_set;
+  const RunConfig config{
+      .has_max_results = max_results.has_value(),
+      .max_results = max_results.value_or(0),
+      .counted_severities = blocking,
+      .data_graph = data,
+      .shape_set = set,
+      .shapes_graph = shapes.shapes_graph,
+      .vocabulary = vocab,
+      .node_expr_vocabulary = node_expr_vocabulary,
+      .guard_needed = has_reference_cycle(set) || any_node_by_expression(set),
+  };
+  std::expected<ResultList, Error> produced = produce_results(config, store, options);
+  if (!produced) return std::unexpected(std::move(produced.error()));
+  ResultList& results = *produced;
+
+  Report report;
+  report.conforms = std::none_of(results.begin(), results.end(), [&](const ValidationResult& r) {
+    return std::find(blocking.begin(), blocking.end(), r.severity) != blocking.end();
+  });
+  cut_results(config, results);
+  std::sort(results.begin(), results.end(), result_less);
+
+  RecordWriter records(store, shapes.shapes_graph, vocab);
+  report.results.reserve(results.size());
+  for (const ValidationResult& r : results) report.results.push_back(records.record(r));
+  report.report_graph = build_report_graph(results, report.conforms, allow_warnings,
+                                           ReportSource{store, vocab, shapes.shapes_graph, set});
+  return report;
+}
+
+}  // namespace shacl

@@ -1,0 +1,68 @@
+// run_validation: one validation of a data graph against compiled shapes.
+//
+//   Shapes shapes = ...;                         // store, shapes graph, shape set, vocabulary
+//   TermStore store = clone_store(shapes.store);  // the data is loaded into the copy
+//   Graph data = build_graph(std::move(triples));
+//   std::expected<Report, Error> report = run_validation(shapes, store, data, std::nullopt, false);
+//
+// Focus nodes and shape validation per root shape (ascending ShapeId), then the nodes that
+// data triples (x sh:shape s) assign to shapes; then the result cap, the sort, the records,
+// conformance and the report graph. Large runs are split across the worker pool; their
+// results equal those of the sequential road.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "src/model/error.h"
+#include "src/model/graph.h"
+#include "src/model/interner.h"
+#include "src/model/vocabulary.h"
+#include "src/shapes/shape_set.h"
+#include "src/validate/context.h"
+#include "src/validate/report.h"
+
+namespace shacl {
+
+// Compiled shapes: the store they were loaded into, the shapes graph, the shape set and the
+// vocabulary's ids. Immutable once built.
+struct Shapes {
+  TermStore store;
+  Graph shapes_graph;
+  ShapeSet shape_set;
+  Vocabulary vocabulary;
+};
+
+// What a run did, for tests and benchmarks.
+struct RunStats {
+  uint64_t work_items = 0;  // items handed to the worker pool; 0 on the calling thread alone
+};
+
+struct RunOptions {
+  // The hardware thread count the run plans its parallel road with (tests force it); the
+  // platform's when absent.
+  std::optional<uint32_t> threads;
+  RunStats* stats = nullptr;  // filled when given
+};
+
+// `store` is a copy of the shapes' store with the data interned into it; `data` the data graph
+// built from it. Returns the report or the first Error of the run.
+std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
+                                            const Graph& data, std::optional<uint64_t> max_results,
+                                            bool allow_warnings, const RunOptions& options = {});
+
+// The severities that make a run non-conforming: sh:Violation, sh:Warning and sh:Info, or
+// sh:Violation alone with allow_warnings. They are also the ones the cap counts.
+std::vector<Severity> blocking_severities(const Vocabulary& vocab, bool allow_warnings);
+
+// The results of a run in production order, before the cap cut: the roots (on the road
+// `options` and the shapes allow), then the sh:shape assignments of the data graph.
+std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
+                                                 const RunOptions& options);
+
+// The results kept under a cap of `max_results` counted results: everything up to and including
+// the one that makes the count reach the cap (nothing for a cap of 0).
+void cut_results(const RunConfig& config, ResultList& results);
+
+}  // namespace shacl

@@ -1,0 +1,134 @@
+// sh:minLength, sh:maxLength, sh:pattern, sh:singleLine, sh:languageIn and sh:uniqueLang.
+#include <optional>
+#include <string_view>
+
+#include "absl/container/inlined_vector.h"
+#include "src/model/term_export.h"
+#include "src/shapes/pattern.h"
+#include "src/validate/components.h"
+
+namespace shacl {
+namespace {
+
+// Unicode scalar values of UTF-8 text: the bytes that are not continuation bytes.
+uint64_t character_count(std::string_view text) {
+  uint64_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The text a length or pattern is tested on: none for blank nodes and triple terms.
+std::optional<std::string_view> lexical_text(const TermStore& store, TermId v) {
+  const Term& term = term_record(store, v);
+  if (term.is_blank() || term.is_triple()) return std::nullopt;
+  return string_text(store, term.ref);
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A language range of sh:languageIn against a tag: "*" matches any non-empty tag; otherwise
+// the range equals the tag or a prefix of it ending right before a '-', ASCII case ignored.
+bool language_matches(std::string_view range, std::string_view tag) {
+  if (range == "*") return !tag.empty();
+  if (tag.size() == range.size()) return ascii_iequals(tag, range);
+  return tag.size() > range.size() && tag[range.size()] == '-' &&
+         ascii_iequals(tag.substr(0, range.size()), range);
+}
+
+template <typename Fails>
+void check_length(const ConstraintCall& call, TermId component, Fails fails) {
+  const TermStore& store = call.terms();
+  check_each_value(call, component, [&](TermId v) {
+    std::optional<std::string_view> text = lexical_text(store, v);
+    return text && !fails(character_count(*text));
+  });
+}
+
+}  // namespace
+
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MinLength& c) {
+  check_length(call, call.vocab().sh_MinLengthConstraintComponent,
+               [&](uint64_t n) { return n < c.length; });
+  return {};
+}
+
+Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxLength& c) {
+  check_length(call, call.vocab().sh_MaxLengthConstraintComponent,
+               [&](uint64_t n) { return n > c.length; });
+  return {};
+}
+
+Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern& c) {
+  const TermStore& store = call.terms();
+  check_each_value(call, call.vocab().sh_PatternConstraintComponent, [&](TermId v) {
+    std::optional<std::string_view> text = lexical_text(store, v);
+    return text && c.regex && pattern_matches(*c.regex, *text);
+  });
+  return {};
+}
+
+Outcome evaluate_component(const ConstraintCall& call, const constraint::SingleLine&) {
+  const TermStore& store = call.terms();
+  check_each_value(call, call.vocab().sh_SingleLineConstraintComponent, [&](TermId v) {
+    std::optional<std::string_view> text = term_text(store, v);
+    return text && text->find_first_of("\n\v\f\r") == std::string_view::npos;
+  });
+  return {};
+}
+
+Outcome evaluate_component(const ConstraintCall& call, const constraint::LanguageIn& c) {
+  const TermStore& store = call.terms();
+  check_each_value(call, call.vocab().sh_LanguageInConstraintComponent, [&](TermId v) {
+    const Term& term = term_record(store, v);
+    if (!term.is_literal() || !term.has_language()) return false;
+    std::string_view tag = string_text(store, term.language);
+    for (TermId member : c.languages) {
+      std::optional<std::string_view> range = term_text(store, member);
+      if (range && language_matches(*range, tag)) return true;
+    }
+    return false;
+  });
+  return {};
+}
+
+Outcome evaluate_component(const ConstraintCall& call, const constraint::UniqueLang&) {
+  const TermStore& store = call.terms();
+  const ValueSet& set = call.values;
+  struct Key {
+    StringId tag;
+    std::optional<Direction> direction;
+    bool operator==(const Key&) const = default;
+  };
+  absl::InlinedVector<Key, 8> seen;
+  absl::InlinedVector<Key, 8> reported;
+  for (size_t i = 0; i < set.size(); ++i) {
+    seen.clear();
+    reported.clear();
+    for (TermId v : set.row(i)) {
+      const Term& term = term_record(store, v);
+      if (!term.is_literal() || !term.has_language()) continue;
+      if (string_text(store, term.language).empty()) continue;
+      // Equal texts share one StringId, so ids compare tags byte for byte.
+      const Key key{term.language, term.direction};
+      if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+        seen.push_back(key);
+      } else if (std::find(reported.begin(), reported.end(), key) == reported.end()) {
+        reported.push_back(key);
+        call.focus_result(i, call.vocab().sh_UniqueLangConstraintComponent);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace shacl
