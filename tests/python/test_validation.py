@@ -119,6 +119,11 @@ def test_relative_iris_resolve_against_the_data_base(shapes):
                                                "sh:targetNode ex:x ; sh:class ex:C .")
     (result,) = shapes_relative.validate_turtle("").results
     assert result.source_shape == "<http://shacl.example/shapes#S>"
+    shapes_based = shacl.Shapes.from_text(PREFIXES + "<#S> a sh:NodeShape ; "
+                                          "sh:targetNode ex:x ; sh:class ex:C .",
+                                          base="http://shapes.example/here")
+    (result,) = shapes_based.validate_turtle("").results
+    assert result.source_shape == "<http://shapes.example/here#S>"
 
 
 def test_validation_errors(shapes, tmp_path):
@@ -144,7 +149,9 @@ def test_validate_reads_shapes_and_data_from_files(tmp_path):
 
 
 def test_validate_without_shapes_path_reads_the_data_file_twice(tmp_path):
+    # _:s is a shape when read as shapes and a nameless ex:Named when read as data: two nodes.
     both = tmp_path / "both.ttl"
-    both.write_text(SHAPES + "ex:a a ex:Named . ex:NamedShape ex:name [] .")
-    report = shacl.validate(both)
-    assert focus_nodes(report) == ["<http://example.org/a>"]
+    both.write_text(PREFIXES + "_:s a sh:NodeShape, ex:Named ; sh:targetClass ex:Named ; "
+                    "sh:class ex:Other .")
+    (result,) = shacl.validate(both).results
+    assert (result.focus_node, result.source_shape) == ("_:0_b1", "_:1_b0")
