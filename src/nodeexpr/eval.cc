@@ -28,16 +28,6 @@ struct ShapeTestScope {
   ShapeTestScope& operator=(const ShapeTestScope&) = delete;
 };
 
-// Evaluates each member in order and appends the results.
-std::expected<void, Error> append_members(const ExprStep& step, const std::vector<TermId>& members,
-                                          NodeList& out) {
-  for (TermId member : members) {
-    NODE_EXPR_TRY(nodes, step.eval(member));
-    out.insert(out.end(), nodes.begin(), nodes.end());
-  }
-  return {};
-}
-
 // sh:path: the values from the start nodes of sh:nodes (or the focus node), as a set.
 EvalResult eval_path_form(const ExprStep& step, TermId path_node) {
   NODE_EXPR_TRY(values, path_values_from(step, step.vocab().sh_nodes, path_node));
@@ -50,12 +40,7 @@ EvalResult eval_filter_shape_form(const ExprStep& step, TermId shape) {
   std::optional<TermId> nodes_node = step.value(step.vocab().sh_nodes);
   if (!nodes_node) return std::unexpected(invalid("sh:filterShape node expression needs sh:nodes"));
   NODE_EXPR_TRY(nodes, step.eval(*nodes_node));
-  NodeList out;
-  for (TermId node : nodes) {
-    NODE_EXPR_TRY(conforms, expr_node_conforms(step.context, node, shape, step.store));
-    if (conforms) out.push_back(node);
-  }
-  return out;
+  return conforming_nodes(step, nodes, shape, false);
 }
 
 EvalResult eval_blank(const ExprStep& step) {
@@ -67,9 +52,7 @@ EvalResult eval_blank(const ExprStep& step) {
   }
   if (step.value(v.rdf_first)) {
     if (std::optional<std::vector<TermId>> members = read_list(step.shapes(), step.expression, v)) {
-      NodeList out;
-      if (auto ok = append_members(step, *members, out); !ok) return std::unexpected(ok.error());
-      return out;
+      return eval_members(step, *members);
     }
   }
   if (std::optional<TermId> path = step.value(v.sh_path)) return eval_path_form(step, *path);
@@ -78,10 +61,9 @@ EvalResult eval_blank(const ExprStep& step) {
   }
   if (std::optional<TermId> head = step.value(v.sh_union)) {
     if (std::optional<std::vector<TermId>> members = read_list(step.shapes(), *head, v)) {
-      NodeList out;
-      if (auto ok = append_members(step, *members, out); !ok) return std::unexpected(ok.error());
-      sort_unique(out);
-      return out;
+      NODE_EXPR_TRY(nodes, eval_members(step, *members));
+      sort_unique(nodes);
+      return std::move(nodes);
     }
   }
   if (std::optional<TermId> head = step.value(v.sh_intersection)) {
@@ -98,6 +80,27 @@ EvalResult eval_blank(const ExprStep& step) {
 }
 
 }  // namespace
+
+EvalResult eval_members(const ExprStep& step, std::span<const TermId> members) {
+  NodeList out;
+  for (TermId member : members) {
+    NODE_EXPR_TRY(nodes, step.eval(member));
+    out.insert(out.end(), nodes.begin(), nodes.end());
+  }
+  return out;
+}
+
+EvalResult conforming_nodes(const ExprStep& step, std::span<const TermId> nodes, TermId shape,
+                            bool first_only) {
+  NodeList out;
+  for (TermId node : nodes) {
+    NODE_EXPR_TRY(conforms, expr_node_conforms(step.context, node, shape, step.store));
+    if (!conforms) continue;
+    out.push_back(node);
+    if (first_only) break;
+  }
+  return out;
+}
 
 EvalResult path_values_from(const ExprStep& step, TermId start_parameter, TermId path_node) {
   NODE_EXPR_TRY(starts, step.nodes_or_focus(start_parameter));

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ std::optional<std::string_view> text_of(const ExprStep& step, TermId term);
 // The functions of the node-expression namespace: the result of the first whose key parameter
 // the node has, or none when it has none of them.
 std::optional<EvalResult> eval_named_function(const ExprStep& step);
+
+// Each member evaluated in order, the results concatenated.
+EvalResult eval_members(const ExprStep& step, std::span<const TermId> members);
+
+// The nodes of `nodes` that conform to `shape` (expr_node_conforms), in order, repeats kept;
+// with `first_only` testing stops at the first that conforms.
+EvalResult conforming_nodes(const ExprStep& step, std::span<const TermId> nodes, TermId shape,
+                            bool first_only);
 
 // The members of a list evaluated and intersected: the first member's nodes (repeats kept, in
 // order) that occur in every later member's result. Every member is evaluated. No members

@@ -52,12 +52,7 @@ EvalResult if_fn(const ExprStep& step, TermId condition) {
 
 EvalResult concat_fn(const ExprStep& step, TermId head) {
   NODE_EXPR_TRY(members, list_members(step, head, "shnex:concat needs a list"));
-  NodeList out;
-  for (TermId member : members) {
-    NODE_EXPR_TRY(nodes, step.eval(member));
-    out.insert(out.end(), nodes.begin(), nodes.end());
-  }
-  return out;
+  return eval_members(step, members);
 }
 
 EvalResult sum_fn(const ExprStep& step, TermId arg) {
@@ -175,26 +170,14 @@ EvalResult conforms_to_shape_fn(const ExprStep& step, TermId head) {
   return NodeList{boolean_literal(step.store, conforms)};
 }
 
-// The nodes of `nodes` that conform to `shape`, in order; with `first_only` the first alone.
-EvalResult conforming(const ExprStep& step, const NodeList& nodes, TermId shape, bool first_only) {
-  NodeList out;
-  for (TermId node : nodes) {
-    NODE_EXPR_TRY(conforms, expr_node_conforms(step.context, node, shape, step.store));
-    if (!conforms) continue;
-    out.push_back(node);
-    if (first_only) break;
-  }
-  return out;
-}
-
 EvalResult filter_shape_fn(const ExprStep& step, TermId shape) {
   NODE_EXPR_TRY(nodes, step.input_nodes());
-  return conforming(step, nodes, shape, false);
+  return conforming_nodes(step, nodes, shape, false);
 }
 
 EvalResult find_first_fn(const ExprStep& step, TermId shape) {
   NODE_EXPR_TRY(nodes, step.input_nodes());
-  return conforming(step, nodes, shape, true);
+  return conforming_nodes(step, nodes, shape, true);
 }
 
 EvalResult match_all_fn(const ExprStep& step, TermId shape) {
@@ -207,7 +190,7 @@ EvalResult match_all_fn(const ExprStep& step, TermId shape) {
 }
 
 EvalResult nodes_matching_fn(const ExprStep& step, TermId shape) {
-  return conforming(step, graph_nodes(step.context.data_graph), shape, false);
+  return conforming_nodes(step, graph_nodes(step.context.data_graph), shape, false);
 }
 
 struct NamedFunction {
