@@ -20,6 +20,9 @@
 #include "lib/util/str_cat.h"
 #include "src/model/error.h"
 #include "src/model/file_loader.h"
+#include "src/model/graph.h"
+#include "src/shapes/compiler.h"
+#include "src/validate/run.h"
 
 namespace shacl::conformance {
 
@@ -163,6 +166,43 @@ inline std::map<std::string, std::string> expected_failures(const std::string& s
     size_t space = line.find_first_of(" \t");
     out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
   }
+  return out;
+}
+
+// A test's action: its shapes graph compiled, and its data graph loaded into a copy of the
+// shapes' store.
+struct LoadedAction {
+  Shapes shapes;
+  TermStore store;
+  Graph data;
+};
+
+// Loads the sht:shapesGraph and sht:dataGraph of `action`; the error says what failed.
+inline std::expected<LoadedAction, std::string> load_action(const Document& manifest,
+                                                            const RdfTerm& action) {
+  auto data_term = manifest.object(action, iri(SHT, "dataGraph"));
+  auto shapes_term = manifest.object(action, iri(SHT, "shapesGraph"));
+  if (!data_term || !shapes_term) return std::unexpected("malformed action");
+  LoadedAction out{Shapes{new_term_store(), {}, {}, {}}, {}, {}};
+  Shapes& shapes = out.shapes;
+  shapes.vocabulary = intern_vocabulary(shapes.store);
+  std::vector<Triple> triples;
+  if (auto ok =
+          load_file(path_of(*shapes_term).string(), SHAPES_BLANK_SCOPE, shapes.store, triples);
+      !ok) {
+    return std::unexpected("shapes: " + error_display(ok.error()));
+  }
+  shapes.shapes_graph = build_graph(std::move(triples));
+  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
+  if (!set) return std::unexpected("compile: " + error_display(set.error()));
+  shapes.shape_set = std::move(*set);
+  out.store = clone_store(shapes.store);
+  triples.clear();
+  if (auto ok = load_file(path_of(*data_term).string(), DATA_BLANK_SCOPE, out.store, triples);
+      !ok) {
+    return std::unexpected("data: " + error_display(ok.error()));
+  }
+  out.data = build_graph(std::move(triples));
   return out;
 }
 

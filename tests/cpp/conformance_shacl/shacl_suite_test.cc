@@ -94,30 +94,10 @@ std::string run_test(const TestCase& test) {
   auto action = manifest.object(test.node, iri(MF, "action"));
   auto expected = manifest.object(test.node, iri(MF, "result"));
   if (!action || !expected) return "malformed entry";
-  auto data_term = manifest.object(*action, iri(SHT, "dataGraph"));
-  auto shapes_term = manifest.object(*action, iri(SHT, "shapesGraph"));
-  if (!data_term || !shapes_term) return "malformed action";
   const bool must_fail = expected->is_iri() && expected->iri().text == iri(SHT, "Failure");
-
-  Shapes shapes{new_term_store(), {}, {}, {}};
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  if (auto ok =
-          load_file(path_of(*shapes_term).string(), SHAPES_BLANK_SCOPE, shapes.store, triples);
-      !ok) {
-    return must_fail ? "" : "shapes: " + error_display(ok.error());
-  }
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  if (!set) return must_fail ? "" : "compile: " + error_display(set.error());
-  shapes.shape_set = std::move(*set);
-
-  TermStore store = clone_store(shapes.store);
-  triples.clear();
-  if (auto ok = load_file(path_of(*data_term).string(), DATA_BLANK_SCOPE, store, triples); !ok) {
-    return must_fail ? "" : "data: " + error_display(ok.error());
-  }
-  Graph data = build_graph(std::move(triples));
+  std::expected<LoadedAction, std::string> loaded = load_action(manifest, *action);
+  if (!loaded) return must_fail ? "" : loaded.error();
+  auto& [shapes, store, data] = *loaded;
   // A report that states sh:conformanceDisallows sh:Violation was made with warnings allowed.
   bool allow_warnings = false;
   if (!must_fail) {
