@@ -160,6 +160,10 @@ TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
       {"REGEX(\"abc\", \"B\", \"z\")", "-"},
       {"REGEX(\"aBc\", \"b\", \"i\")", "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>"},
       {"REPLACE(\"abc\", \"x*\", \"y\")", "-"},
+      {"UCASE(\"straße ǳ αβ жё\"@de)", "\"STRAßE Ǳ ΑΒ ЖЁ\"@de"},
+      {"LCASE(\"ÀÉ ΣΩ\")", "\"àé σω\""},
+      {"STRLEN(\"😀é\")", "\"2\"^^<http://www.w3.org/2001/XMLSchema#integer>"},
+      {"SUBSTR(\"😀éx\", 2, 1)", "\"é\""},
   };
   for (const Case& c : cases) {
     auto rows = select(*ds, std::string("SELECT (") + c.expr + " AS ?v) {}");
