@@ -229,6 +229,17 @@ TEST(MergeInferred, AddsTriplesAndDropsRepeats) {
   EXPECT_EQ(more->spo, (std::vector<Triple>{{0, 2, 3}, {1, 2, 3}, {4, 5, 6}}));
 }
 
+TEST(MergeInferred, LimitCountsTheGraphAndEveryBufferedTriple) {
+  // Repeats of a triple the graph holds count toward the limit too.
+  Graph g = build_graph({{1, 2, 3}});
+  std::vector<Triple> buffer(MAX_INFERRED_TRIPLES, Triple{1, 2, 3});
+  std::expected<Graph, Error> over = merge_inferred(g, std::move(buffer));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(error_display(over.error()),
+            "inference limit exceeded: rules would infer more than 50000000 triples; raise the "
+            "limit or narrow the rules");
+}
+
 // A chain ex:s0 -> ex:s1 -> ... where each pass of the rule adds one more ex:reach triple.
 std::expected<Graph, Error> iterate_chain(int links, InferenceMode mode) {
   std::string data = "ex:s0 a ex:T ; ex:reach ex:s0 .\n";
