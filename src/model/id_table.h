@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/model/huge_pages.h"
+
 namespace shacl {
 
 // Draws a fresh random seed for one hash table (thread-safe, cheap).
@@ -58,7 +60,7 @@ class IdTable {
 
   void grow();
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
   uint64_t seed_;

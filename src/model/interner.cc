@@ -21,12 +21,12 @@ uint64_t hash_triple(uint64_t seed, const Triple& t) {
 }
 
 // A pool of texts: an arena, spans and a table, as the store's strings and blank keys are.
-uint32_t pool_find(const TextArena& arena, const std::vector<Span>& spans, const IdTable& table,
+uint32_t pool_find(const TextArena& arena, const BigVector<Span>& spans, const IdTable& table,
                    std::string_view text, uint64_t hash) {
   return table.find(hash, [&](uint32_t id) { return arena.view(spans[id]) == text; });
 }
 
-uint32_t pool_add(TextArena& arena, std::vector<Span>& spans, IdTable& table, std::string_view text,
+uint32_t pool_add(TextArena& arena, BigVector<Span>& spans, IdTable& table, std::string_view text,
                   uint64_t hash, std::string_view what) {
   uint32_t id = next_id(spans.size(), what);
   spans.push_back(arena.append(text));
@@ -34,7 +34,7 @@ uint32_t pool_add(TextArena& arena, std::vector<Span>& spans, IdTable& table, st
   return id;
 }
 
-std::optional<TermId> listed(const std::vector<TermId>& list, StringId id) {
+std::optional<TermId> listed(const BigVector<TermId>& list, StringId id) {
   if (id < list.size() && list[id] != NO_TERM) return list[id];
   return std::nullopt;
 }
@@ -211,7 +211,7 @@ std::optional<StringId> find_str(const TermStore& store, std::string_view text) 
 }
 
 TermId term_for_string(TermStore& store, StringId text, bool blank) {
-  std::vector<TermId>& list = blank ? store.blank_by_string : store.iri_by_string;
+  BigVector<TermId>& list = blank ? store.blank_by_string : store.iri_by_string;
   if (list.size() <= text) list.resize(size_t{text} + 1, NO_TERM);
   if (list[text] != NO_TERM) return list[text];
   TermId id = next_id(store.terms.size(), "terms");

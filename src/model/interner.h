@@ -33,22 +33,22 @@ uint32_t next_id(size_t count, std::string_view what);
 // Blank-node keys ("{scope}:{label}"): a key's id is its serial number n.
 struct BlankKeys {
   TextArena arena;
-  std::vector<Span> spans;
+  BigVector<Span> spans;
   IdTable table;
 };
 
 struct TermStore {
-  TextArena arena;                      // every interned text
-  std::vector<Span> spans;              // per StringId, its place in `arena`
-  IdTable string_table;                 // StringIds keyed by their text
-  std::vector<Term> terms;              // per TermId, its record
-  IdTable term_table;                   // TermIds of literals and triple terms, keyed by record
-  std::vector<TermId> iri_by_string;    // per StringId, the IRI with that text or NO_TERM
-  std::vector<TermId> blank_by_string;  // per StringId, the blank node with that label or NO_TERM
-  std::vector<Triple> triple_terms;     // one entry per distinct triple term
-  IdTable triple_table;                 // positions in `triple_terms`, keyed by the triple
-  std::string label_buffer;             // scratch for blank-node keys and labels
-  BlankKeys blank_keys;                 // serial number per blank-node key
+  TextArena arena;                    // every interned text
+  BigVector<Span> spans;              // per StringId, its place in `arena`
+  IdTable string_table;               // StringIds keyed by their text
+  BigVector<Term> terms;              // per TermId, its record
+  IdTable term_table;                 // TermIds of literals and triple terms, keyed by record
+  BigVector<TermId> iri_by_string;    // per StringId, the IRI with that text or NO_TERM
+  BigVector<TermId> blank_by_string;  // per StringId, the blank node with that label or NO_TERM
+  std::vector<Triple> triple_terms;   // one entry per distinct triple term
+  IdTable triple_table;               // positions in `triple_terms`, keyed by the triple
+  std::string label_buffer;           // scratch for blank-node keys and labels
+  BlankKeys blank_keys;               // serial number per blank-node key
 
   TermStore() = default;
   TermStore(TermStore&&) noexcept = default;
