@@ -39,6 +39,11 @@ class IdTable {
     }
   }
 
+  // Brings the home slot of `hash` into cache.
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
+  }
+
   // Adds `id` (not present yet) under `hash`.
   void insert(uint64_t hash, uint32_t id) {
     if ((size_ + 1) * 4 > slots_.size() * 3) grow();
