@@ -57,8 +57,6 @@ class StatementInterner {
   void flush();
 
  private:
-  static constexpr size_t BATCH_RECORDS = 3 * 4096;
-
   TermBatch batch_;
   TermRecorder recorder_;
   TermMerger merger_;

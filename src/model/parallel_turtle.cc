@@ -220,19 +220,18 @@ std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks
       return;
     }
     ChunkTerms result;
-    // Room for the usual expansion of prefixed names and for about one term per
-    // eight bytes, so that the buffers are not copied while they grow (pages not
-    // written to cost nothing).
-    size_t bytes = chunks[k].end - chunks[k].start;
-    result.text.reserve(bytes * 3);
-    result.terms.reserve(bytes / 8);
-    TermRecorder recorder(result, string_seed);
+    TermBatch batch;
+    TermRecorder recorder(batch, string_seed);
     rdf::io::TurtleWatch watch{prologue.size()};
     auto parsed = rdf::io::parse_turtle(
         chunk_text, base_iri,
         [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
-            const rdf::RdfTerm*) { recorder.add(s, p, o); },
+            const rdf::RdfTerm*) {
+          recorder.add(s, p, o);
+          if (batch.terms.size() >= BATCH_RECORDS) result.batches.push_back(recorder.take());
+        },
         watch);
+    if (!batch.terms.empty()) result.batches.push_back(recorder.take());
     result.directive_in_body = watch.directive_seen;
     if (!parsed) {
       results[k] = std::unexpected(wrap_parse_error(base_iri, parsed.error()));
@@ -286,8 +285,9 @@ std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results
   TermMerger merger(store, triples);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());
-    merger.merge(*results[k],
-                 static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
+    for (const TermBatch& batch : results[k]->batches) {
+      merger.merge(batch, static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
+    }
     results[k] = ChunkTerms();
   }
   return {};

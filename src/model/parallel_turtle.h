@@ -67,8 +67,11 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text);
 std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
                                             std::span<const size_t> ends, unsigned threads);
 
-// A chunk's statements as recorded on a worker (see term_batch.h).
-using ChunkTerms = TermBatch;
+// A chunk's statements as recorded on a worker (see term_batch.h), in batches.
+struct ChunkTerms {
+  bool directive_in_body = false;  // a directive the statement scan did not see
+  std::vector<TermBatch> batches;
+};
 using ChunkResult = std::expected<ChunkTerms, Error>;
 
 // Parses every chunk after the prologue on the worker pool; results in chunk order,

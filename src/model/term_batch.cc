@@ -2,6 +2,7 @@
 #include "src/model/term_batch.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "src/model/error.h"
 #include "src/model/hash.h"
@@ -14,7 +15,7 @@ constexpr size_t PREFETCH_DISTANCE = 12;
 }  // namespace
 
 TermRecorder::TermRecorder(TermBatch& out, uint64_t string_seed)
-    : out_(out), seed_(string_seed), recent_(RECENT, NO_RECORD) {
+    : out_(out), seed_(string_seed), recent_(RECENT) {
   out_.seed = string_seed;
 }
 
@@ -22,8 +23,18 @@ void TermRecorder::clear() {
   out_.text.clear();
   out_.terms.clear();
   out_.triple_terms.clear();
-  std::fill(recent_.begin(), recent_.end(), NO_RECORD);
+  for (Recent& r : recent_) r.record = NO_RECORD;
   have_previous_ = false;
+}
+
+TermBatch TermRecorder::take() {
+  TermBatch done = std::move(out_);
+  out_ = TermBatch();
+  out_.seed = seed_;
+  out_.text.reserve(done.text.size());
+  out_.terms.reserve(done.terms.size());
+  clear();
+  return done;
 }
 
 void TermRecorder::add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o) {
@@ -88,20 +99,29 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
   uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
                             uint64_t{term.first_hash} | uint64_t{term.second_hash} << 32,
                             uint64_t{term.first} | uint64_t{term.second} << 32);
-  uint32_t& slot = recent_[key & (RECENT - 1)];
-  uint32_t index = static_cast<uint32_t>(out_.terms.size());
-  if (slot != NO_RECORD) {
-    const ChunkTerm& seen = out_.terms[slot];
-    if (seen.kind == term.kind && seen.first == term.first && seen.second == term.second &&
-        seen.first_hash == term.first_hash && seen.second_hash == term.second_hash &&
-        std::string_view(out_.text.data() + seen.offset, seen.first + seen.second) ==
-            std::string_view(out_.text.data() + term.offset, term.first + term.second)) {
+  Recent& slot = recent_[key & (RECENT - 1)];
+  const size_t length = size_t{term.first} + term.second;
+  std::string_view texts(out_.text.data() + term.offset, length);
+  if (slot.record != NO_RECORD && slot.kind == term.kind && slot.first == term.first &&
+      slot.second == term.second && slot.first_hash == term.first_hash &&
+      slot.second_hash == term.second_hash) {
+    std::string_view seen =
+        length <= RECENT_TEXT
+            ? std::string_view(slot.text, length)
+            : std::string_view(out_.text.data() + out_.terms[slot.record].offset, length);
+    if (seen == texts) {
       out_.text.resize(term.offset);
-      out_.terms.push_back({.offset = slot, .kind = ChunkTermKind::Earlier});
+      out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
       return;
     }
   }
-  slot = index;
+  slot.record = static_cast<uint32_t>(out_.terms.size());
+  slot.first_hash = term.first_hash;
+  slot.second_hash = term.second_hash;
+  slot.first = term.first;
+  slot.second = term.second;
+  slot.kind = term.kind;
+  if (length <= RECENT_TEXT) std::memcpy(slot.text, texts.data(), length);
   out_.terms.push_back(term);
 }
 

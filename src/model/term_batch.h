@@ -26,6 +26,10 @@
 
 namespace shacl {
 
+// The records of one batch: about 4096 triples, whose records and texts stay in cache
+// between recording and merging.
+inline constexpr size_t BATCH_RECORDS = 3 * 4096;
+
 enum class ChunkTermKind : uint8_t {
   Iri,           // text: the IRI
   Blank,         // text: the label
@@ -68,6 +72,8 @@ class TermRecorder {
   void add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o);
   // Empties the batch, keeping its buffers; later records refer to nothing before.
   void clear();
+  // Moves the batch out and goes on with an empty one, as after clear().
+  TermBatch take();
 
  private:
   void record(const rdf::RdfTerm& t);
@@ -75,10 +81,23 @@ class TermRecorder {
 
   static constexpr size_t RECENT = 4096;
   static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
+  static constexpr size_t RECENT_TEXT = 40;
+
+  // A recently recorded term, with what identifies it, so that most look-ups never
+  // touch the (long gone from cache) record itself: its texts too when they are short.
+  struct Recent {
+    uint32_t record = NO_RECORD;
+    uint32_t first_hash = 0;
+    uint32_t second_hash = 0;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    ChunkTermKind kind = ChunkTermKind::Iri;
+    char text[RECENT_TEXT];  // the texts when they fit
+  };
 
   TermBatch& out_;
   uint64_t seed_;
-  std::vector<uint32_t> recent_;  // per hash bucket, the last record with that hash
+  std::vector<Recent> recent_;  // per hash bucket, the last term with that hash
   bool have_previous_ = false;
   rdf::RdfTerm previous_subject_, previous_predicate_;
 };
