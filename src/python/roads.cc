@@ -12,6 +12,7 @@
 #include "src/model/serializer.h"
 #include "src/model/term_export.h"
 #include "src/shapes/compiler.h"
+#include "src/validate/run.h"
 
 namespace shacl::python {
 
@@ -70,20 +71,53 @@ std::expected<ShapesValue, PendingException> compile_shapes_text(const std::stri
   });
 }
 
-std::expected<ReportValue, PendingException> validate_data_text(const ShapesValue&,
-                                                                const std::string&, RdfFormat,
-                                                                const std::string&,
-                                                                const ValidationRequest&) {
-  return std::unexpected(make_not_implemented_error("validation is not built yet"));
+namespace {
+
+// One validation on a clone of the shapes' store: the data loaded by `load` (store, triple list)
+// with the data blank-node scope, the inference, the run. The clone and the data graph are
+// dropped before the lock is retaken.
+template <class Load>
+std::expected<ReportValue, PendingException> validate_loaded(const ShapesValue& shapes,
+                                                             const ValidationRequest& request,
+                                                             Load&& load) {
+  return without_lock([&]() -> std::expected<ReportValue, PendingException> {
+    TermStore store = clone_store(shapes.store);
+    std::vector<Triple> triples;
+    if (auto loaded = load(store, triples); !loaded) {
+      return std::unexpected(error_to_exception(loaded.error()));
+    }
+    auto data = apply_inference(request.inference, build_graph(std::move(triples)),
+                                shapes.shape_set, shapes.shapes_graph, store, shapes.vocabulary);
+    if (!data) return std::unexpected(error_to_exception(data.error()));
+    auto report = run_validation(shapes, store, *data, request.max_results, request.allow_warnings);
+    if (!report) return std::unexpected(error_to_exception(report.error()));
+    return std::move(*report);
+  });
+}
+
+}  // namespace
+
+std::expected<ReportValue, PendingException> validate_data_text(const ShapesValue& shapes,
+                                                                const std::string& text,
+                                                                RdfFormat format,
+                                                                const std::string& base,
+                                                                const ValidationRequest& request) {
+  return validate_loaded(shapes, request, [&](TermStore& store, std::vector<Triple>& triples) {
+    return parse_text(text, format, base, DATA_BLANK_SCOPE, store, triples);
+  });
 }
 
 std::expected<ReportValue, PendingException> validate_data_file(const ShapesValue& shapes,
-                                                                const std::string&,
+                                                                const std::string& path,
                                                                 std::string_view inference,
-                                                                std::optional<uint64_t>, bool) {
+                                                                std::optional<uint64_t> max_results,
+                                                                bool allow_warnings) {
   auto mode = check_inference(inference, shapes.shape_set);
   if (!mode) return std::unexpected(std::move(mode.error()));
-  return std::unexpected(make_not_implemented_error("validation is not built yet"));
+  return validate_loaded(shapes, {*mode, max_results, allow_warnings},
+                         [&](TermStore& store, std::vector<Triple>& triples) {
+                           return load_file(path, DATA_BLANK_SCOPE, store, triples);
+                         });
 }
 
 std::expected<std::string, PendingException> rdfs_closure_text(const std::string& text,

@@ -23,6 +23,10 @@
 #include "src/validate/results.h"
 #include "src/valueset/value_set.h"
 
+namespace re2 {
+class RE2;
+}
+
 namespace shacl {
 
 // The most validate_shape calls that may be active on one context at once.
@@ -136,6 +140,11 @@ struct ValidationContext {
   size_t frames_used = 0;
   std::vector<std::unique_ptr<ResultList>> lists;
   size_t lists_used = 0;
+  // Worker threads match with their own copies of the shared regular expressions, whose match
+  // caches would otherwise be contended by every worker at once.
+  bool copy_regexes = false;
+  absl::flat_hash_map<const re2::RE2*, std::shared_ptr<const re2::RE2>> regex_copies;
+
   // Scratch of the components that call nothing nested while they use it.
   PathScratch path_scratch;
   std::vector<TermId> batch_scratch;

@@ -1,5 +1,5 @@
-// The SPARQL and node-expression steps of a validation, until their engines are connected:
-// each reports that the feature is unavailable rather than passing silently.
+// The node-expression steps of a validation, until their engine is connected: each reports
+// that the feature is unavailable rather than passing silently. (SPARQL: sparql_components.cc.)
 #include "src/validate/extensions.h"
 
 #include "lib/util/str_cat.h"
@@ -17,20 +17,6 @@ Error unavailable(std::string_view feature) {
 std::expected<void, Error> values_expression_nodes(const RunConfig&, TermId, TermId, RunStore,
                                                    std::vector<TermId>&) {
   return std::unexpected(unavailable("sh:values"));
-}
-
-std::expected<void, Error> sparql_target_nodes(const RunConfig&, const Target& target, RunStore,
-                                               std::vector<TermId>&) {
-  if (target.error) return std::unexpected(*target.error);
-  return std::unexpected(unavailable("a SPARQL-based target"));
-}
-
-Outcome evaluate_component(const ConstraintCall&, const constraint::Sparql&) {
-  return std::unexpected(unavailable("sh:sparql"));
-}
-
-Outcome evaluate_component(const ConstraintCall&, const constraint::Custom&) {
-  return std::unexpected(unavailable("a SPARQL-based constraint component"));
 }
 
 Outcome evaluate_component(const ConstraintCall&, const constraint::Expression&) {

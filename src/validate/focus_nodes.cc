@@ -83,7 +83,8 @@ std::expected<std::vector<TermId>, Error> focus_nodes(const RunConfig& config,
         break;
     }
   }
-  std::sort(nodes.begin(), nodes.end());
+  // A single class or predicate target comes out of the graph already in order.
+  if (!std::is_sorted(nodes.begin(), nodes.end())) std::sort(nodes.begin(), nodes.end());
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
   return nodes;
 }

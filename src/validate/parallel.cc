@@ -133,6 +133,7 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
   auto body = [&](const tbb::blocked_range<size_t>& range) {
     for (size_t i = range.begin(); i != range.end(); ++i) {
       ValidationContext context;
+      context.copy_regexes = true;
       ResultList results;
       auto ok = validate_shape(config, items[i].shape, items[i].nodes, results, context,
                                RunStore::read_only(store));

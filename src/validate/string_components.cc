@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "absl/container/inlined_vector.h"
+#include "re2/re2.h"
 #include "src/model/term_export.h"
 #include "src/shapes/pattern.h"
 #include "src/validate/components.h"
@@ -68,11 +69,20 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxLeng
   return {};
 }
 
+// The expression to match with on this thread: the shared one, or the context's own copy.
+const re2::RE2& regex_for(ValidationContext& context, const re2::RE2& shared) {
+  if (!context.copy_regexes) return shared;
+  std::shared_ptr<const re2::RE2>& copy = context.regex_copies[&shared];
+  if (!copy) copy = std::make_shared<const re2::RE2>(shared.pattern(), shared.options());
+  return *copy;
+}
+
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern& c) {
   const TermStore& store = call.terms();
+  const re2::RE2* regex = c.regex ? &regex_for(call.context, *c.regex) : nullptr;
   check_each_value(call, call.vocab().sh_PatternConstraintComponent, [&](TermId v) {
     std::optional<std::string_view> text = lexical_text(store, v);
-    return text && c.regex && pattern_matches(*c.regex, *text);
+    return text && regex && pattern_matches(*regex, *text);
   });
   return {};
 }

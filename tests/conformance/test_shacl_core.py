@@ -9,7 +9,7 @@ import pytest
 
 import shacl
 from manifests import expected_failures, validate_entries
-from rdf import SHT, SUITES, iri, isomorphic, path_of
+from rdf import SH, SHT, SUITES, iri, isomorphic, path_of
 from reports import describe, expected_report, produced_report
 
 HERE = Path(__file__).parent
@@ -41,7 +41,10 @@ if not CASES:
 def run(entry):
     data = path_of(entry.graph.value(entry.action, iri(SHT + "dataGraph")))
     shapes = path_of(entry.graph.value(entry.action, iri(SHT + "shapesGraph")))
-    return shacl.Shapes.from_file(shapes).validate_file(data)
+    # An expected report that lets only violations block conformance asks for allow_warnings.
+    disallows = entry.graph.objects(entry.result, iri(SH + "conformanceDisallows"))
+    allow_warnings = disallows == [iri(SH + "Violation")]
+    return shacl.Shapes.from_file(shapes).validate_file(data, allow_warnings=allow_warnings)
 
 
 @pytest.mark.parametrize("entry", CASES)

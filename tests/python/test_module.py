@@ -123,22 +123,13 @@ SHAPES = ("@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
           "<http://example.org/S> a sh:NodeShape ; sh:targetNode <http://example.org/x> .\n")
 
 
-def test_validate_names_the_missing_capability(tmp_path):
-    shapes = tmp_path / "shapes.ttl"
-    shapes.write_text(SHAPES)
-    with pytest.raises(NotImplementedError) as info:
-        shacl.validate(shapes)
-    assert info.value.args == ("validation is not built yet",)
-
-
 def test_functions_accept_every_parameter_by_position_and_by_keyword(tmp_path):
     shapes = tmp_path / "shapes.ttl"
     shapes.write_text(SHAPES)
     for call in (lambda: shacl.validate(str(shapes), str(shapes), "rdfs", 3, True),
                  lambda: shacl.validate(data_path=str(shapes), shapes_path=None, inference="none",
                                         max_results=None, allow_warnings=False)):
-        with pytest.raises(NotImplementedError):
-            call()
+        assert isinstance(call(), shacl.Report)
     empty = shacl.rdfs_closure("")
     assert shacl.rdfs_closure("", "http://example.org/") == empty
     assert shacl.rdfs_closure(base="http://example.org/", text="") == empty

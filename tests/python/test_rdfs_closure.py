@@ -1,10 +1,8 @@
 """rdfs_closure: the RDFS closure of a Turtle document, written as Turtle."""
-import threading
-import time
-
 import pytest
 
 import shacl
+from lock_check import ticks_inside
 
 PREFIXES = ("@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
             "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -81,20 +79,6 @@ def test_documents_that_do_not_parse(text, base, start):
 def test_the_lock_is_released_while_closing():
     lines = "".join(f"ex:s{i} ex:p ex:o{i} .\n" for i in range(40000))
     text = EX + "ex:p rdfs:domain ex:C . ex:C rdfs:subClassOf ex:D .\n" + lines
-    span = {}
-
-    def close():
-        span["start"] = time.perf_counter()
-        shacl.rdfs_closure(text)
-        span["end"] = time.perf_counter()
-
-    worker = threading.Thread(target=close)
-    ticks = []
-    worker.start()
-    while worker.is_alive():
-        ticks.append(time.perf_counter())
-    worker.join()
-    start, end = span["start"], span["end"]
-    middle = [t for t in ticks if start + (end - start) / 4 < t < end - (end - start) / 4]
-    # Holding the lock for the whole call would leave this thread no tick inside it.
-    assert len(middle) > 10, (end - start, len(ticks))
+    ticks, closure = ticks_inside(lambda: shacl.rdfs_closure(text))
+    assert ticks > 10
+    assert closure.count("<http://example.org/D>") == 40001

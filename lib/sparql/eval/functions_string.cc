@@ -1,6 +1,8 @@
 // Built-in functions on strings: by code point, with the argument compatibility
 // rules of SPARQL and the language tag of the first argument kept.
+#include <locale.h>
 #include <re2/re2.h>
+#include <wctype.h>
 
 #include <cmath>
 
@@ -31,34 +33,24 @@ bool compatible_args(const RdfTerm& a, const RdfTerm& b) {
          a.literal().direction == b.literal().direction;
 }
 
+// Unicode simple case mappings, from the C library's UTF-8 locale (made once;
+// the process locale is left alone). Without it only ASCII letters change.
+locale_t utf8_locale() {
+  static const locale_t locale =
+      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
 uint32_t upper(uint32_t c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17E && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
-    bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_upper ? (c % 2 == 0) : (c % 2 == 1)) return c - 1;
-    return c;
-  }
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
+  if (locale_t l = utf8_locale())
+    return static_cast<uint32_t>(towupper_l(static_cast<wint_t>(c), l));
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
 
 uint32_t lower(uint32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x17E && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
-    bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_upper ? (c % 2 == 1) : (c % 2 == 0)) return c + 1;
-    return c;
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
+  if (locale_t l = utf8_locale())
+    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(c), l));
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
 std::string map_case(std::string_view text, bool to_upper) {

@@ -131,6 +131,8 @@ void collect(const fs::path& manifest_path, const fs::path& root, std::vector<Te
   Document manifest(manifest_path);
   for (const RdfTerm& m : manifest.subjects_typed(iri(MF, "Manifest"))) {
     for (const RdfTerm& include : manifest.objects(m, iri(MF, "include"))) {
+      // The SHACL 1.2 draft suite lacks some of the manifests it includes.
+      if (!fs::exists(path_of(include))) continue;
       collect(path_of(include), root, out);
     }
     for (const RdfTerm& list : manifest.objects(m, iri(MF, "entries"))) {
@@ -285,8 +287,9 @@ std::map<std::string, std::string> expected_failures(const std::string& suite) {
   return out;
 }
 
-void run_suite(const std::string& suite, const fs::path& root) {
-  fs::path manifest = root / "tests/core/manifest.ttl";
+// `part`: the folder below tests/ whose manifest is run.
+void run_suite(const std::string& suite, const fs::path& root, const std::string& part = "core") {
+  fs::path manifest = root / "tests" / part / "manifest.ttl";
   if (!fs::exists(manifest)) GTEST_SKIP() << manifest << " is absent";
   std::vector<TestCase> tests;
   collect(manifest, root / "tests", tests);
@@ -317,6 +320,14 @@ void run_suite(const std::string& suite, const fs::path& root) {
 TEST(ShaclSuiteTest, Shacl10Core) { run_suite("shacl10", suites_dir() / "shacl10"); }
 
 TEST(ShaclSuiteTest, Shacl12Core) { run_suite("shacl12", suites_dir() / "shacl12-partial"); }
+
+TEST(ShaclSuiteTest, Shacl10Sparql) {
+  run_suite("shacl10-sparql", suites_dir() / "shacl10", "sparql");
+}
+
+TEST(ShaclSuiteTest, Shacl12Sparql) {
+  run_suite("shacl12-sparql", suites_dir() / "shacl12-partial", "sparql");
+}
 
 }  // namespace
 }  // namespace shacl

@@ -4,6 +4,7 @@
 #include "lib/sparql/engine.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,10 @@ TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
       {"REGEX(\"abc\", \"B\", \"z\")", "-"},
       {"REGEX(\"aBc\", \"b\", \"i\")", "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>"},
       {"REPLACE(\"abc\", \"x*\", \"y\")", "-"},
+      {"UCASE(\"straße ǳ αβ жё\"@de)", "\"STRAßE Ǳ ΑΒ ЖЁ\"@de"},
+      {"LCASE(\"ÀÉ ΣΩ\")", "\"àé σω\""},
+      {"STRLEN(\"😀é\")", "\"2\"^^<http://www.w3.org/2001/XMLSchema#integer>"},
+      {"SUBSTR(\"😀éx\", 2, 1)", "\"é\""},
   };
   for (const Case& c : cases) {
     auto rows = select(*ds, std::string("SELECT (") + c.expr + " AS ?v) {}");
@@ -246,16 +251,31 @@ TEST(EngineTest, ConstructAndDescribe) {
 }
 
 TEST(EngineTest, LongPatternsNeedNoDeepStack) {
-  auto ds = load(DATA);
-  // A chain of 20,000 triple patterns around the cycle :a -> :b -> :c -> :a.
-  std::string query = "SELECT ?x0 { ";
-  for (int i = 0; i < 20000; ++i) {
-    query += "?x" + std::to_string(i) + " :q ?x" + std::to_string(i + 1) + " . ";
+  // A chain of 3,000 triple patterns around the cycle :a -> :b -> :c -> :a,
+  // evaluated on a thread with a 256 KiB stack.
+  struct Job {
+    std::unique_ptr<MemoryDataset> ds = load(DATA);
+    std::string query = "SELECT ?x0 { ";
+    std::expected<Rows, std::string> rows;
+  } job;
+  for (int i = 0; i < 3000; ++i) {
+    job.query += "?x" + std::to_string(i) + " :q ?x" + std::to_string(i + 1) + " . ";
   }
-  query += "}";
-  auto rows = select(*ds, query);
-  ASSERT_TRUE(rows) << rows.error();
-  EXPECT_EQ(rows->size(), 3u);
+  job.query += "}";
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    Job& j = *static_cast<Job*>(arg);
+    j.rows = select(*j.ds, j.query);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(job.rows) << job.rows.error();
+  EXPECT_EQ(job.rows->size(), 3u);
 }
 
 TEST(EngineTest, ResultsAreLazy) {

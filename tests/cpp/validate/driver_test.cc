@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/validate/evaluate.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -156,6 +157,72 @@ TEST(DriverTest, GuardDropsOnlyPairsInProgress) {
       "ex:a ex:p ex:b ; ex:q 1 . ex:b ex:p ex:a .");
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(summaries(*report), std::vector<std::string>{"Node ex:a ex:b"});
+}
+
+}  // namespace
+}  // namespace shacl::testing
+
+namespace shacl::testing {
+namespace {
+
+// ex:S0 tests ex:a against a chain of 40 shapes first (its verdict is then known), then
+// against the same chain reached through `detour` more shapes, deeper: the depth limit still
+// fails exactly where the chain would not fit.
+std::string known_verdict_deeper(int detour) {
+  std::string text = "ex:S0 sh:targetNode ex:a ; sh:and ( ex:X0 ex:C0 ) .\n";
+  for (int i = 0; i < 39; ++i) rdf::str_append(text, "ex:X", i, " sh:node ex:X", i + 1, " .\n");
+  text += "ex:X39 a sh:NodeShape .\n";
+  for (int i = 0; i < detour; ++i) rdf::str_append(text, "ex:C", i, " sh:node ex:C", i + 1, " .\n");
+  rdf::str_append(text, "ex:C", detour, " sh:node ex:X0 .\n");
+  return text;
+}
+
+// evaluate_constraint handed a sh:property constraint validates the property shape over all
+// the frame's values, appending its results to the caller's list.
+TEST(DriverTest, PropertyConstraintFallback) {
+  Shapes shapes = load_shapes(
+      "ex:S sh:targetNode ex:a ; sh:property ex:P .\n"
+      "ex:P sh:path ex:p ; sh:minCount 1 .");
+  DataRun run = load_data(shapes, "ex:x ex:p 1 . ex:y ex:q 1 .");
+  RunConfig config = make_config(shapes, run);
+  const Shape& s = shapes.shape_set.shapes[shape_of(shapes, "S")];
+  ValueSet values;
+  values.focus_nodes = {ex(run.store, "a"), ex(run.store, "a")};
+  values.values = {ex(run.store, "x"), ex(run.store, "y"), ex(run.store, "y")};
+  values.offsets = {0, 2, 3};
+  ValidationContext context;
+  ResultList results(1);  // something already there stays first
+  ASSERT_TRUE(evaluate_constraint(config, s, s.constraints.front(), values, results, context,
+                                  RunStore(run.store)));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1].focus_node, ex(run.store, "y"));
+  EXPECT_EQ(results[2].focus_node, ex(run.store, "y"));
+  EXPECT_EQ(results[1].component, shapes.vocabulary.sh_MinCountConstraintComponent);
+}
+
+TEST(DriverTest, KnownVerdictsKeepTheDepthLimit) {
+  auto fits = validate(known_verdict_deeper(6), "ex:a ex:p 1 .");
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_TRUE(fits->conforms);
+  auto too_deep = validate(known_verdict_deeper(7), "ex:a ex:p 1 .");
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().kind, ErrorKind::RecursionLimit);
+}
+
+TEST(DriverTest, CapLimitsTheDetailsOfNestedLists) {
+  const char* shapes =
+      "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:memberShape ex:T ] .\n"
+      "ex:T sh:class ex:N ; sh:minLength 100 .";
+  for (auto [cap, details] : {std::pair<std::optional<uint64_t>, size_t>{std::nullopt, 2},
+                              std::pair<std::optional<uint64_t>, size_t>{1, 1}}) {
+    Shapes compiled = load_shapes(shapes);
+    DataRun run = load_data(compiled, "ex:a ex:p ( ex:x ) .");
+    RunConfig config = make_config(compiled, run, cap);
+    auto produced = produce_results(config, run.store, {});
+    ASSERT_TRUE(produced);
+    ASSERT_EQ(produced->size(), 1u);
+    EXPECT_EQ(produced->front().details.size(), details);
+  }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::string generated_data(int count) {
 const char* SHAPES =
     "ex:A sh:targetClass ex:C ; sh:property [ sh:path ex:p ; sh:datatype xsd:integer ;"
     "  sh:minCount 1 ; sh:maxInclusive 100 ] .\n"
-    "ex:B sh:targetSubjectsOf ex:q ; sh:property [ sh:path ex:q ; sh:node ex:T ] .\n"
+    "ex:B sh:targetSubjectsOf ex:q ; sh:property [ sh:path ex:q ; sh:node ex:T ;"
+    "  sh:pattern \"m[0-4]$\" ] .\n"
     "ex:T sh:class ex:K .\n"
     "ex:D sh:targetNode ex:n5 ; sh:closed true .\n";
 

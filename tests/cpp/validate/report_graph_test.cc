@@ -132,6 +132,20 @@ TEST(ReportGraphTest, DetailsAreNumberedDepthFirst) {
   EXPECT_FALSE(all.contains("_:r0 sh:result _:r2"));
 }
 
+TEST(ReportGraphTest, UniqueMembersDetailsInOrderOfSecondOccurrence) {
+  auto graph =
+      report_of("ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:uniqueMembers true ] .",
+                "ex:a ex:p ( ex:y ex:x ex:x ex:y ex:x ) .");
+  std::set<std::string> all = lines(graph);
+  for (const char* line :
+       {"_:r1 sh:detail _:r2", "_:r1 sh:detail _:r3", "_:r2 sh:value ex:x", "_:r3 sh:value ex:y",
+        "_:r2 sh:focusNode ex:a",
+        "_:r3 sh:sourceConstraintComponent sh:UniqueMembersConstraintComponent"}) {
+    EXPECT_TRUE(all.contains(line)) << line;
+  }
+  EXPECT_FALSE(all.contains("_:r1 sh:detail _:r4"));
+}
+
 TEST(ReportGraphTest, DataBlankNodesKeepTheirExportedLabels) {
   auto report = validate("ex:S sh:targetSubjectsOf ex:p ; sh:class ex:C .", "[] ex:p 1 .");
   ASSERT_TRUE(report);

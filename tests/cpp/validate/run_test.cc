@@ -140,6 +140,36 @@ TEST(RunTest, CutWalksCountedSeverities) {
   }
 }
 
+TEST(RunTest, CapReachedCountsTheCountedSeverities) {
+  Shapes shapes = load_shapes("");
+  DataRun run = load_data(shapes, "");
+  const Vocabulary& v = shapes.vocabulary;
+  const ResultList list = with_severities({v.sh_Warning, v.sh_Debug, v.sh_Violation});
+  struct Case {
+    std::optional<std::vector<Severity>> counted;
+    uint64_t cap;
+    uint64_t counted_results;
+    bool reached;
+  };
+  const Case cases[] = {
+      {std::nullopt, 3, 3, true},             // every result counts
+      {std::nullopt, 4, 3, false},            //
+      {std::vector<Severity>{}, 2, 2, true},  // empty: the three standard severities
+      {std::vector<Severity>{v.sh_Violation}, 1, 1, true},
+      {std::vector<Severity>{v.sh_Violation}, 2, 1, false},
+      {std::vector<Severity>{v.sh_Info}, 0, 0, false},  // a cap of 0 waits for one counted
+  };
+  for (const Case& c : cases) {
+    RunConfig config = make_config(shapes, run, c.cap);
+    config.counted_severities = c.counted;
+    EXPECT_EQ(counted_results(config, list), c.counted_results) << c.cap;
+    EXPECT_EQ(cap_reached(config, list), c.reached) << c.cap;
+    CapCounter counter;
+    EXPECT_EQ(counter.reached(config, list), c.reached) << c.cap;
+  }
+  EXPECT_FALSE(cap_reached(make_config(shapes, run), list));  // no cap
+}
+
 TEST(RunTest, CapStopsValidationEarly) {
   Shapes shapes = load_shapes(
       "ex:A sh:targetNode ex:a ; sh:class ex:N .\n"

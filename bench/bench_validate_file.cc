@@ -1,0 +1,117 @@
+// One validation of a data file against a shapes file, timed by phase, for bench/compare.py:
+// loading (shapes compiled, data parsed and indexed), validation (the run, report included).
+// Prints one JSON line: load_s, validate_s, conforms, results, components, threads.
+//
+//   build/bench/bench/bench_validate_file SHAPES DATA [--threads=N] [--details=FILE]
+//
+// --threads=N plans the run for N hardware threads (1: the sequential road); the default is the
+// platform's. --details writes "focus<TAB>component<TAB>path<TAB>value" per result (N-Triples
+// terms, the path as SPARQL text).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/model/error.h"
+#include "src/model/file_loader.h"
+#include "src/model/graph.h"
+#include "src/model/interner.h"
+#include "src/model/vocabulary.h"
+#include "src/shapes/compiler.h"
+#include "src/validate/run.h"
+
+namespace shacl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+[[noreturn]] void fail(std::string_view what, const Error& error) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()), what.data(),
+               error_display(error).c_str());
+  std::exit(1);
+}
+
+int run(const std::string& shapes_path, const std::string& data_path,
+        std::optional<uint32_t> threads, const std::string& details_path) {
+  const Clock::time_point start = Clock::now();
+  Shapes shapes{new_term_store(), {}, {}, {}};
+  shapes.vocabulary = intern_vocabulary(shapes.store);
+  std::vector<Triple> triples;
+  if (auto ok = load_file(shapes_path, SHAPES_BLANK_SCOPE, shapes.store, triples); !ok) {
+    fail(shapes_path, ok.error());
+  }
+  shapes.shapes_graph = build_graph(std::move(triples));
+  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
+  if (!set) fail(shapes_path, set.error());
+  shapes.shape_set = std::move(*set);
+
+  TermStore store = clone_store(shapes.store);
+  std::vector<Triple> data_triples;
+  if (auto ok = load_file(data_path, DATA_BLANK_SCOPE, store, data_triples); !ok) {
+    fail(data_path, ok.error());
+  }
+  const Graph data = build_graph(std::move(data_triples));
+  const double load_s = seconds_since(start);
+
+  const Clock::time_point validation = Clock::now();
+  RunOptions options;
+  options.threads = threads;
+  auto report = run_validation(shapes, store, data, std::nullopt, false, options);
+  if (!report) fail("validation", report.error());
+  const double validate_s = seconds_since(validation);
+
+  std::map<std::string, uint64_t> components;
+  for (const Result& r : report->results) ++components[r.component];
+  if (!details_path.empty()) {
+    std::ofstream out(details_path);
+    for (const Result& r : report->results) {
+      out << r.focus_node << '\t' << r.component << '\t' << r.path.value_or("") << '\t'
+          << r.value.value_or("") << '\n';
+    }
+  }
+  std::printf(
+      "{\"load_s\": %.6f, \"validate_s\": %.6f, \"conforms\": %s, \"results\": %zu, "
+      "\"components\": {",
+      load_s, validate_s, report->conforms ? "true" : "false", report->results.size());
+  bool first = true;
+  for (const auto& [name, count] : components) {
+    std::printf("%s\"%s\": %llu", first ? "" : ", ", name.c_str(),
+                static_cast<unsigned long long>(count));
+    first = false;
+  }
+  std::printf("}}\n");
+  return 0;
+}
+
+}  // namespace
+}  // namespace shacl
+
+int main(int argc, char** argv) {
+  std::vector<std::string> paths;
+  std::optional<uint32_t> threads;
+  std::string details;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--threads=")) {
+      threads = static_cast<uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
+    } else if (arg.starts_with("--details=")) {
+      details = std::string(arg.substr(10));
+    } else {
+      paths.emplace_back(arg);
+    }
+  }
+  if (paths.size() != 2) {
+    std::fprintf(stderr, "usage: %s SHAPES DATA [--threads=N] [--details=FILE]\n", argv[0]);
+    return 2;
+  }
+  return shacl::run(paths[0], paths[1], threads, details);
+}

@@ -1,0 +1,96 @@
+// Running a query with SHACL pre-binding: check, rewrite, initial bindings, evaluation.
+#include "src/sparql/run_query.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/util/str_cat.h"
+#include "src/sparql/prebinding.h"
+#include "src/sparql/substitute.h"
+
+namespace shacl {
+
+namespace sp = rdf::sparql;
+
+namespace {
+
+// CONSTRUCT template: subjects and objects take IRIs and literals, predicates IRIs only.
+std::vector<sp::TriplePattern> substitute_template(const std::vector<sp::TriplePattern>& triples,
+                                                   std::span<const PreBinding> written) {
+  auto lookup = [&](std::string_view name) { return lookup_binding(written, name); };
+  std::vector<sp::TriplePattern> out;
+  out.reserve(triples.size());
+  for (const sp::TriplePattern& t : triples) {
+    sp::TermPattern predicate = t.predicate;
+    if (predicate.is_variable()) {
+      std::optional<rdf::RdfTerm> value = lookup(predicate.variable().name);
+      if (value && value->is_iri()) predicate = sp::TermPattern{std::move(*value)};
+    }
+    out.push_back(sp::TriplePattern{substitute_term_pattern(t.subject, lookup),
+                                    std::move(predicate),
+                                    substitute_term_pattern(t.object, lookup)});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
+                                            std::span<const PreBinding> bindings,
+                                            SparqlDataset& dataset) {
+  const sp::Query& original = query.algebra;
+  const bool describe = original.form == sp::QueryForm::Describe;
+  if (!describe) {
+    std::vector<std::string_view> names;
+    names.reserve(bindings.size());
+    for (const PreBinding& b : bindings) names.push_back(b.name);
+    if (std::optional<std::string_view> refused = check_prebinding(original.pattern, names, true)) {
+      return std::unexpected(
+          Error::sparql(rdf::str_cat(*refused, " cannot be combined with SHACL pre-binding")));
+    }
+  }
+
+  // Blank nodes and triple terms go to the engine; IRIs and literals into the query.
+  std::vector<PreBinding> engine_side;
+  std::vector<PreBinding> written;
+  for (const PreBinding& b : bindings) {
+    (b.value.is_blank() || b.value.is_triple() ? engine_side : written).push_back(b);
+  }
+
+  sp::Query rewritten;
+  rewritten.form = original.form;
+  rewritten.describe_targets = original.describe_targets;
+  rewritten.default_graphs = original.default_graphs;
+  rewritten.named_graphs = original.named_graphs;
+  rewritten.base = original.base;
+  sp::InitialBindings initial;
+  if (describe) {
+    rewritten.pattern = original.pattern;
+    rewritten.construct_template = original.construct_template;
+  } else {
+    if (original.form == sp::QueryForm::Construct) {
+      rewritten.construct_template = substitute_template(original.construct_template, written);
+    }
+    rewritten.pattern = substitute_pattern(
+        original.pattern, [&](std::string_view name) { return lookup_binding(written, name); });
+    // Engine-side values take effect only where their variable occurs in the pattern.
+    std::vector<std::string_view> used;
+    for (const PreBinding& b : engine_side) {
+      if (variable_occurs(rewritten.pattern, b.name)) used.push_back(b.name);
+    }
+    if (original.form == sp::QueryForm::Select && !used.empty()) {
+      rewritten.pattern = extend_projection(rewritten.pattern, used);
+    }
+    for (std::string_view name : used) {
+      initial.emplace_back(std::string(name), *lookup_binding(engine_side, name));
+    }
+  }
+
+  std::expected<QueryResult, std::string> result =
+      sp::evaluate_query(rewritten, dataset, initial, sp::EvalOptions{});
+  if (!result) return std::unexpected(Error::sparql(std::move(result.error())));
+  return std::move(*result);
+}
+
+}  // namespace shacl

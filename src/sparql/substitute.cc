@@ -1,0 +1,177 @@
+// Substitution of pre-bound values into the algebra, node by node.
+#include "src/sparql/substitute.h"
+
+#include <functional>
+#include <utility>
+
+#include "lib/sparql/algebra/overloaded.h"
+
+namespace shacl {
+
+namespace sp = rdf::sparql;
+
+namespace {
+
+constexpr std::string_view XSD_BOOLEAN = "http://www.w3.org/2001/XMLSchema#boolean";
+
+// The answer for a variable in a subject or object position: an IRI or a literal.
+std::optional<rdf::RdfTerm> constant_for(const sp::Variable& v, BindingLookup lookup) {
+  std::optional<rdf::RdfTerm> answer = lookup(v.name);
+  if (answer && (answer->is_iri() || answer->is_literal())) return answer;
+  return std::nullopt;
+}
+
+sp::TermPattern substitute_predicate(const sp::TermPattern& term, BindingLookup lookup) {
+  if (!term.is_variable()) return term;
+  std::optional<rdf::RdfTerm> answer = lookup(term.variable().name);
+  if (answer && answer->is_iri()) return sp::TermPattern{std::move(*answer)};
+  return term;
+}
+
+sp::Box<sp::Pattern> sub(const sp::Box<sp::Pattern>& p, BindingLookup lookup) {
+  return sp::Box<sp::Pattern>(substitute_pattern(*p, lookup));
+}
+
+std::vector<sp::Expr> substitute_all(const std::vector<sp::Expr>& exprs, BindingLookup lookup) {
+  std::vector<sp::Expr> out;
+  out.reserve(exprs.size());
+  for (const sp::Expr& e : exprs) out.push_back(substitute_expression(e, lookup));
+  return out;
+}
+
+}  // namespace
+
+std::optional<rdf::RdfTerm> lookup_binding(std::span<const PreBinding> bindings,
+                                           std::string_view name) {
+  for (const PreBinding& b : bindings) {
+    if (b.name == name) return b.value;
+  }
+  return std::nullopt;
+}
+
+sp::TermPattern substitute_term_pattern(const sp::TermPattern& term, BindingLookup lookup) {
+  if (!term.is_variable()) return term;  // constants and triple-term patterns stay as written
+  if (std::optional<rdf::RdfTerm> value = constant_for(term.variable(), lookup)) {
+    return sp::TermPattern{std::move(*value)};
+  }
+  return term;
+}
+
+sp::Expr substitute_expression(const sp::Expr& expr, BindingLookup lookup) {
+  return std::visit(
+      sp::Overloaded{
+          [&](const sp::Variable& v) -> sp::Expr {
+            if (std::optional<rdf::RdfTerm> value = constant_for(v, lookup)) {
+              return sp::Expr{std::move(*value)};
+            }
+            return sp::Expr{v};
+          },
+          [&](const rdf::RdfTerm& t) -> sp::Expr { return sp::Expr{t}; },
+          [&](const sp::Call& c) -> sp::Expr {
+            return sp::Expr{
+                sp::Call{c.function, substitute_all(c.args, lookup), c.iri, c.distinct}};
+          },
+          [&](const sp::Bound& b) -> sp::Expr {
+            if (lookup(b.var.name)) {
+              return sp::Expr{rdf::make_typed_literal("true", std::string(XSD_BOOLEAN))};
+            }
+            return sp::Expr{b};
+          },
+          [&](const sp::Exists& e) -> sp::Expr {
+            return sp::Expr{sp::Exists{sub(e.pattern, lookup), e.negated}};
+          },
+          // Aggregates live in Group nodes, whose aggregates are kept as written.
+          [&](const sp::Aggregate& a) -> sp::Expr { return sp::Expr{a}; },
+      },
+      expr.value);
+}
+
+sp::Pattern substitute_pattern(const sp::Pattern& pattern, BindingLookup lookup) {
+  return std::visit(
+      sp::Overloaded{
+          [&](const sp::Bgp& b) -> sp::Pattern {
+            sp::Bgp out;
+            out.triples.reserve(b.triples.size());
+            for (const sp::TriplePattern& t : b.triples) {
+              // Subject, predicate, object: the order in which a lookup is asked.
+              sp::TermPattern s = substitute_term_pattern(t.subject, lookup);
+              sp::TermPattern p = substitute_predicate(t.predicate, lookup);
+              sp::TermPattern o = substitute_term_pattern(t.object, lookup);
+              out.triples.push_back(sp::TriplePattern{std::move(s), std::move(p), std::move(o)});
+            }
+            return sp::Pattern{std::move(out)};
+          },
+          [&](const sp::PathPattern& p) -> sp::Pattern {
+            sp::TermPattern s = substitute_term_pattern(p.subject, lookup);
+            sp::TermPattern o = substitute_term_pattern(p.object, lookup);
+            return sp::Pattern{sp::PathPattern{std::move(s), p.path, std::move(o)}};
+          },
+          [&](const sp::Join& j) -> sp::Pattern {
+            auto left = sub(j.left, lookup);
+            return sp::Pattern{sp::Join{std::move(left), sub(j.right, lookup)}};
+          },
+          [&](const sp::LeftJoin& j) -> sp::Pattern {
+            auto left = sub(j.left, lookup);
+            auto right = sub(j.right, lookup);
+            std::optional<sp::Expr> e;
+            if (j.expr) e = substitute_expression(*j.expr, lookup);
+            return sp::Pattern{sp::LeftJoin{std::move(left), std::move(right), std::move(e)}};
+          },
+          [&](const sp::Filter& f) -> sp::Pattern {
+            sp::Expr e = substitute_expression(f.expr, lookup);
+            return sp::Pattern{sp::Filter{std::move(e), sub(f.inner, lookup)}};
+          },
+          [&](const sp::Union& u) -> sp::Pattern {
+            auto left = sub(u.left, lookup);
+            return sp::Pattern{sp::Union{std::move(left), sub(u.right, lookup)}};
+          },
+          [&](const sp::Graph& g) -> sp::Pattern {
+            return sp::Pattern{sp::Graph{g.name, sub(g.inner, lookup)}};
+          },
+          [&](const sp::Extend& e) -> sp::Pattern {
+            auto inner = sub(e.inner, lookup);
+            return sp::Pattern{
+                sp::Extend{std::move(inner), e.var, substitute_expression(e.expr, lookup)}};
+          },
+          [&](const sp::Minus& m) -> sp::Pattern {
+            auto left = sub(m.left, lookup);
+            return sp::Pattern{sp::Minus{std::move(left), sub(m.right, lookup)}};
+          },
+          [&](const sp::Values& v) -> sp::Pattern { return sp::Pattern{v}; },
+          [&](const sp::OrderBy& o) -> sp::Pattern {
+            return sp::Pattern{sp::OrderBy{sub(o.inner, lookup), o.keys}};
+          },
+          [&](const sp::Project& p) -> sp::Pattern {
+            auto inner = sub(p.inner, lookup);
+            std::vector<sp::Variable> vars;
+            for (const sp::Variable& v : p.vars) {
+              if (!lookup(v.name)) vars.push_back(v);  // a bound variable is now a constant
+            }
+            return sp::Pattern{sp::Project{std::move(inner), std::move(vars)}};
+          },
+          [&](const sp::Distinct& d) -> sp::Pattern {
+            return sp::Pattern{sp::Distinct{sub(d.inner, lookup)}};
+          },
+          [&](const sp::Reduced& r) -> sp::Pattern {
+            return sp::Pattern{sp::Reduced{sub(r.inner, lookup)}};
+          },
+          [&](const sp::Slice& s) -> sp::Pattern {
+            return sp::Pattern{sp::Slice{sub(s.inner, lookup), s.start, s.length}};
+          },
+          [&](const sp::Group& g) -> sp::Pattern {
+            return sp::Pattern{sp::Group{sub(g.inner, lookup), g.keys, g.aggregates}};
+          },
+          [&](const sp::Service& s) -> sp::Pattern {
+            return sp::Pattern{sp::Service{s.name, sub(s.inner, lookup), s.silent}};
+          },
+      },
+      pattern.node);
+}
+
+bool variable_occurs(const sp::Pattern& pattern, std::string_view name) {
+  VariableSeen seen{name};
+  substitute_pattern(pattern, std::ref(seen));
+  return seen.seen;
+}
+
+}  // namespace shacl

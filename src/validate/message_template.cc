@@ -1,0 +1,87 @@
+// Filling {?name} / {$name} placeholders in SPARQL message templates.
+#include "src/validate/message_template.h"
+
+#include "lib/term/ntriples_text.h"
+#include "src/model/term_export.h"
+
+namespace shacl {
+
+TermId fill_message_template(TermStore& store, TermId message_template, PlaceholderLookup lookup) {
+  std::optional<std::string_view> text = term_text(store, message_template);
+  if (!text || text->find('{') == std::string_view::npos) return message_template;
+  std::string_view in = *text;
+  std::string out;
+  bool replaced = false;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    size_t open = in.find('{', pos);
+    if (open == std::string_view::npos) {
+      out.append(in.substr(pos));
+      break;
+    }
+    out.append(in.substr(pos, open - pos));
+    size_t close = std::string_view::npos;
+    if (open + 1 < in.size() && (in[open + 1] == '?' || in[open + 1] == '$')) {
+      close = in.find('}', open + 2);
+    }
+    if (close == std::string_view::npos || close == open + 2) {
+      out.push_back('{');  // not a placeholder: a later '{' may still open one
+      pos = open + 1;
+      continue;
+    }
+    std::string_view name = in.substr(open + 2, close - open - 2);
+    if (std::optional<std::string> value = lookup(name)) {
+      out.append(*value);
+      replaced = true;
+    } else {
+      out.append(in.substr(open, close - open + 1));
+    }
+    pos = close + 1;
+  }
+  if (!replaced) return message_template;
+
+  const Term& t = term_record(store, message_template);
+  std::string datatype(rdf::XSD_STRING);
+  std::optional<std::string> language;
+  std::optional<Direction> direction;
+  if (t.is_literal()) {
+    datatype = string_text(store, term_record(store, t.datatype).text());
+    if (t.has_language()) language = std::string(string_text(store, t.language));
+    direction = t.direction;
+  }
+  std::optional<std::string_view> language_view;
+  if (language) language_view = *language;
+  return intern_literal(store, out, datatype, language_view, direction);
+}
+
+std::string render_message_term(const rdf::RdfTerm& term) {
+  if (term.is_iri()) return term.iri().text;
+  if (term.is_blank()) return "_:" + term.blank().label;
+  if (term.is_literal()) return term.literal().lexical;
+  return rdf::ntriples_text(term);  // "<<( s p o )>>" with each part in N-Triples form
+}
+
+std::optional<std::string> lookup_sparql_placeholder(const SparqlMessageScope& scope,
+                                                     std::string_view name) {
+  if (const rdf::RdfTerm* bound = row_binding(scope.row, name)) {
+    return render_message_term(*bound);
+  }
+  if (name == "this") return std::string(scope.this_text);
+  if (name == "currentShape") return std::string(scope.current_shape_text);
+  return std::nullopt;
+}
+
+std::optional<std::string> lookup_custom_placeholder(const CustomMessageScope& scope,
+                                                     std::string_view name) {
+  if (scope.first_row != nullptr) {
+    if (const rdf::RdfTerm* bound = row_binding(*scope.first_row, name)) {
+      return render_message_term(*bound);
+    }
+  }
+  if (std::optional<rdf::RdfTerm> value = lookup_binding(scope.bindings, name)) {
+    return render_message_term(*value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace shacl

@@ -1,0 +1,157 @@
+"""The validation calls of Shapes: text, Turtle and files, inference, the result cap, blank-node
+scopes and base IRIs, and their errors."""
+import gzip
+
+import pytest
+
+import shacl
+
+PREFIXES = """@prefix sh: <http://www.w3.org/ns/shacl#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix ex: <http://example.org/> .
+"""
+SHAPES = PREFIXES + """
+ex:NamedShape a sh:NodeShape ;
+    sh:targetClass ex:Named ;
+    sh:property [ sh:path ex:name ; sh:minCount 1 ] .
+"""
+# Three nameless ex:Named nodes, one of them only by the domain of ex:nick.
+DATA = PREFIXES + """
+ex:a a ex:Named .
+ex:b a ex:Named .
+ex:nick rdfs:domain ex:Named .
+ex:c ex:nick "cee" .
+ex:d a ex:Named ; ex:name "Dee" .
+"""
+NTRIPLES = """<http://example.org/a> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://example.org/Named> .
+"""
+
+
+@pytest.fixture(scope="module")
+def shapes():
+    return shacl.Shapes.from_turtle(SHAPES)
+
+
+def focus_nodes(report):
+    return sorted(r.focus_node for r in report.results)
+
+
+def test_text_turtle_and_file_give_the_same_report(shapes, tmp_path):
+    path = tmp_path / "data.ttl"
+    path.write_text(DATA)
+    zipped = tmp_path / "data.ttl.gz"
+    zipped.write_bytes(gzip.compress(DATA.encode()))
+    reports = [shapes.validate_turtle(DATA), shapes.validate_text(DATA),
+               shapes.validate_text(DATA, "TTL"), shapes.validate_file(str(path)),
+               shapes.validate_file(zipped)]
+    texts = {r.serialize("ntriples") for r in reports}
+    assert len(texts) == 1
+    assert focus_nodes(reports[0]) == ["<http://example.org/a>", "<http://example.org/b>"]
+
+
+def test_other_syntaxes(shapes):
+    report = shapes.validate_text(NTRIPLES, format="nt")
+    assert focus_nodes(report) == ["<http://example.org/a>"]
+    with pytest.raises(ValueError) as info:
+        shapes.validate_text(DATA, format="ntriples")
+    assert str(info.value).startswith("parse error: http://shacl.example/data: ")
+
+
+@pytest.mark.parametrize("inference, nodes", [
+    ("none", 2), ("", 2), ("NONE", 2), ("rdfs", 3), ("RDFS", 3), ("rules", 2),
+    ("rules-iterated", 2), ("Rules_Iterated", 2),
+])
+def test_inference_modes(shapes, inference, nodes):
+    assert len(shapes.validate_turtle(DATA, inference=inference)) == nodes
+
+
+def test_rules_modes_refuse_shapes_with_rules(tmp_path):
+    with_rules = shacl.Shapes.from_turtle(SHAPES + """
+ex:NamedShape sh:rule [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:name ;
+    sh:object "x" ] .
+""")
+    for inference in ("rules", "rules-iterated"):
+        with pytest.raises(NotImplementedError) as info:
+            with_rules.validate_turtle(DATA, inference=inference)
+        assert info.value.args == ("SHACL rules are not supported yet",)
+        with pytest.raises(NotImplementedError):
+            with_rules.validate_file(tmp_path / "absent.ttl", inference=inference)
+    assert len(with_rules.validate_turtle(DATA, inference="rdfs")) == 3
+    deactivated = shacl.Shapes.from_turtle(SHAPES + """
+ex:NamedShape sh:rule [ a sh:TripleRule ; sh:deactivated true ; sh:subject sh:this ;
+    sh:predicate ex:name ; sh:object "x" ] .
+""")
+    assert len(deactivated.validate_turtle(DATA, inference="rules")) == 2
+
+
+def test_max_results(shapes):
+    assert len(shapes.validate_turtle(DATA, max_results=None)) == 2
+    assert len(shapes.validate_turtle(DATA, max_results=1)) == 1
+    capped = shapes.validate_turtle(DATA, max_results=0)
+    assert len(capped) == 0 and capped.conforms is False
+
+
+def test_the_same_call_gives_the_same_report(shapes):
+    data = PREFIXES + "[] a ex:Named . [] a ex:Named ; ex:name [] ."
+    first, second = shapes.validate_turtle(data), shapes.validate_turtle(data)
+    assert first.serialize("ntriples") == second.serialize("ntriples")
+    assert focus_nodes(first) == focus_nodes(second)
+    assert all(node.startswith("_:0_b") for node in focus_nodes(first))
+
+
+def test_data_blank_nodes_never_meet_shapes_blank_nodes():
+    # The shapes and the data both use the label _:x; they are different nodes.
+    shapes = shacl.Shapes.from_turtle(PREFIXES + """
+_:x a sh:NodeShape ; sh:targetClass ex:Named ; sh:property [ sh:path ex:name ; sh:minCount 1 ] .
+""")
+    report = shapes.validate_turtle(PREFIXES + "_:x a ex:Named .")
+    (result,) = report.results
+    assert result.focus_node != result.root_shape
+    assert result.focus_node.startswith("_:0_") and result.source_shape.startswith("_:1_")
+
+
+def test_relative_iris_resolve_against_the_data_base(shapes):
+    report = shapes.validate_turtle(PREFIXES + "<#thing> a ex:Named .")
+    assert focus_nodes(report) == ["<http://shacl.example/data#thing>"]
+    report = shapes.validate_turtle(PREFIXES + "<#thing> a ex:Named .", base="http://other.example/")
+    assert focus_nodes(report) == ["<http://other.example/#thing>"]
+    shapes_relative = shacl.Shapes.from_turtle(PREFIXES + "<#S> a sh:NodeShape ; "
+                                               "sh:targetNode ex:x ; sh:class ex:C .")
+    (result,) = shapes_relative.validate_turtle("").results
+    assert result.source_shape == "<http://shacl.example/shapes#S>"
+    shapes_based = shacl.Shapes.from_text(PREFIXES + "<#S> a sh:NodeShape ; "
+                                          "sh:targetNode ex:x ; sh:class ex:C .",
+                                          base="http://shapes.example/here")
+    (result,) = shapes_based.validate_turtle("").results
+    assert result.source_shape == "<http://shapes.example/here#S>"
+
+
+def test_validation_errors(shapes, tmp_path):
+    with pytest.raises(OSError) as info:
+        shapes.validate_file(str(tmp_path / "absent.ttl"))
+    assert str(info.value).startswith(f"{tmp_path / 'absent.ttl'}: ")
+    with pytest.raises(ValueError) as info:
+        shapes.validate_turtle("ex:a ex:b ex:c .")
+    assert str(info.value).startswith("parse error: ")
+    with pytest.raises(ValueError) as info:
+        shapes.validate_turtle("", base="::")
+    assert str(info.value).startswith("parse error: invalid base IRI ::: ")
+
+
+def test_validate_reads_shapes_and_data_from_files(tmp_path):
+    shapes, data = tmp_path / "shapes.ttl", tmp_path / "data.ttl"
+    shapes.write_text(SHAPES)
+    data.write_text(DATA)
+    report = shacl.validate(data, shapes)
+    assert focus_nodes(report) == ["<http://example.org/a>", "<http://example.org/b>"]
+    assert len(shacl.validate(str(data), str(shapes), "rdfs", None, False)) == 3
+    assert len(shacl.validate(data, shapes, max_results=1)) == 1
+
+
+def test_validate_without_shapes_path_reads_the_data_file_twice(tmp_path):
+    # _:s is a shape when read as shapes and a nameless ex:Named when read as data: two nodes.
+    both = tmp_path / "both.ttl"
+    both.write_text(PREFIXES + "_:s a sh:NodeShape, ex:Named ; sh:targetClass ex:Named ; "
+                    "sh:class ex:Other .")
+    (result,) = shacl.validate(both).results
+    assert (result.focus_node, result.source_shape) == ("_:0_b1", "_:1_b0")
