@@ -4,7 +4,8 @@
 //   bench_load                                   Google Benchmark runs on in-memory data
 //                                                (SHACL_BENCH_MB sets the size, default 50)
 //   bench_load --generate=PATH --format=nt|ttl --mb=N   writes a generated document
-//   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3)
+//   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3) with a
+//                                                pool of N threads
 //                                                and prints one JSON line: bytes, triples,
 //                                                best seconds, MB/s, peak RSS
 //   bench_load --digest=PATH [--threads=N]       loads a file once and prints a digest of every
@@ -16,6 +17,7 @@
 //                                                cores (a figure that a busy machine does not
 //                                                distort)
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -328,6 +330,8 @@ int main(int argc, char** argv) {
     unsigned threads =
         static_cast<unsigned>(std::strtoul(flag(argc, argv, "threads", "1").c_str(), nullptr, 10));
     int repeat = std::atoi(flag(argc, argv, "repeat", "3").c_str());
+    // The pool gets as many threads as the load makes chunks.
+    tbb::global_control pool(tbb::global_control::max_allowed_parallelism, std::max(1u, threads));
     return load_file_mode(load_path, threads, repeat);
   }
   benchmark::Initialize(&argc, argv);

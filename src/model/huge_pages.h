@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -16,20 +16,29 @@ inline constexpr size_t HUGE_PAGE = size_t{2} << 20;
 inline constexpr size_t HUGE_PAGE_MIN_BYTES = size_t{4} << 20;
 
 // Memory for `bytes` bytes, 2 MiB aligned and advised as huge pages when that large.
+// Large blocks are mapped and unmapped directly, so that freeing one returns it to the
+// system at once.
 inline void* allocate_big(size_t bytes) {
   if (bytes < HUGE_PAGE_MIN_BYTES) return ::operator new(bytes);
   size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-  void* p = std::aligned_alloc(HUGE_PAGE, rounded);
-  if (p == nullptr) throw std::bad_alloc();
-  madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure leaves ordinary pages
-  return p;
+  size_t mapped = rounded + HUGE_PAGE;
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t aligned = (start + HUGE_PAGE - 1) & ~uintptr_t{HUGE_PAGE - 1};
+  if (aligned > start) munmap(p, aligned - start);
+  if (size_t tail = start + mapped - (aligned + rounded); tail > 0) {
+    munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+  }
+  madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
+  return reinterpret_cast<void*>(aligned);
 }
 
 inline void free_big(void* p, size_t bytes) {
   if (bytes < HUGE_PAGE_MIN_BYTES) {
     ::operator delete(p);
   } else {
-    std::free(p);
+    munmap(p, (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
   }
 }
 
