@@ -427,6 +427,15 @@ def targets(all_rows, triples):
             else:
                 status = all_rows.get("100k", {}).get(peer, {}).get("status", "not run")
                 lines.append("- 100k, %s: %s" % (peer, status))
+    scales = [scale for scale in all_rows if any(ok(scale, e) for e in ("ours-all", "ours-1"))]
+    if scales:
+        lines += ["", "Cost per triple of ours (total / triples, microseconds):", "",
+                  "| engine | %s |" % " | ".join(scales), "|---|%s" % ("---:|" * len(scales))]
+        for engine in ("ours-1", "ours-all"):
+            cells = ["%.3f" % (1e6 * ok(s, engine)["total_s"] / triples[s]) if ok(s, engine)
+                     else "" for s in scales]
+            lines.append("| %s | %s |" % (engine, " | ".join(cells)))
+        lines.append("")
     for engine in ("ours-all", "ours-1"):
         small, big = ok("100k", engine), ok("10M", engine)
         if small and big:

@@ -30,7 +30,9 @@ SHAPES = PREFIXES + r"""@prefix sh: <http://www.w3.org/ns/shacl#> .
 
 ex:PersonShape a sh:NodeShape ;
   sh:targetClass ex:Person ;
-  sh:property [ sh:path ex:name ; sh:minCount 1 ; sh:maxCount 1 ; sh:datatype xsd:string ] ;
+  sh:not [ sh:class ex:Organisation ] ;
+  sh:property [ sh:path ex:name ; sh:minCount 1 ; sh:maxCount 1 ; sh:datatype xsd:string ;
+                sh:maxLength 60 ] ;
   sh:property [ sh:path ex:email ; sh:maxCount 2 ; sh:datatype xsd:string ;
                 sh:pattern "^[A-Za-z0-9._-]+@[A-Za-z0-9.-]+[.][a-z]{2,}$" ] ;
   sh:property [ sh:path ex:phone ; sh:pattern "^[+][0-9]{2} [0-9]{2,3} [0-9]{5,8}$" ] ;
@@ -41,7 +43,8 @@ ex:PersonShape a sh:NodeShape ;
                 sh:minInclusive 0.3 ; sh:maxInclusive 2.8 ] ;
   sh:property [ sh:path ex:active ; sh:maxCount 1 ; sh:datatype xsd:boolean ] ;
   sh:property [ sh:path ex:gender ; sh:maxCount 1 ; sh:in ( ex:Female ex:Male ex:NonBinary ) ] ;
-  sh:property [ sh:path ex:nickname ; sh:datatype rdf:langString ] ;
+  sh:property [ sh:path ex:nickname ; sh:datatype rdf:langString ; sh:uniqueLang true ;
+                sh:languageIn ( "en" "de" "fr" "nl" "es" "it" ) ] ;
   sh:property [ sh:path ex:worksFor ; sh:maxCount 1 ; sh:nodeKind sh:IRI ;
                 sh:class ex:Organisation ] ;
   sh:property [ sh:path ex:knows ; sh:nodeKind sh:IRI ; sh:class ex:Person ] ;
@@ -56,6 +59,8 @@ ex:EmployeeShape a sh:NodeShape ;
   sh:property [ sh:path rdf:type ; sh:hasValue ex:Employee ] ;
   sh:property [ sh:path ex:employeeId ; sh:maxCount 1 ; sh:pattern "^E[0-9]{7}$" ] ;
   sh:property [ sh:path ex:worksFor ; sh:minCount 1 ] ;
+  sh:property [ sh:path ex:birthDate ; sh:lessThan ex:hiredOn ] ;
+  sh:property [ sh:path ex:hiredOn ; sh:maxCount 1 ; sh:datatype xsd:date ] ;
   sh:property [ sh:path ex:role ; sh:minCount 1 ;
                 sh:in ( ex:CEO ex:Engineer ex:Sales ex:Support ex:Finance ) ] .
 
@@ -106,8 +111,9 @@ PERSON_VIOLATIONS = ("missing_name", "two_names", "age_string", "age_ill_typed",
                      "works_for_literal", "no_contact", "knows_organisation", "bad_birth_date",
                      "two_addresses", "name_with_language", "age_as_int", "knows_blank_node",
                      "gender_literal", "three_emails", "phone_as_iri", "impossible_date",
-                     "height_as_double")
-EMPLOYEE_VIOLATIONS = ("id_untyped", "bad_id", "no_role", "bad_role")
+                     "height_as_double", "typed_as_organisation", "long_name",
+                     "nickname_same_language", "nickname_other_language")
+EMPLOYEE_VIOLATIONS = ("id_untyped", "bad_id", "no_role", "bad_role", "hired_before_birth")
 ORGANISATION_VIOLATIONS = ("missing_legal_name", "founded_as_string", "keyword_not_string",
                            "two_ceos", "no_ceo", "website_literal")
 CEO_KEEPS = ("works_for_person", "works_for_literal", "no_role", "bad_role")
@@ -228,6 +234,9 @@ def write_person(rng, writer, p, organisation, role, people_so_far, organisation
                                                     rng.choice(LANGS)), 1))
     if employee:
         pairs += [("ex:employeeId", '"E%07d"' % p, 1), ("ex:role", role, 1),
+                  ("ex:hiredOn", '"%d-%02d-%02d"^^xsd:date' % (
+                      rng.randint(max(year + 18, 1990), 2025), rng.randint(1, 12),
+                      rng.randint(1, 28)), 1),
                   ("ex:worksFor", "ex:o%d" % organisation, 1)]
     known = sorted({rng.randrange(people_so_far) for _ in range(rng.randint(0, 3))})
     if known:
@@ -298,6 +307,16 @@ def write_person(rng, writer, p, organisation, role, people_so_far, organisation
             pairs[index["ex:birthDate"]] = ("ex:birthDate", '"%d-02-30"^^xsd:date' % year, 1)
         elif kind == "height_as_double":
             pairs[index["ex:height"]] = ("ex:height", "%.2fE0" % rng.uniform(1.45, 2.05), 1)
+        elif kind == "typed_as_organisation":
+            pairs.insert(1, ("a", "ex:Organisation", 1))
+        elif kind == "long_name":
+            pairs[index["ex:name"]] = ("ex:name", '"%s %s"' % (first, "-".join(LAST)), 1)
+        elif kind == "nickname_same_language":
+            pairs.append(("ex:nickname", '"%si"@en, "%sy"@en' % (first[:3], first[:3]), 2))
+        elif kind == "nickname_other_language":
+            pairs.append(("ex:nickname", '"%si"@pt' % first[:3], 1))
+        elif kind == "hired_before_birth":
+            pairs[index["ex:hiredOn"]] = ("ex:hiredOn", '"%d-01-01"^^xsd:date' % (year - 1), 1)
         elif kind == "id_untyped":
             pairs[0] = ("a", "ex:Person", 1)
         elif kind == "bad_id":
