@@ -52,6 +52,27 @@ TEST(NodeConformsTest, InternsTheNodeExpressionVocabularyAgainWithoutGrowingTheS
   EXPECT_EQ(term_count(doc.store), before);
 }
 
+TEST(NodeConformsTest, EachTestHasAFreshValidationContext) {
+  // The recursion guard of the test's own context ends a self-referencing shape.
+  ExprDoc doc(
+      "ex:Self sh:node ex:Self ; sh:property [ sh:path ex:p ; sh:minCount 1 ] . ex:a ex:p 1 .");
+  EXPECT_EQ(node_conforms(doc.ex("a"), doc.ex("Self"), doc.graph, doc.graph, doc.shape_set,
+                          doc.store, doc.vocabulary),
+            true);
+}
+
+TEST(NodeConformsTest, ValidationErrorsAreReturnedUnchanged) {
+  // 49 shapes nested through sh:node pass the validation depth limit.
+  std::string text = "ex:e ex:expr [ shnex:conformsToShape ( ex:a ex:S0 ) ] .\n";
+  for (int i = 0; i < 48; ++i) rdf::str_append(text, "ex:S", i, " sh:node ex:S", i + 1, " .\n");
+  text += "ex:S48 sh:class ex:C .\n";
+  ExprDoc doc(text);
+  Texts result = doc.eval("e");
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_TRUE(result[0].starts_with("error: recursion limit exceeded: shapes nested more than 48"))
+      << result[0];
+}
+
 // The fake shape test: a node conforms to a shape when the data says (node ex:fits shape).
 // Counts its calls.
 int fake_calls = 0;
