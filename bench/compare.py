@@ -18,9 +18,9 @@ else through the C++ driver bench_validate_file (a build with -DSHACL_BENCH=ON).
 
 ours-1 runs with its CPU affinity set to one core (the worker pool sizes itself to the
 process's affinity mask, and whatever threads exist share that core; the driver also plans for
-one thread); ours-all uses every core. Through Python, our load time is measured by validating
-the same data against a shapes graph that targets nothing (parse, intern, index), and our
-validation time is the full run's total less that.
+one thread); ours-all uses every core. Through Python, our total is Shapes.from_file plus
+validate_file; its load part is the same measured against a shapes graph that targets nothing
+(parse, intern, index; processes of their own), and validation is the total less that.
 """
 import argparse
 import collections
@@ -41,8 +41,9 @@ ROOT = os.path.dirname(HERE)
 PEERS = ("pyshacl", "pyrudof")
 ENGINES = ("ours-1", "ours-all", "pyshacl", "pyrudof")
 OUR_ROADS = {
-    "python": "the Python module (Shapes.from_file, then validate_file); load = the same data "
-              "validated against shapes that target nothing",
+    "python": "the Python module (Shapes.from_file, then validate_file); load = the best "
+              "total of the same against shapes that target nothing (parse, intern, index); "
+              "validate = total - load",
     "cxx": "the C++ driver bench/bench_validate_file.cc (the module's own steps: load_file, "
            "compile_shapes, build_graph, run_validation), timed by phase",
 }
@@ -244,7 +245,7 @@ def python_works(python, env):
     return subprocess.run([python, "-c", program], env=env, capture_output=True).returncode == 0
 
 
-def run_engine(engine, python, env, data, shapes, none, details, args):
+def run_engine(engine, python, env, data, shapes, details, args):
     single = engine == "ours-1"
     cpus = {min(os.sched_getaffinity(0))} if single else None
     limit_mb = args.memory_limit_gb * 1024
@@ -254,15 +255,25 @@ def run_engine(engine, python, env, data, shapes, none, details, args):
         command += ["--details=" + details] if details else []
         return run_child(command, env, args.budget, limit_mb, cpus)
     program = PROGRAMS["ours" if engine.startswith("ours") else engine]
-    row = run_child([python, "-c", program, shapes, data, details or "-"], env, args.budget,
-                    limit_mb, cpus)
-    if engine.startswith("ours") and row["status"] == "ok":
-        probe = run_child([python, "-c", program, none, data, "-"], env, args.budget, limit_mb,
-                          cpus)
-        if probe["status"] == "ok":
-            # Load = compiling the shapes + loading the data (the run against no targets).
-            row["load_s"] = row["load_s"] + probe["validate_s"]
-            row["validate_s"] = max(row["total_s"] - row["load_s"], 0.0)
+    return run_child([python, "-c", program, shapes, data, details or "-"], env, args.budget,
+                     limit_mb, cpus)
+
+
+def measure(engine, python, env, data, shapes, none, details, args):
+    """The best of the engine's runs. Through Python, our load is the best total of as many
+    runs against shapes that target nothing (each in a process of its own, so that the wall
+    time, CPU time and peak RSS of the row are those of the full run alone)."""
+    runs, probes = [], []
+    for _ in range(args.repeat if engine.startswith("ours") else 1):
+        runs.append(run_engine(engine, python, env, data, shapes, details, args))
+        if runs[-1]["status"] != "ok":
+            return runs[-1]
+        if engine.startswith("ours") and args.ours == "python":
+            probes.append(run_engine(engine, python, env, data, none, None, args))
+    row = best_of(runs)
+    if probes and all(p["status"] == "ok" for p in probes):
+        row["load_s"] = min(min(p["total_s"] for p in probes), row["total_s"])
+        row["validate_s"] = row["total_s"] - row["load_s"]
     return row
 
 
@@ -384,15 +395,20 @@ def table(scale, triples, rows):
              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|"]
     base = rows.get("ours-all")
     for engine, row in rows.items():
-        if row["status"] != "ok":
-            lines.append("| %s | %s ||||||||||" % (engine, row["status"]))
+        if row["status"] != "ok":  # killed runs keep their wall time, CPU time and peak RSS
+            lines.append("| %s | %s |||| %s | %s | %s |||| %s |" % (
+                engine + (" (earlier run)" if row.get("reused") else ""), row["status"],
+                fmt_s(row["wall_s"]) if "wall_s" in row else "",
+                fmt_s(row["cpu_s"]) if "cpu_s" in row else "",
+                "%.0f" % row["peak_rss_mb"] if "peak_rss_mb" in row else "",
+                "%.1f" % row["load_avg"] if "load_avg" in row else ""))
             continue
         ratio = rss_ratio = ""
         if base and base["status"] == "ok":
             ratio = "%.1fx" % (row["total_s"] / base["total_s"])
             rss_ratio = "%.1fx" % (row["peak_rss_mb"] / base["peak_rss_mb"])
         lines.append("| %s | %s | %s | %s | %s | %s | %s | %.0f | %s | %s | %d | %.1f |" % (
-            engine, fmt_s(row["load_s"]), fmt_s(row["validate_s"]), fmt_s(row["total_s"]), ratio,
+            engine + (" (earlier run)" if row.get("reused") else ""), fmt_s(row["load_s"]), fmt_s(row["validate_s"]), fmt_s(row["total_s"]), ratio,
             fmt_s(row["wall_s"]), fmt_s(row["cpu_s"]), row["peak_rss_mb"], rss_ratio,
             row["conforms"], row["results"], row["load_avg"]))
     return lines + [""]
@@ -473,6 +489,9 @@ def main():
                         default=os.path.join(ROOT, "build", "bench", "bench", "bench_validate_file"),
                         help="the C++ driver (a build with -DSHACL_BENCH=ON)")
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
+    parser.add_argument("--reuse", default="",
+                        help="engines (e.g. pyshacl,pyrudof) whose rows are taken from the work "
+                             "folder's saved rows of an earlier run instead of being run again")
     args = parser.parse_args()
 
     sys.path.insert(0, HERE)
@@ -492,12 +511,27 @@ def main():
     all_rows, triples, failed_at = {}, {}, {}
     agreement_lines, detail_lines = [], []
     started = datetime.datetime.now().astimezone()
+    saved_path = os.path.join(args.workdir, "rows-s%d.json" % args.seed)
+    saved = {}
+    if os.path.exists(saved_path):
+        with open(saved_path) as f:
+            saved = json.load(f)
+    reuse = set(filter(None, args.reuse.split(",")))
     for scale in scales:
         data, shapes, none = generate(args.workdir, scale, args.seed)
         triples[scale] = count_file_triples(data)
         rows = {}
         detail_files = {}
         for engine in engines:
+            if engine in reuse:
+                row = saved.get("rows", {}).get(scale, {}).get(engine)
+                if row is None:
+                    sys.exit("no saved row of %s at %s in %s" % (engine, scale, saved_path))
+                rows[engine] = dict(row, reused=True)
+                details = os.path.join(args.workdir, "results-%s-%s.tsv" % (scale, engine))
+                if row["status"] == "ok" and os.path.exists(details):
+                    detail_files[engine] = details
+                continue
             if engine in failed_at:
                 rows[engine] = {"status": "skipped (%s at %s)" % failed_at[engine]}
                 continue
@@ -505,12 +539,7 @@ def main():
             if parse_count(scale) <= agree_limit:
                 details = os.path.join(args.workdir, "results-%s-%s.tsv" % (scale, engine))
             log("%s %s ..." % (scale, engine))
-            runs = []
-            for _ in range(args.repeat if engine.startswith("ours") else 1):
-                runs.append(run_engine(engine, python, env, data, shapes, none, details, args))
-                if runs[-1]["status"] != "ok":
-                    break
-            row = best_of(runs)
+            row = measure(engine, python, env, data, shapes, none, details, args)
             log("  %s" % json.dumps({k: v for k, v in row.items() if k != "components"}))
             rows[engine] = row
             if row["status"].startswith("over"):
@@ -518,6 +547,10 @@ def main():
             elif details:
                 detail_files[engine] = details
         all_rows[scale] = rows
+        saved.setdefault("rows", {}).setdefault(scale, {}).update(
+            {e: {k: v for k, v in r.items() if k != "reused"} for e, r in rows.items()})
+        with open(saved_path, "w") as f:
+            json.dump(saved, f, indent=1)
         if parse_count(scale) <= agree_limit:
             agreement_lines += agreement(scale, rows)
             detail_lines += compare_details(scale, detail_files, args.workdir)
@@ -547,11 +580,17 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
              "- ours through %s" % OUR_ROADS[args.ours],
              "- ours-1: CPU affinity of one core; ours-all: all cores. Times in seconds; "
              "total = load + validate, in process (interpreter start and imports excluded; "
-             "wall includes them). Ratios are engine / ours-all.", ""]
+             "wall includes them). Ratios are engine / ours-all. \"load avg\" is the machine's "
+             "1-minute load average when the run started; \"earlier run\" rows come from an "
+             "earlier invocation (--reuse).", ""]
     for scale, rows in all_rows.items():
         lines += table(scale, triples[scale], rows)
         lines += components_table(scale, rows)
     lines += targets(all_rows, triples)
+    notes = os.path.join(HERE, "results_notes.md")
+    if os.path.exists(notes):  # hand-written, about the run committed with it
+        with open(notes, encoding="utf-8") as f:
+            lines += [f.read().rstrip("\n"), ""]
     lines += ["## Agreement", "",
               "Conformance and result counts per component, compared with ours-all (or, without it, "
               "the first engine that finished) up to %s "
