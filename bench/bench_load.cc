@@ -4,15 +4,20 @@
 //   bench_load                                   Google Benchmark runs on in-memory data
 //                                                (SHACL_BENCH_MB sets the size, default 50)
 //   bench_load --generate=PATH --format=nt|ttl --mb=N   writes a generated document
-//   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3)
+//   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3) with a
+//                                                pool of N threads
 //                                                and prints one JSON line: bytes, triples,
 //                                                best seconds, MB/s, peak RSS
+//   bench_load --digest=PATH [--threads=N]       loads a file once and prints a digest of every
+//                                                text, term record and triple, in id order (two
+//                                                builds that load alike print the same digest)
 //   bench_load --phases=PATH.ttl --threads=N     CPU time of each step of the one-thread and
 //                                                the parallel Turtle road, one step at a time,
 //                                                and the wall time they add up to on N free
 //                                                cores (a figure that a busy machine does not
 //                                                distort)
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -191,6 +196,51 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
   return 0;
 }
 
+// FNV-1a over bytes.
+struct Digest {
+  uint64_t value = 0xcbf29ce484222325ull;
+  void add(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 0x100000001b3ull;
+  }
+  void add(uint64_t v) { add(&v, sizeof v); }
+};
+
+int digest_mode(const std::string& path, unsigned threads) {
+  auto syntax = format_for_path(path);
+  auto reader = rdf::io::Reader::open_file(path, false);
+  std::string text;
+  if (!syntax || !reader || !reader->read_all(text)) return 1;
+  TermStore store = new_term_store();
+  intern_vocabulary(store);
+  std::vector<Triple> triples;
+  std::string base = file_base_iri(path);
+  auto ok = syntax->format == RdfFormat::Turtle
+                ? load_turtle_text(text, base, DATA_BLANK_SCOPE, store, triples, threads)
+                : parse_text(text, syntax->format, base, DATA_BLANK_SCOPE, store, triples);
+  if (!ok) {
+    std::printf("%s\n", error_display(ok.error()).c_str());
+    return 1;
+  }
+  Digest d;
+  for (StringId id = 0; id < string_count(store); ++id) {
+    std::string_view s = string_text(store, id);
+    d.add(s.size());
+    d.add(s.data(), s.size());
+  }
+  for (TermId id = 0; id < term_count(store); ++id) {
+    const Term& t = term_record(store, id);
+    d.add(static_cast<uint64_t>(t.kind) | uint64_t{t.ref} << 8);
+    d.add(uint64_t{t.datatype} | uint64_t{t.language} << 32);
+    d.add(t.direction ? 1 + static_cast<uint64_t>(*t.direction) : 0);
+  }
+  for (const Triple& t : triples) d.add(t.subject), d.add(t.predicate), d.add(t.object);
+  std::printf("{\"strings\": %u, \"terms\": %u, \"triples\": %zu, \"digest\": \"%016llx\"}\n",
+              string_count(store), term_count(store), triples.size(),
+              static_cast<unsigned long long>(d.value));
+  return 0;
+}
+
 double cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -226,16 +276,16 @@ int phases_mode(const std::string& path, unsigned threads) {
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return 1;
   std::string_view prologue = std::string_view(text).substr(0, split->prologue_end);
+  TermStore store = new_term_store();
+  intern_vocabulary(store);
   std::vector<ChunkResult> results;
   double slowest_chunk = 0;
   for (const TurtleChunk& chunk : chunks) {
     t = cpu_seconds();
-    results.push_back(
-        std::move(parse_turtle_chunks(std::span(&chunk, 1), text, prologue, base)[0]));
+    results.push_back(std::move(
+        parse_turtle_chunks(std::span(&chunk, 1), text, prologue, base, string_seed(store))[0]));
     slowest_chunk = std::max(slowest_chunk, cpu_seconds() - t);
   }
-  TermStore store = new_term_store();
-  intern_vocabulary(store);
   std::vector<Triple> triples;
   t = cpu_seconds();
   if (!merge_turtle_chunks(results, DATA_BLANK_SCOPE, store, triples)) return 1;
@@ -265,6 +315,11 @@ int main(int argc, char** argv) {
     std::ofstream(generate_path, std::ios::binary) << generate(turtle, mb);
     return 0;
   }
+  std::string digest_path = flag(argc, argv, "digest");
+  if (!digest_path.empty()) {
+    return digest_mode(digest_path, static_cast<unsigned>(std::strtoul(
+                                        flag(argc, argv, "threads", "1").c_str(), nullptr, 10)));
+  }
   std::string phases_path = flag(argc, argv, "phases");
   if (!phases_path.empty()) {
     return phases_mode(phases_path, static_cast<unsigned>(std::strtoul(
@@ -275,6 +330,8 @@ int main(int argc, char** argv) {
     unsigned threads =
         static_cast<unsigned>(std::strtoul(flag(argc, argv, "threads", "1").c_str(), nullptr, 10));
     int repeat = std::atoi(flag(argc, argv, "repeat", "3").c_str());
+    // The pool gets as many threads as the load makes chunks.
+    tbb::global_control pool(tbb::global_control::max_allowed_parallelism, std::max(1u, threads));
     return load_file_mode(load_path, threads, repeat);
   }
   benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 //
 //   build/bench/bench_validate --benchmark_filter=Validate/1000000
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <string>
@@ -129,8 +130,12 @@ long current_rss_bytes() {
   return 0;
 }
 
-// Lets the high-water mark restart from the current resident set.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Hands freed memory back to the system, then lets the high-water mark restart from the
+// resident set that remains, so that a run's peak is not hidden by memory freed before it.
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // Arguments: persons, threads (1 = the calling thread only; 0 = the platform's count).
 void BM_Validate(benchmark::State& state) {

@@ -32,13 +32,13 @@ size_t hash_triple(const RdfTriple& triple) {
 }
 
 RdfGraph::RdfGraph()
-    : triples_(std::make_unique<std::vector<RdfTriple>>()),
-      index_(0, IndexHash{triples_.get()}, IndexEq{triples_.get()}) {}
+    : store_(std::make_unique<Store>()),
+      index_(0, IndexHash{store_.get()}, IndexEq{store_.get()}) {}
 
 RdfGraph::RdfGraph(const RdfGraph& other)
-    : triples_(std::make_unique<std::vector<RdfTriple>>(*other.triples_)),
-      index_(other.index_.size(), IndexHash{triples_.get()}, IndexEq{triples_.get()}) {
-  for (uint32_t i = 0; i < triples_->size(); ++i) index_.insert(i);
+    : store_(std::make_unique<Store>(*other.store_)),
+      index_(other.index_.size(), IndexHash{store_.get()}, IndexEq{store_.get()}) {
+  for (uint32_t i = 0; i < store_->triples.size(); ++i) index_.insert(i);
 }
 
 RdfGraph& RdfGraph::operator=(const RdfGraph& other) {
@@ -47,13 +47,26 @@ RdfGraph& RdfGraph::operator=(const RdfGraph& other) {
 }
 
 bool RdfGraph::insert(RdfTriple triple) {
-  if (index_.contains(triple)) return false;
-  triples_->push_back(std::move(triple));
-  index_.insert(static_cast<uint32_t>(triples_->size() - 1));
-  return true;
+  const Probe probe{&triple, hash_triple(triple)};
+  bool added = false;
+  index_.lazy_emplace(probe, [&](const auto& construct) {
+    store_->triples.push_back(std::move(triple));
+    store_->hashes.push_back(probe.hash);
+    construct(static_cast<uint32_t>(store_->triples.size() - 1));
+    added = true;
+  });
+  return added;
 }
 
-bool RdfGraph::contains(const RdfTriple& triple) const { return index_.contains(triple); }
+bool RdfGraph::contains(const RdfTriple& triple) const {
+  return index_.contains(Probe{&triple, hash_triple(triple)});
+}
+
+void RdfGraph::reserve(size_t count) {
+  store_->triples.reserve(count);
+  store_->hashes.reserve(count);
+  index_.reserve(count);
+}
 
 bool operator==(const RdfGraph& a, const RdfGraph& b) {
   if (a.size() != b.size()) return false;

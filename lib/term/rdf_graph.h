@@ -29,31 +29,44 @@ class RdfGraph {
   // Adds the triple unless present; true when it was added.
   bool insert(RdfTriple triple);
   bool contains(const RdfTriple& triple) const;
-  size_t size() const { return triples_->size(); }
-  bool empty() const { return triples_->empty(); }
+  // Makes room for `count` triples in all, so that inserting up to that many moves nothing.
+  void reserve(size_t count);
+  size_t size() const { return store_->triples.size(); }
+  bool empty() const { return store_->triples.empty(); }
   // Every triple once, in insertion order.
-  std::span<const RdfTriple> triples() const { return *triples_; }
+  std::span<const RdfTriple> triples() const { return store_->triples; }
 
   friend bool operator==(const RdfGraph& a, const RdfGraph& b);
 
  private:
-  // Positions hashed and compared by the triples they point at; transparent so
-  // that a triple by value can be looked up.
+  // The triples in insertion order and the hash of each: the index holds positions, and
+  // growing it reads the stored hashes rather than the triples.
+  struct Store {
+    std::vector<RdfTriple> triples;
+    std::vector<size_t> hashes;
+  };
+  // A triple looked up with its hash computed once.
+  struct Probe {
+    const RdfTriple* triple;
+    size_t hash;
+  };
+  // Positions hashed and compared by the triples they point at; transparent so that a probe
+  // can be looked up.
   struct IndexHash {
     using is_transparent = void;
-    const std::vector<RdfTriple>* triples;
-    size_t operator()(uint32_t i) const { return hash_triple((*triples)[i]); }
-    size_t operator()(const RdfTriple& t) const { return hash_triple(t); }
+    const Store* store;
+    size_t operator()(uint32_t i) const { return store->hashes[i]; }
+    size_t operator()(const Probe& p) const { return p.hash; }
   };
   struct IndexEq {
     using is_transparent = void;
-    const std::vector<RdfTriple>* triples;
-    bool operator()(uint32_t a, uint32_t b) const { return (*triples)[a] == (*triples)[b]; }
-    bool operator()(uint32_t a, const RdfTriple& b) const { return (*triples)[a] == b; }
-    bool operator()(const RdfTriple& a, uint32_t b) const { return a == (*triples)[b]; }
+    const Store* store;
+    bool operator()(uint32_t a, uint32_t b) const { return store->triples[a] == store->triples[b]; }
+    bool operator()(uint32_t a, const Probe& b) const { return store->triples[a] == *b.triple; }
+    bool operator()(const Probe& a, uint32_t b) const { return *a.triple == store->triples[b]; }
   };
-  // The vector lives on the heap so that the set's functors stay valid when the graph moves.
-  std::unique_ptr<std::vector<RdfTriple>> triples_;
+  // The store lives on the heap so that the set's functors stay valid when the graph moves.
+  std::unique_ptr<Store> store_;
   absl::flat_hash_set<uint32_t, IndexHash, IndexEq> index_;
 };
 

@@ -5,23 +5,19 @@
 
 #include "lib/util/str_cat.h"
 #include "src/inference/rdfs_closure.h"
+#include "src/inference/rules.h"
 #include "src/model/syntax_names.h"
 
 namespace shacl {
 
 namespace {
 
-// One pass of the shapes' rules. Only shape sets without active rules are accepted until the
-// rules engine exists; for them a pass schedules nothing and returns a copy of the graph.
-std::expected<Graph, Error> apply_rule_pass(const Graph& graph, const ShapeSet& shape_set) {
-  if (has_active_rules(shape_set)) internal_failure(std::string(RULES_NOT_SUPPORTED));
-  return graph;
-}
-
-std::expected<Graph, Error> apply_rules_iterated(Graph graph, const ShapeSet& shape_set) {
+std::expected<Graph, Error> apply_rules_iterated(Graph graph, const ShapeSet& shape_set,
+                                                 const Graph& shapes_graph, TermStore& store,
+                                                 const Vocabulary& vocabulary) {
   Graph current = std::move(graph);
   for (uint32_t passes = 1;; ++passes) {
-    auto next = apply_rule_pass(current, shape_set);
+    auto next = apply_rules(current, shape_set, shapes_graph, store, vocabulary);
     if (!next) return next;
     if (triple_count(*next) == triple_count(current)) return next;
     current = std::move(*next);
@@ -55,11 +51,6 @@ bool has_active_rules(const ShapeSet& shape_set) {
   return false;
 }
 
-bool rules_unsupported(InferenceMode mode, const ShapeSet& shape_set) {
-  return (mode == InferenceMode::Rules || mode == InferenceMode::RulesIterated) &&
-         has_active_rules(shape_set);
-}
-
 std::expected<Graph, Error> apply_inference(InferenceMode mode, Graph graph,
                                             const ShapeSet& shape_set, const Graph& shapes_graph,
                                             TermStore& store, const Vocabulary& vocabulary) {
@@ -69,9 +60,9 @@ std::expected<Graph, Error> apply_inference(InferenceMode mode, Graph graph,
     case InferenceMode::Rdfs:
       return compute_rdfs_closure(graph.spo, vocabulary);
     case InferenceMode::Rules:
-      return apply_rule_pass(graph, shape_set);
+      return apply_rules(graph, shape_set, shapes_graph, store, vocabulary);
     case InferenceMode::RulesIterated:
-      return apply_rules_iterated(std::move(graph), shape_set);
+      return apply_rules_iterated(std::move(graph), shape_set, shapes_graph, store, vocabulary);
   }
   internal_failure("an inference mode outside its four values");
 }

@@ -5,9 +5,8 @@
 //   std::expected<Graph, Error> data = apply_inference(*mode, std::move(graph), shape_set,
 //                                                      shapes_graph, store, vocabulary);
 //
-// The SHACL rules modes need the rules engine, which is not built yet: until it is, they
-// work for shape sets without active rules (where a pass adds nothing), and callers refuse
-// the others up front with RULES_NOT_SUPPORTED (see rules_unsupported).
+// The SHACL rules modes run the rules engine (rules.h): one pass, or passes until one adds
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +32,6 @@ enum class InferenceMode : uint8_t {
 // The most rule passes of RulesIterated.
 inline constexpr uint32_t MAX_RULE_PASSES = 10;
 
-// The text of NotImplementedError for rules modes over shapes with active rules.
-inline constexpr std::string_view RULES_NOT_SUPPORTED = "SHACL rules are not supported yet";
-
 // The mode of a name, compared after ASCII lower-casing. The error is the complete message:
 // unknown inference "{name}"; use "none", "rdfs", "rules" or "rules-iterated".
 std::expected<InferenceMode, std::string> parse_inference_mode(std::string_view name);
@@ -43,13 +39,10 @@ std::expected<InferenceMode, std::string> parse_inference_mode(std::string_view 
 // Whether some shape that is not deactivated has a rule that is not deactivated.
 bool has_active_rules(const ShapeSet& shape_set);
 
-// Whether `mode` would need the rules engine for this shape set.
-bool rules_unsupported(InferenceMode mode, const ShapeSet& shape_set);
-
 // The graph to validate: `graph` itself for None, its RDFS closure for Rdfs, and for the rules
 // modes the graph after one pass, or after passes until one adds nothing (at most
-// MAX_RULE_PASSES). Errors: the closure's and the passes' InferenceLimit. Calling it with a
-// mode that rules_unsupported refuses is an internal failure.
+// MAX_RULE_PASSES). Errors: the closure's and the passes' InferenceLimit, and any error of a
+// rule pass.
 std::expected<Graph, Error> apply_inference(InferenceMode mode, Graph graph,
                                             const ShapeSet& shape_set, const Graph& shapes_graph,
                                             TermStore& store, const Vocabulary& vocabulary);

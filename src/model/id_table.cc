@@ -34,7 +34,7 @@ void IdTable::grow() {
   // Tags are 32 bits, so 2^32 slots is the largest table; the ids run out first.
   if (slots_.size() >= (size_t{1} << 32))
     internal_failure("a hash table of the term store is full");
-  std::vector<Slot> old = std::move(slots_);
+  std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
   slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
   mask_ = slots_.size() - 1;
   for (const Slot& slot : old) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/model/huge_pages.h"
+
 namespace shacl {
 
 // Draws a fresh random seed for one hash table (thread-safe, cheap).
@@ -37,6 +39,11 @@ class IdTable {
     }
   }
 
+  // Brings the home slot of `hash` into cache.
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
+  }
+
   // Adds `id` (not present yet) under `hash`.
   void insert(uint64_t hash, uint32_t id) {
     if ((size_ + 1) * 4 > slots_.size() * 3) grow();
@@ -58,7 +65,7 @@ class IdTable {
 
   void grow();
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
   uint64_t seed_;

@@ -10,10 +10,19 @@ namespace shacl {
 
 namespace {
 
-uint64_t hash_record(uint64_t seed, const Term& t) {
-  uint64_t direction = t.direction ? 1 + static_cast<uint64_t>(*t.direction) : 0;
-  return hash_words(seed, uint64_t{t.ref} | uint64_t{t.datatype} << 32,
-                    uint64_t{t.language} | uint64_t(t.kind) << 32 | direction << 40);
+// Records of the term table are hashed by what they stand for, so that the hash of a
+// literal can be computed from its texts before their ids exist: a literal by the hashes
+// of its lexical form, datatype IRI and language tag and its direction, a triple term by
+// its position.
+uint64_t literal_hash(uint64_t seed, uint32_t lexical, uint32_t datatype,
+                      std::optional<uint32_t> language, std::optional<Direction> direction) {
+  uint64_t extra = language ? uint64_t{*language} | uint64_t{1} << 32 : 0;
+  if (direction) extra |= uint64_t{2 + static_cast<uint64_t>(*direction)} << 33;
+  return hash_words(seed, uint64_t{lexical} | uint64_t{datatype} << 32, extra);
+}
+
+uint64_t triple_record_hash(uint64_t seed, uint32_t position) {
+  return hash_words(seed, position, uint64_t{0xFFFFFFFF} << 32);
 }
 
 uint64_t hash_triple(uint64_t seed, const Triple& t) {
@@ -21,12 +30,12 @@ uint64_t hash_triple(uint64_t seed, const Triple& t) {
 }
 
 // A pool of texts: an arena, spans and a table, as the store's strings and blank keys are.
-uint32_t pool_find(const TextArena& arena, const std::vector<Span>& spans, const IdTable& table,
+uint32_t pool_find(const TextArena& arena, const BigVector<Span>& spans, const IdTable& table,
                    std::string_view text, uint64_t hash) {
   return table.find(hash, [&](uint32_t id) { return arena.view(spans[id]) == text; });
 }
 
-uint32_t pool_add(TextArena& arena, std::vector<Span>& spans, IdTable& table, std::string_view text,
+uint32_t pool_add(TextArena& arena, BigVector<Span>& spans, IdTable& table, std::string_view text,
                   uint64_t hash, std::string_view what) {
   uint32_t id = next_id(spans.size(), what);
   spans.push_back(arena.append(text));
@@ -34,21 +43,25 @@ uint32_t pool_add(TextArena& arena, std::vector<Span>& spans, IdTable& table, st
   return id;
 }
 
-std::optional<TermId> listed(const std::vector<TermId>& list, StringId id) {
+std::optional<StringId> find_hashed(const TermStore& store, HashedText text) {
+  uint32_t id = pool_find(store.arena, store.spans, store.string_table, text.text, text.hash);
+  if (id == IdTable::EMPTY) return std::nullopt;
+  return id;
+}
+
+std::optional<TermId> listed(const BigVector<TermId>& list, StringId id) {
   if (id < list.size() && list[id] != NO_TERM) return list[id];
   return std::nullopt;
 }
 
 // The record's id when the store holds it (literals and triple terms only).
-std::optional<TermId> find_record(const TermStore& store, const Term& record) {
-  uint32_t id = store.term_table.find(hash_record(store.term_table.seed(), record),
-                                      [&](uint32_t id) { return store.terms[id] == record; });
+std::optional<TermId> find_record(const TermStore& store, const Term& record, uint64_t hash) {
+  uint32_t id = store.term_table.find(hash, [&](uint32_t id) { return store.terms[id] == record; });
   if (id == IdTable::EMPTY) return std::nullopt;
   return id;
 }
 
-TermId intern_record(TermStore& store, const Term& record) {
-  uint64_t hash = hash_record(store.term_table.seed(), record);
+TermId intern_record(TermStore& store, const Term& record, uint64_t hash) {
   uint32_t id = store.term_table.find(hash, [&](uint32_t id) { return store.terms[id] == record; });
   if (id != IdTable::EMPTY) return id;
   id = next_id(store.terms.size(), "terms");
@@ -74,7 +87,8 @@ TermId intern_triple(TermStore& store, const Triple& triple) {
     store.triple_terms.push_back(triple);
     store.triple_table.insert(hash, position);
   }
-  return intern_record(store, Term::triple(position));
+  return intern_record(store, Term::triple(position),
+                       triple_record_hash(store.term_table.seed(), position));
 }
 
 TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
@@ -196,22 +210,35 @@ TermStore clone_store(const TermStore& store) {
   return copy;
 }
 
+uint32_t text_hash(uint64_t string_seed, std::string_view text) {
+  return static_cast<uint32_t>(hash_text(string_seed, text));
+}
+
 StringId intern_str(TermStore& store, std::string_view text) {
-  uint64_t hash = hash_text(store.string_table.seed(), text);
-  uint32_t id = pool_find(store.arena, store.spans, store.string_table, text, hash);
+  return intern_str(store, hashed(store, text));
+}
+
+StringId intern_str(TermStore& store, HashedText text) {
+  uint32_t id = pool_find(store.arena, store.spans, store.string_table, text.text, text.hash);
   if (id != IdTable::EMPTY) return id;
-  return pool_add(store.arena, store.spans, store.string_table, text, hash, "texts");
+  return pool_add(store.arena, store.spans, store.string_table, text.text, text.hash, "texts");
 }
 
 std::optional<StringId> find_str(const TermStore& store, std::string_view text) {
-  uint32_t id = pool_find(store.arena, store.spans, store.string_table, text,
-                          hash_text(store.string_table.seed(), text));
-  if (id == IdTable::EMPTY) return std::nullopt;
-  return id;
+  return find_hashed(store, hashed(store, text));
+}
+
+void prefetch_str(const TermStore& store, uint32_t hash) { store.string_table.prefetch(hash); }
+
+void prefetch_literal(const TermStore& store, uint32_t lexical, uint32_t datatype,
+                      std::optional<uint32_t> language, std::optional<Direction> direction) {
+  store.string_table.prefetch(lexical);
+  store.term_table.prefetch(
+      literal_hash(store.term_table.seed(), lexical, datatype, language, direction));
 }
 
 TermId term_for_string(TermStore& store, StringId text, bool blank) {
-  std::vector<TermId>& list = blank ? store.blank_by_string : store.iri_by_string;
+  BigVector<TermId>& list = blank ? store.blank_by_string : store.iri_by_string;
   if (list.size() <= text) list.resize(size_t{text} + 1, NO_TERM);
   if (list[text] != NO_TERM) return list[text];
   TermId id = next_id(store.terms.size(), "terms");
@@ -233,10 +260,29 @@ std::optional<TermId> find_iri(const TermStore& store, std::string_view iri) {
 TermId intern_literal(TermStore& store, std::string_view lexical, std::string_view datatype,
                       std::optional<std::string_view> language,
                       std::optional<Direction> direction) {
+  std::optional<HashedText> hashed_language;
+  if (language) hashed_language = hashed(store, *language);
+  return intern_literal(store, hashed(store, lexical), hashed(store, datatype), hashed_language,
+                        direction);
+}
+
+TermId intern_literal(TermStore& store, HashedText lexical, HashedText datatype,
+                      std::optional<HashedText> language, std::optional<Direction> direction) {
   StringId lexical_id = intern_str(store, lexical);
   StringId language_id = language ? intern_str(store, *language) : NO_STRING;
-  TermId datatype_id = intern_iri(store, datatype);
-  return intern_record(store, Term::literal(lexical_id, datatype_id, language_id, direction));
+  TermId datatype_id = term_for_string(store, intern_str(store, datatype), false);
+  return intern_literal_record(store, lexical_id, lexical.hash, datatype_id, datatype.hash,
+                               language_id, language ? language->hash : 0, direction);
+}
+
+TermId intern_literal_record(TermStore& store, StringId lexical, uint32_t lexical_hash,
+                             TermId datatype, uint32_t datatype_hash, StringId language,
+                             uint32_t language_hash, std::optional<Direction> direction) {
+  std::optional<uint32_t> hashed_language;
+  if (language != NO_STRING) hashed_language = language_hash;
+  uint64_t hash = literal_hash(store.term_table.seed(), lexical_hash, datatype_hash,
+                               hashed_language, direction);
+  return intern_record(store, Term::literal(lexical, datatype, language, direction), hash);
 }
 
 TermId intern_term(TermStore& store, const rdf::RdfTerm& term, uint32_t blank_scope) {
@@ -256,7 +302,8 @@ std::optional<TermId> find_term(const TermStore& store, const rdf::RdfTerm& term
       [&](const Triple& triple) -> std::optional<TermId> {
         std::optional<uint32_t> position = find_triple_position(store, triple);
         if (!position) return std::nullopt;
-        return find_record(store, Term::triple(*position));
+        return find_record(store, Term::triple(*position),
+                           triple_record_hash(store.term_table.seed(), *position));
       });
 }
 
@@ -264,19 +311,28 @@ std::optional<TermId> find_iri_or_literal(const TermStore& store, const rdf::Rdf
   if (term.is_iri()) return find_iri(store, term.iri().text);
   if (!term.is_literal()) return std::nullopt;
   const rdf::Literal& literal = term.literal();
-  std::optional<StringId> lexical = find_str(store, literal.lexical);
+  HashedText lexical_text = hashed(store, literal.lexical);
+  std::optional<StringId> lexical = find_hashed(store, lexical_text);
   if (!lexical) return std::nullopt;
-  std::optional<TermId> datatype = find_iri(store, literal.datatype_iri());
+  HashedText datatype_text = hashed(store, literal.datatype_iri());
+  std::optional<StringId> datatype_string = find_hashed(store, datatype_text);
+  if (!datatype_string) return std::nullopt;
+  std::optional<TermId> datatype = listed(store.iri_by_string, *datatype_string);
   if (!datatype) return std::nullopt;
   StringId language = NO_STRING;
+  std::optional<uint32_t> language_hash;
   std::optional<Direction> direction;
   if (literal.has_language()) {
-    std::optional<StringId> found = find_str(store, literal.language);
+    HashedText language_text = hashed(store, literal.language);
+    std::optional<StringId> found = find_hashed(store, language_text);
     if (!found) return std::nullopt;
     language = *found;
+    language_hash = language_text.hash;
     direction = literal.direction;
   }
-  return find_record(store, Term::literal(*lexical, *datatype, language, direction));
+  uint64_t hash = literal_hash(store.term_table.seed(), lexical_text.hash, datatype_text.hash,
+                               language_hash, direction);
+  return find_record(store, Term::literal(*lexical, *datatype, language, direction), hash);
 }
 
 }  // namespace shacl

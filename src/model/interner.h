@@ -33,22 +33,22 @@ uint32_t next_id(size_t count, std::string_view what);
 // Blank-node keys ("{scope}:{label}"): a key's id is its serial number n.
 struct BlankKeys {
   TextArena arena;
-  std::vector<Span> spans;
+  BigVector<Span> spans;
   IdTable table;
 };
 
 struct TermStore {
-  TextArena arena;                      // every interned text
-  std::vector<Span> spans;              // per StringId, its place in `arena`
-  IdTable string_table;                 // StringIds keyed by their text
-  std::vector<Term> terms;              // per TermId, its record
-  IdTable term_table;                   // TermIds of literals and triple terms, keyed by record
-  std::vector<TermId> iri_by_string;    // per StringId, the IRI with that text or NO_TERM
-  std::vector<TermId> blank_by_string;  // per StringId, the blank node with that label or NO_TERM
-  std::vector<Triple> triple_terms;     // one entry per distinct triple term
-  IdTable triple_table;                 // positions in `triple_terms`, keyed by the triple
-  std::string label_buffer;             // scratch for blank-node keys and labels
-  BlankKeys blank_keys;                 // serial number per blank-node key
+  TextArena arena;                    // every interned text
+  BigVector<Span> spans;              // per StringId, its place in `arena`
+  IdTable string_table;               // StringIds keyed by their text
+  BigVector<Term> terms;              // per TermId, its record
+  IdTable term_table;                 // TermIds of literals and triple terms, keyed by record
+  BigVector<TermId> iri_by_string;    // per StringId, the IRI with that text or NO_TERM
+  BigVector<TermId> blank_by_string;  // per StringId, the blank node with that label or NO_TERM
+  std::vector<Triple> triple_terms;   // one entry per distinct triple term
+  IdTable triple_table;               // positions in `triple_terms`, keyed by the triple
+  std::string label_buffer;           // scratch for blank-node keys and labels
+  BlankKeys blank_keys;               // serial number per blank-node key
 
   TermStore() = default;
   TermStore(TermStore&&) noexcept = default;
@@ -67,6 +67,35 @@ TermStore clone_store(const TermStore& store);
 
 // The id of `text`, appended when new.
 StringId intern_str(TermStore& store, std::string_view text);
+
+// A text with its hash, computed ahead of interning (possibly on another thread) by
+// `text_hash` with the store's `string_seed`. The hashed forms of the interning calls
+// give exactly the ids of the plain forms; they only save the hashing and let the caller
+// prefetch the table slots of terms it will intern soon.
+struct HashedText {
+  std::string_view text;
+  uint32_t hash = 0;
+};
+inline uint64_t string_seed(const TermStore& store);
+uint32_t text_hash(uint64_t string_seed, std::string_view text);
+inline HashedText hashed(const TermStore& store, std::string_view text) {
+  return {text, text_hash(string_seed(store), text)};
+}
+StringId intern_str(TermStore& store, HashedText text);
+TermId intern_literal(TermStore& store, HashedText lexical, HashedText datatype,
+                      std::optional<HashedText> language, std::optional<Direction> direction);
+// The last step of intern_literal: the record of a literal whose parts are interned
+// (lexical form `lexical`, datatype IRI `datatype`, language tag `language` or NO_STRING),
+// found or added. The hashes are those of the texts (the IRI's for the datatype); that
+// of the language is ignored without a language.
+TermId intern_literal_record(TermStore& store, StringId lexical, uint32_t lexical_hash,
+                             TermId datatype, uint32_t datatype_hash, StringId language,
+                             uint32_t language_hash, std::optional<Direction> direction);
+// Brings into cache the table slots that interning the text, or the literal, will probe
+// first. Changes nothing.
+void prefetch_str(const TermStore& store, uint32_t hash);
+void prefetch_literal(const TermStore& store, uint32_t lexical, uint32_t datatype,
+                      std::optional<uint32_t> language, std::optional<Direction> direction);
 
 // The id of `text` when interned.
 std::optional<StringId> find_str(const TermStore& store, std::string_view text);
@@ -97,6 +126,8 @@ std::optional<TermId> find_term(const TermStore& store, const rdf::RdfTerm& term
 
 // The IRI and literal part of find_term; none for blank nodes and triple terms.
 std::optional<TermId> find_iri_or_literal(const TermStore& store, const rdf::RdfTerm& term);
+
+inline uint64_t string_seed(const TermStore& store) { return store.string_table.seed(); }
 
 // Reads. They take only ids this store (or the store it was cloned from) gave out.
 inline const Term& term_record(const TermStore& store, TermId id) { return store.terms[id]; }

@@ -64,28 +64,14 @@ Error wrap_parse_error(std::string_view base_iri, const rdf::io::SyntaxError& er
 
 void StatementInterner::add(const rdf::RdfTerm& subject, const rdf::RdfTerm& predicate,
                             const rdf::RdfTerm& object) {
-  // Repeating a look-up of a term already interned changes nothing in the store,
-  // so the cached ids give exactly the ids and order of interning every time.
-  TermId s;
-  if (last_subject_ && *last_subject_ == subject) {
-    s = last_subject_id_;
-  } else {
-    s = intern_term(store_, subject, scope_);
-    last_subject_ = subject;
-    last_subject_id_ = s;
-  }
   if (!predicate.is_iri()) internal_failure("a parser gave a predicate that is not an IRI");
-  const std::string& p_text = predicate.iri().text;
-  TermId p;
-  if (last_predicate_id_ != NO_TERM && last_predicate_ == p_text) {
-    p = last_predicate_id_;
-  } else {
-    p = term_for_string(store_, intern_str(store_, p_text), false);
-    last_predicate_ = p_text;
-    last_predicate_id_ = p;
-  }
-  TermId o = intern_term(store_, object, scope_);
-  triples_.push_back(Triple{s, p, o});
+  recorder_.add(subject, predicate, object);
+  if (batch_.terms.size() >= BATCH_RECORDS) flush();
+}
+
+void StatementInterner::flush() {
+  merger_.merge(batch_, scope_);
+  recorder_.clear();
 }
 
 std::expected<void, Error> parse_text(std::string_view text, RdfFormat format,
@@ -98,6 +84,7 @@ std::expected<void, Error> parse_text(std::string_view text, RdfFormat format,
   auto result = parser.text(text, base_iri,
                             [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
                                 const rdf::RdfTerm*) { interner.add(s, p, o); });
+  interner.flush();
   if (!result) return std::unexpected(wrap_parse_error(base_iri, result.error()));
   return {};
 }
@@ -113,6 +100,7 @@ std::expected<void, Error> parse_reader(Reader reader, RdfFormat format, std::st
       parser.reader(reader, base_iri,
                     [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
                         const rdf::RdfTerm*) { interner.add(s, p, o); });
+  interner.flush();
   if (!result) return std::unexpected(wrap_parse_error(base_iri, result.error()));
   return {};
 }

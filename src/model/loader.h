@@ -24,6 +24,7 @@
 #include "src/model/interner.h"
 #include "src/model/syntax_names.h"
 #include "src/model/term.h"
+#include "src/model/term_batch.h"
 
 namespace shacl {
 
@@ -43,30 +44,23 @@ std::expected<void, Error> check_base_iri(std::string_view base_iri);
 // Parse, both "{base}: {message}".
 Error wrap_parse_error(std::string_view base_iri, const rdf::io::SyntaxError& error);
 
-// Interns one statement: subject, predicate (as an IRI), object, in that order,
-// and appends the Triple. Keeps the last subject and predicate ids so that runs
-// of statements about one subject skip their look-ups.
+// Interns statements: subject, predicate (as an IRI), object, in that order, and
+// appends each Triple. Statements are recorded and interned in batches (so that the
+// table slots of coming terms can be fetched ahead); `flush` interns what is left and
+// must be called when the parse ends, whether it succeeded or not.
 class StatementInterner {
  public:
   StatementInterner(TermStore& store, std::vector<Triple>& triples, uint32_t blank_scope)
-      : store_(store), triples_(triples), scope_(blank_scope) {}
+      : recorder_(batch_, string_seed(store)), merger_(store, triples), scope_(blank_scope) {}
 
   void add(const rdf::RdfTerm& subject, const rdf::RdfTerm& predicate, const rdf::RdfTerm& object);
-  void set_scope(uint32_t blank_scope) {
-    scope_ = blank_scope;
-    last_subject_.reset();
-  }
+  void flush();
 
  private:
-  TermStore& store_;
-  std::vector<Triple>& triples_;
+  TermBatch batch_;
+  TermRecorder recorder_;
+  TermMerger merger_;
   uint32_t scope_;
-  // The last subject and predicate seen and their ids (subject only when an IRI or a
-  // blank node of the current scope).
-  std::optional<rdf::RdfTerm> last_subject_;
-  TermId last_subject_id_ = NO_TERM;
-  std::string last_predicate_;
-  TermId last_predicate_id_ = NO_TERM;
 };
 
 }  // namespace shacl

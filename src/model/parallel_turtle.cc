@@ -89,150 +89,6 @@ size_t string_end(std::string_view text, size_t i) {
   return std::string_view::npos;
 }
 
-// Fills a ChunkTerms from the parser's statements.
-class ChunkRecorder {
- public:
-  explicit ChunkRecorder(ChunkTerms& out) : out_(out) {}
-
-  void add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o) {
-    if (have_previous_ && s == previous_subject_) {
-      out_.terms.push_back({0, 0, 0, ChunkTermKind::SameAsBefore});
-    } else {
-      record(s);
-      previous_subject_ = s;
-    }
-    if (have_previous_ && p == previous_predicate_) {
-      out_.terms.push_back({0, 0, 0, ChunkTermKind::SameAsBefore});
-    } else {
-      record(p);
-      previous_predicate_ = p;
-    }
-    have_previous_ = true;
-    record(o);
-  }
-
- private:
-  void record(const rdf::RdfTerm& t) {
-    ChunkTerm term;
-    term.offset = out_.text.size();
-    if (t.is_iri()) {
-      term.kind = ChunkTermKind::Iri;
-      term.first = append(t.iri().text);
-    } else if (t.is_blank()) {
-      term.kind = ChunkTermKind::Blank;
-      term.first = append(t.blank().label);
-    } else if (t.is_literal()) {
-      const rdf::Literal& l = t.literal();
-      term.first = append(l.lexical);
-      if (l.has_language()) {
-        term.kind = !l.direction                          ? ChunkTermKind::Language
-                    : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
-                                                          : ChunkTermKind::LanguageRtl;
-        term.second = append(l.language);
-      } else if (l.datatype.empty()) {
-        term.kind = ChunkTermKind::Simple;
-      } else {
-        term.kind = ChunkTermKind::Typed;
-        term.second = append(l.datatype);
-      }
-    } else {
-      term.kind = ChunkTermKind::Triple;
-      term.offset = out_.triple_terms.size();
-      out_.triple_terms.push_back(t);
-      out_.terms.push_back(term);
-      return;
-    }
-    // A term met recently is recorded as a reference to its first record.
-    std::string_view text(out_.text.data() + term.offset, term.first + term.second);
-    uint64_t hash = hash_text(static_cast<uint64_t>(term.kind) + 1, text);
-    uint32_t& slot = recent_[hash & (RECENT - 1)];
-    uint32_t index = static_cast<uint32_t>(out_.terms.size());
-    if (slot != NO_RECORD) {
-      const ChunkTerm& seen = out_.terms[slot];
-      if (seen.kind == term.kind && seen.first == term.first && seen.second == term.second &&
-          std::string_view(out_.text.data() + seen.offset, seen.first + seen.second) == text) {
-        out_.text.resize(term.offset);
-        out_.terms.push_back({slot, 0, 0, ChunkTermKind::Earlier});
-        return;
-      }
-    }
-    slot = index;
-    out_.terms.push_back(term);
-  }
-
-  static constexpr size_t RECENT = 4096;
-  static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
-  std::vector<uint32_t> recent_ = std::vector<uint32_t>(RECENT, NO_RECORD);
-
-  uint32_t append(const std::string& text) {
-    if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
-    out_.text += text;
-    return static_cast<uint32_t>(text.size());
-  }
-
-  ChunkTerms& out_;
-  bool have_previous_ = false;
-  rdf::RdfTerm previous_subject_, previous_predicate_;
-};
-
-// Interns the terms of a chunk's records in order, as the one-thread road would.
-class ChunkMerger {
- public:
-  ChunkMerger(TermStore& store, std::vector<Triple>& triples) : store_(store), triples_(triples) {}
-
-  void merge(const ChunkTerms& chunk, uint32_t scope) {
-    triples_.reserve(triples_.size() + chunk.terms.size() / 3);
-    record_ids_.resize(chunk.terms.size());
-    TermId ids[3] = {NO_TERM, NO_TERM, NO_TERM};
-    for (size_t i = 0; i + 2 < chunk.terms.size(); i += 3) {
-      for (size_t k = 0; k < 3; ++k) {
-        const ChunkTerm& term = chunk.terms[i + k];
-        if (term.kind == ChunkTermKind::Earlier) {
-          ids[k] = record_ids_[term.offset];
-        } else if (term.kind != ChunkTermKind::SameAsBefore) {
-          ids[k] = intern(chunk, term, scope);
-        }
-        record_ids_[i + k] = ids[k];
-      }
-      triples_.push_back(Triple{ids[0], ids[1], ids[2]});
-    }
-  }
-
- private:
-  TermId intern(const ChunkTerms& chunk, const ChunkTerm& term, uint32_t scope) {
-    std::string_view first(chunk.text.data() + term.offset, term.first);
-    std::string_view second(chunk.text.data() + term.offset + term.first, term.second);
-    switch (term.kind) {
-      case ChunkTermKind::Iri:
-        return intern_iri(store_, first);
-      case ChunkTermKind::Blank:
-        std::get<rdf::BlankNode>(blank_.value).label.assign(first);
-        return intern_term(store_, blank_, scope);
-      case ChunkTermKind::Simple:
-        return intern_literal(store_, first, rdf::XSD_STRING, std::nullopt, std::nullopt);
-      case ChunkTermKind::Language:
-        return intern_literal(store_, first, rdf::RDF_LANG_STRING, second, std::nullopt);
-      case ChunkTermKind::LanguageLtr:
-        return intern_literal(store_, first, rdf::RDF_DIR_LANG_STRING, second, rdf::Direction::Ltr);
-      case ChunkTermKind::LanguageRtl:
-        return intern_literal(store_, first, rdf::RDF_DIR_LANG_STRING, second, rdf::Direction::Rtl);
-      case ChunkTermKind::Typed:
-        return intern_literal(store_, first, second, std::nullopt, std::nullopt);
-      case ChunkTermKind::Triple:
-        return intern_term(store_, chunk.triple_terms[term.offset], scope);
-      case ChunkTermKind::SameAsBefore:
-      case ChunkTermKind::Earlier:
-        break;
-    }
-    internal_failure("a chunk term without a kind");
-  }
-
-  TermStore& store_;
-  std::vector<Triple>& triples_;
-  std::vector<TermId> record_ids_;  // per record of the chunk, its term
-  rdf::RdfTerm blank_{rdf::BlankNode{}};
-};
-
 }  // namespace
 
 std::optional<StatementSplit> split_turtle_statements(std::string_view text) {
@@ -352,7 +208,7 @@ std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
 
 std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,
                                              std::string_view text, std::string_view prologue,
-                                             std::string_view base_iri) {
+                                             std::string_view base_iri, uint64_t string_seed) {
   std::vector<ChunkResult> results(chunks.size());
   tbb::parallel_for(size_t{0}, chunks.size(), [&](size_t k) {
     std::string chunk_text;
@@ -364,19 +220,18 @@ std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks
       return;
     }
     ChunkTerms result;
-    // Room for the usual expansion of prefixed names and for about one term per
-    // eight bytes, so that the buffers are not copied while they grow (pages not
-    // written to cost nothing).
-    size_t bytes = chunks[k].end - chunks[k].start;
-    result.text.reserve(bytes * 3);
-    result.terms.reserve(bytes / 8);
-    ChunkRecorder recorder(result);
+    TermBatch batch;
+    TermRecorder recorder(batch, string_seed);
     rdf::io::TurtleWatch watch{prologue.size()};
     auto parsed = rdf::io::parse_turtle(
         chunk_text, base_iri,
         [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
-            const rdf::RdfTerm*) { recorder.add(s, p, o); },
+            const rdf::RdfTerm*) {
+          recorder.add(s, p, o);
+          if (batch.terms.size() >= BATCH_RECORDS) result.batches.push_back(recorder.take());
+        },
         watch);
+    if (!batch.terms.empty()) result.batches.push_back(recorder.take());
     result.directive_in_body = watch.directive_seen;
     if (!parsed) {
       results[k] = std::unexpected(wrap_parse_error(base_iri, parsed.error()));
@@ -416,7 +271,8 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   }
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return one_thread();
-  auto results = parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri);
+  auto results = parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri,
+                                     string_seed(store));
   for (const ChunkResult& result : results) {
     if (result && result->directive_in_body) return one_thread();
   }
@@ -426,11 +282,12 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
 std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
                                                uint32_t blank_scope, TermStore& store,
                                                std::vector<Triple>& triples) {
-  ChunkMerger merger(store, triples);
+  TermMerger merger(store, triples);
   for (size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) return std::unexpected(results[k].error());
-    merger.merge(*results[k],
-                 static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
+    for (const TermBatch& batch : results[k]->batches) {
+      merger.merge(batch, static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
+    }
     results[k] = ChunkTerms();
   }
   return {};

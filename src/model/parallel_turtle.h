@@ -29,6 +29,7 @@
 #include "src/model/error.h"
 #include "src/model/interner.h"
 #include "src/model/term.h"
+#include "src/model/term_batch.h"
 
 namespace shacl {
 
@@ -66,47 +67,21 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text);
 std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
                                             std::span<const size_t> ends, unsigned threads);
 
-// A chunk's statements, compactly: three term records per triple, their texts
-// back to back in one string. A subject or predicate equal to the one of the
-// triple before, and a term equal to a recent one, are recorded as such, so the
-// merge reuses their ids: interning a term again changes nothing, so this gives
-// exactly the ids of interning every occurrence, with fewer store look-ups.
-enum class ChunkTermKind : uint8_t {
-  Iri,           // text: the IRI
-  Blank,         // text: the label
-  Simple,        // text: the lexical form
-  Language,      // text: the lexical form, then the language tag
-  LanguageLtr,   // the same, direction ltr
-  LanguageRtl,   // the same, direction rtl
-  Typed,         // text: the lexical form, then the datatype IRI
-  Triple,        // `offset` is a position in `triple_terms`
-  SameAsBefore,  // the term at this place of the triple before
-  Earlier,       // the term of record number `offset` of this chunk
-};
-
-struct ChunkTerm {
-  uint64_t offset = 0;  // start of the first text in ChunkTerms::text
-  uint32_t first = 0;   // length of the first text
-  uint32_t second = 0;  // length of the second text, which follows the first
-  ChunkTermKind kind = ChunkTermKind::Iri;
-};
-
+// A chunk's statements as recorded on a worker (see term_batch.h), in batches.
 struct ChunkTerms {
   bool directive_in_body = false;  // a directive the statement scan did not see
-  std::string text;
-  std::vector<ChunkTerm> terms;  // subject, predicate, object of each triple
-  std::vector<rdf::RdfTerm> triple_terms;
+  std::vector<TermBatch> batches;
 };
-
 using ChunkResult = std::expected<ChunkTerms, Error>;
 
-// Parses every chunk after the prologue on the worker pool; results in chunk order.
+// Parses every chunk after the prologue on the worker pool; results in chunk order,
+// their texts hashed under `string_seed` (that of the store they will be merged into).
 // A chunk whose own text turns out to hold a directive (one the statement scan
 // took for part of a data statement, such as "... .@base <x> .") is marked, and
 // the load then falls back to one thread, since later chunks were parsed without it.
 std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,
                                              std::string_view text, std::string_view prologue,
-                                             std::string_view base_iri);
+                                             std::string_view base_iri, uint64_t string_seed);
 
 // Interns the chunks' terms in chunk order, chunk k under the scope
 // (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, and appends their triples; the

@@ -5,12 +5,20 @@
 #include <cstring>
 
 #include "src/model/error.h"
+#include "src/model/huge_pages.h"
 
 namespace shacl {
 
 namespace {
 constexpr uint64_t FIRST_BLOCK = 4096;
+
+std::unique_ptr<char[], ArenaBlockRelease> new_block(uint64_t capacity) {
+  return std::unique_ptr<char[], ArenaBlockRelease>(static_cast<char*>(allocate_big(capacity)),
+                                                    ArenaBlockRelease{capacity});
 }
+}  // namespace
+
+void ArenaBlockRelease::operator()(char* p) const { free_big(p, bytes); }
 
 TextArena::TextArena(const TextArena& other) { *this = other; }
 
@@ -21,7 +29,7 @@ TextArena& TextArena::operator=(const TextArena& other) {
   blocks_.reserve(other.blocks_.size());
   for (const Block& b : other.blocks_) {
     Block copy;
-    copy.data = std::make_unique_for_overwrite<char[]>(b.capacity);
+    copy.data = new_block(b.capacity);
     copy.start = b.start;
     copy.capacity = b.capacity;
     copy.used = b.used;
@@ -42,7 +50,7 @@ void TextArena::add_block(uint64_t min_capacity) {
   if (!blocks_.empty()) {
     const Block& last = blocks_.back();
     start = ((last.start + last.capacity + SLOT_SIZE - 1) >> SLOT_BITS) << SLOT_BITS;
-    capacity = std::min(last.capacity * 2, SLOT_SIZE);
+    capacity = std::min(last.capacity * 2, MAX_BLOCK);
   }
   capacity = std::max(capacity, min_capacity);
   // Lengths are 32-bit too, so one text holds less than 4 GiB.
@@ -51,7 +59,7 @@ void TextArena::add_block(uint64_t min_capacity) {
   }
   capacity = std::min(capacity, LIMIT - start);
   Block block;
-  block.data = std::make_unique_for_overwrite<char[]>(capacity);
+  block.data = new_block(capacity);
   block.start = start;
   block.capacity = capacity;
   uint64_t first = start >> SLOT_BITS;

@@ -14,17 +14,25 @@ struct Span {
   uint32_t length = 0;
 };
 
+// Frees an arena block of `bytes` bytes.
+struct ArenaBlockRelease {
+  uint64_t bytes = 0;
+  void operator()(char* p) const;
+};
+
 // Texts are appended back to back into blocks that never move, so a view returned by
 // `view` stays valid for the arena's whole life, whatever is appended later. Offsets
-// form one 32-bit address space of 1 MiB slots: a text never straddles a slot unless it
-// is larger than a slot, in which case it gets a block of its own spanning several
-// slots. At most 4 GiB of offsets are available; appending past them is an internal
-// failure. Copying copies every text (the copy owns its own blocks).
+// form one 32-bit address space of 1 MiB slots; a block starts at a slot boundary and
+// may span several slots (blocks double up to MAX_BLOCK, and a text larger than that
+// gets a block of its own), and a text never straddles two blocks. At most 4 GiB of
+// offsets are available; appending past them is an internal failure. Copying copies
+// every text (the copy owns its own blocks).
 class TextArena {
  public:
   static constexpr uint32_t SLOT_BITS = 20;
   static constexpr uint64_t SLOT_SIZE = uint64_t{1} << SLOT_BITS;
   static constexpr uint64_t LIMIT = uint64_t{1} << 32;
+  static constexpr uint64_t MAX_BLOCK = 16 * SLOT_SIZE;
 
   TextArena() = default;
   TextArena(const TextArena& other);
@@ -44,7 +52,7 @@ class TextArena {
 
  private:
   struct Block {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], ArenaBlockRelease> data;
     uint64_t start = 0;     // offset of the first byte
     uint64_t capacity = 0;  // bytes
     uint64_t used = 0;      // bytes

@@ -17,12 +17,9 @@
 namespace shacl::python {
 
 std::expected<InferenceMode, PendingException> check_inference(std::string_view name,
-                                                               const ShapeSet& shape_set) {
+                                                               const ShapeSet&) {
   auto mode = parse_inference_mode(name);
   if (!mode) return std::unexpected(make_value_error(std::move(mode.error())));
-  if (rules_unsupported(*mode, shape_set)) {
-    return std::unexpected(make_not_implemented_error(std::string(RULES_NOT_SUPPORTED)));
-  }
   return *mode;
 }
 

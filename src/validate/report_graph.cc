@@ -138,6 +138,9 @@ rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool
                                  bool allow_warnings, const ReportSource& source) {
   const Vocabulary& v = source.vocabulary;
   rdf::RdfGraph graph;
+  // About nine triples per result: links, type, focus node, severity, component, value, shape,
+  // path and a message.
+  graph.reserve(3 + 9 * results.size());
   ReportWriter writer(source, graph);
   RdfTerm report = writer.new_result_node();
   writer.insert(report, v.rdf_type, writer.term(v.sh_ValidationReport));

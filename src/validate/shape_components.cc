@@ -9,7 +9,7 @@ namespace shacl {
 namespace {
 
 // The most verdicts a context keeps.
-constexpr size_t MAX_VERDICTS = size_t{1} << 22;
+constexpr size_t MAX_VERDICTS = size_t{1} << 20;
 
 // conforms_to for one node. Without a recursion guard the verdict of (shape, node) is the same
 // wherever it is asked, so it is kept and reused; a reuse must leave room for as many nested

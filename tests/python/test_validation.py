@@ -65,17 +65,15 @@ def test_inference_modes(shapes, inference, nodes):
     assert len(shapes.validate_turtle(DATA, inference=inference)) == nodes
 
 
-def test_rules_modes_refuse_shapes_with_rules(tmp_path):
+def test_rules_modes_apply_the_rules():
     with_rules = shacl.Shapes.from_turtle(SHAPES + """
 ex:NamedShape sh:rule [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:name ;
     sh:object "x" ] .
 """)
+    # The rule names every ex:Named node before validation; without it two have no name.
     for inference in ("rules", "rules-iterated"):
-        with pytest.raises(NotImplementedError) as info:
-            with_rules.validate_turtle(DATA, inference=inference)
-        assert info.value.args == ("SHACL rules are not supported yet",)
-        with pytest.raises(NotImplementedError):
-            with_rules.validate_file(tmp_path / "absent.ttl", inference=inference)
+        assert len(with_rules.validate_turtle(DATA, inference=inference)) == 0
+    assert len(with_rules.validate_turtle(DATA, inference="none")) == 2
     assert len(with_rules.validate_turtle(DATA, inference="rdfs")) == 3
     deactivated = shacl.Shapes.from_turtle(SHAPES + """
 ex:NamedShape sh:rule [ a sh:TripleRule ; sh:deactivated true ; sh:subject sh:this ;

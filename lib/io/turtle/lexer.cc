@@ -129,7 +129,11 @@ bool Lexer::check_absolute_iri(size_t at, std::string_view iri) {
 }
 
 bool Lexer::check_language(size_t at, std::string_view tag) {
-  if (is_well_formed_language_tag(tag)) return true;
+  if (!tag.empty() && tag == checked_language_) return true;
+  if (is_well_formed_language_tag(tag)) {
+    checked_language_.assign(tag);
+    return true;
+  }
   return fail(at, str_cat("invalid language tag '", tag, "'"));
 }
 
@@ -161,10 +165,14 @@ void Lexer::skip_comment() {
 
 void Lexer::skip_ws() {
   while (true) {
-    int c = in.at(in.pos);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      ++in.pos;
-    } else if (c == '#') {
+    const char* d = in.data();
+    size_t end = in.end();
+    size_t p = in.pos;
+    while (p < end && (d[p] == ' ' || d[p] == '\t' || d[p] == '\n' || d[p] == '\r')) ++p;
+    in.pos = p;
+    if (p == end) {
+      if (!in.more()) return;
+    } else if (d[p] == '#') {
       skip_comment();
       if (failed()) return;
     } else {
@@ -468,7 +476,26 @@ bool Lexer::PN_PREFIX(std::string& out) {
   return true;
 }
 
-bool Lexer::PN_LOCAL(std::string& out) {
+bool Lexer::PN_LOCAL(std::string& out, bool& plain) {
+  // The common case first: ASCII name characters and dots, ended by a byte that ends
+  // the name in the general loop below as well; trailing dots are given back.
+  plain = false;
+  {
+    const char* d = in.data();
+    size_t end = in.end();
+    size_t p = in.pos;
+    if (p < end && ASCII_PN_CHARS[static_cast<unsigned char>(d[p])] && d[p] != '-') {
+      while (p < end && (ASCII_PN_CHARS[static_cast<unsigned char>(d[p])] || d[p] == '.')) ++p;
+      unsigned char stop = p < end ? static_cast<unsigned char>(d[p]) : 0;
+      if (p < end && stop != ':' && stop != '\\' && stop != '%' && stop < 0x80) {
+        while (d[p - 1] == '.') --p;
+        out.append(d + in.pos, p - in.pos);
+        in.pos = p;
+        plain = true;
+        return true;
+      }
+    }
+  }
   // Tracks where the name could end (after a character other than '.') and
   // the length of `out` at that point, so trailing dots can be given back.
   size_t base_len = out.size();

@@ -49,7 +49,8 @@ class Lexer {
   // PN_PREFIX (possibly empty), at its first byte; the ':' is not read.
   bool PN_PREFIX(std::string& out);
   // PN_LOCAL, just after the ':', unescaped and appended to `out` (may be empty).
-  bool PN_LOCAL(std::string& out);
+  // `plain` tells whether the name was only ASCII letters, digits, '_', '-' and '.'.
+  bool PN_LOCAL(std::string& out, bool& plain);
   // INTEGER, DECIMAL or DOUBLE at a sign, digit or '.'; sets the datatype IRI.
   bool NumericLiteral(std::string& out, std::string_view& datatype);
 
@@ -93,6 +94,8 @@ class Lexer {
   std::optional<SyntaxError> error_;
   // Recently checked IRIs, direct-mapped by a cheap hash of the text.
   std::string checked_[64];
+  // The language tag found well-formed last.
+  std::string checked_language_;
 };
 
 }  // namespace rdf::io

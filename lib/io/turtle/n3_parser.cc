@@ -9,9 +9,8 @@
 
 #include "lib/io/turtle/input.h"
 #include "lib/io/turtle/lexer.h"
-#include "lib/iri/iri.h"
+#include "lib/io/turtle/term_reader.h"
 #include "lib/util/str_cat.h"
-#include "lib/util/string_hash.h"
 
 namespace rdf::io {
 namespace {
@@ -22,8 +21,6 @@ constexpr std::string_view OWL_SAME_AS = "http://www.w3.org/2002/07/owl#sameAs";
 constexpr std::string_view LOG_IMPLIES = "http://www.w3.org/2000/10/swap/log#implies";
 constexpr std::string_view LOG_IMPLIED_BY = "http://www.w3.org/2000/10/swap/log#impliedBy";
 
-constexpr int MAX_N3_NESTING = 1000;
-
 // A verb: its predicate and whether subject and object swap places.
 struct Verb {
   RdfTerm predicate;
@@ -32,14 +29,14 @@ struct Verb {
 
 class N3Parser {
  public:
-  N3Parser(Input& input, std::string_view base) : in_(input), lex_(input), base_(base) {}
+  N3Parser(Input& input, std::string_view base) : r_(input, base, true), in_(r_.in), lex_(r_.lex) {}
 
   std::expected<void, SyntaxError> parse(StatementSink sink) {
     sink_ = &sink;
     lex_.skip_bom();
     while (true) {
-      skip_ws();
-      if (lex_.failed() || peek() < 0) break;
+      r_.skip_ws();
+      if (lex_.failed() || r_.peek() < 0) break;
       if (!statement()) break;
       in_.statement_done();
     }
@@ -50,28 +47,6 @@ class N3Parser {
 
  private:
   // ---- helpers ----
-
-  void skip_ws() { lex_.skip_ws(); }
-  int peek() { return in_.peek(); }
-  int peek_at(size_t k) { return in_.at(in_.pos + k); }
-
-  bool expected(std::string_view what) {
-    if (lex_.failed()) return false;
-    if (peek() < 0) return lex_.fail_eof(what);
-    return lex_.fail_here(str_cat("expected ", what, ", found ", lex_.describe(in_.pos)));
-  }
-
-  bool expect_char(char c, std::string_view what) {
-    skip_ws();
-    if (peek() != c) return expected(what);
-    ++in_.pos;
-    return true;
-  }
-
-  bool enter(int depth) {
-    if (depth <= MAX_N3_NESTING) return true;
-    return lex_.fail_here(str_cat("nesting deeper than ", MAX_N3_NESTING, " levels"));
-  }
 
   // True when the byte at `at` may continue a name (so a keyword ends before it).
   bool continues_name(size_t at) {
@@ -89,7 +64,7 @@ class N3Parser {
   // The keyword `word` (case-sensitive), optionally after '@', not followed by a
   // name character; consumed when found.
   bool keyword(std::string_view word) {
-    size_t at = in_.pos + (peek() == '@' ? 1 : 0);
+    size_t at = in_.pos + (r_.peek() == '@' ? 1 : 0);
     for (size_t i = 0; i < word.size(); ++i) {
       if (in_.at(at + i) != static_cast<unsigned char>(word[i])) return false;
     }
@@ -107,22 +82,11 @@ class N3Parser {
     return true;
   }
 
-  bool at_blank_label() { return peek() == '_' && peek_at(1) == ':'; }
-
-  bool at_name_start() {
-    int c = peek();
-    if (c == ':') return true;
-    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    size_t length;
-    int32_t cp = lex_.code_point(in_.pos, length);
-    return cp >= 0 && is_pn_chars_base(cp);
-  }
-
   // ---- statements ----
 
   // n3Doc ::= ((n3Statement '.') | sparqlDirective)*
   bool statement() {
-    if (peek() == '@') {
+    if (r_.peek() == '@') {
       size_t at = in_.pos;
       size_t end = at + 1;
       while (true) {
@@ -134,7 +98,7 @@ class N3Parser {
       if (word == "prefix" || word == "base") {
         in_.pos = end;
         if (!(word == "prefix" ? prefix_directive() : base_directive())) return false;
-        return expect_char('.', "'.' after the directive");
+        return r_.expect_char('.', "'.' after the directive");
       }
       if (word == "forAll" || word == "forSome") {
         return lex_.fail(at,
@@ -153,38 +117,18 @@ class N3Parser {
       return base_directive();
     }
     if (!triples()) return false;
-    return expect_char('.', "'.' at the end of the statement");
+    return r_.expect_char('.', "'.' at the end of the statement");
   }
 
-  bool prefix_directive() {
-    skip_ws();
-    std::string name;
-    if (!lex_.PN_PREFIX(name)) return false;
-    if (peek() != ':') return expected("a prefix name ending in ':'");
-    ++in_.pos;
-    skip_ws();
-    if (peek() != '<') return expected("an IRI in angle brackets");
-    std::string namespace_iri;
-    if (!IRIREF(namespace_iri)) return false;
-    prefixes_[name] = std::move(namespace_iri);
-    return true;
-  }
-
-  bool base_directive() {
-    skip_ws();
-    if (peek() != '<') return expected("an IRI in angle brackets");
-    std::string new_base;
-    if (!IRIREF(new_base)) return false;
-    base_ = std::move(new_base);
-    return true;
-  }
+  bool prefix_directive() { return r_.prefix_directive(); }
+  bool base_directive() { return r_.base_directive(); }
 
   // triples ::= subject predicateObjectList?
   bool triples() {
     auto subject = expression(0);
     if (!subject) return false;
-    skip_ws();
-    if (peek() == '.') return true;
+    r_.skip_ws();
+    if (r_.peek() == '.') return true;
     return predicateObjectList(*subject, 0);
   }
 
@@ -192,20 +136,20 @@ class N3Parser {
   bool predicateObjectList(const RdfTerm& subject, int depth) {
     if (!verb_and_objects(subject, depth)) return false;
     while (true) {
-      skip_ws();
-      if (peek() != ';') return !lex_.failed();
-      while (peek() == ';') {
+      r_.skip_ws();
+      if (r_.peek() != ';') return !lex_.failed();
+      while (r_.peek() == ';') {
         ++in_.pos;
-        skip_ws();
+        r_.skip_ws();
       }
-      int c = peek();
+      int c = r_.peek();
       if (c == '.' || c == ']' || c == '}' || c < 0) return !lex_.failed();
       if (!verb_and_objects(subject, depth)) return false;
     }
   }
 
   bool verb_and_objects(const RdfTerm& subject, int depth) {
-    skip_ws();
+    r_.skip_ws();
     size_t at = in_.pos;
     auto v = verb(depth);
     if (!v) return false;
@@ -214,15 +158,15 @@ class N3Parser {
     }
     // objectList ::= object (',' object)*
     while (true) {
-      skip_ws();
+      r_.skip_ws();
       size_t object_at = in_.pos;
       auto o = expression(depth);
       if (!o) return false;
       bool ok = v->inverse ? emit(*o, v->predicate, subject, object_at)
                            : emit(subject, v->predicate, *o, object_at);
       if (!ok) return false;
-      skip_ws();
-      if (peek() != ',') return !lex_.failed();
+      r_.skip_ws();
+      if (r_.peek() != ',') return !lex_.failed();
       ++in_.pos;
     }
   }
@@ -230,8 +174,8 @@ class N3Parser {
   // verb ::= predicate | 'a' | 'has' expression | 'is' expression 'of' | '=' | '<=' | '=>'
   // predicate ::= expression | '<-' expression
   std::optional<Verb> verb(int depth) {
-    int c = peek();
-    if (c == '=' && peek_at(1) == '>') {
+    int c = r_.peek();
+    if (c == '=' && r_.peek_at(1) == '>') {
       in_.pos += 2;
       return Verb{make_iri(std::string(LOG_IMPLIES))};
     }
@@ -239,31 +183,31 @@ class N3Parser {
       ++in_.pos;
       return Verb{make_iri(std::string(OWL_SAME_AS))};
     }
-    if (c == '<' && peek_at(1) == '=') {
+    if (c == '<' && r_.peek_at(1) == '=') {
       in_.pos += 2;
       return Verb{make_iri(std::string(LOG_IMPLIED_BY))};
     }
-    if (c == '<' && peek_at(1) == '-') {
+    if (c == '<' && r_.peek_at(1) == '-') {
       in_.pos += 2;
-      skip_ws();
+      r_.skip_ws();
       auto p = expression(depth);
       if (!p) return std::nullopt;
       return Verb{std::move(*p), true};
     }
     if (keyword("a")) return Verb{make_iri(str_cat(RDF, "type"))};
     if (keyword("has")) {
-      skip_ws();
+      r_.skip_ws();
       auto p = expression(depth);
       if (!p) return std::nullopt;
       return Verb{std::move(*p)};
     }
     if (keyword("is")) {
-      skip_ws();
+      r_.skip_ws();
       auto p = expression(depth);
       if (!p) return std::nullopt;
-      skip_ws();
+      r_.skip_ws();
       if (!keyword("of")) {
-        expected("'of' after 'is' and a predicate");
+        r_.expected("'of' after 'is' and a predicate");
         return std::nullopt;
       }
       return Verb{std::move(*p), true};
@@ -276,13 +220,13 @@ class N3Parser {
   // expression ::= path    path ::= pathItem (('!' path) | ('^' path))?
   // Resolved left to right: each step makes a new blank node.
   std::optional<RdfTerm> expression(int depth) {
-    if (!enter(depth)) return std::nullopt;
+    if (!r_.enter(depth)) return std::nullopt;
     auto current = pathItem(depth);
     if (!current) return std::nullopt;
     while (true) {
-      int c = peek();
+      int c = r_.peek();
       bool forward = c == '!';
-      if (!forward && !(c == '^' && peek_at(1) != '^')) return current;
+      if (!forward && !(c == '^' && r_.peek_at(1) != '^')) return current;
       ++in_.pos;
       size_t at = in_.pos;
       auto predicate = pathItem(depth);
@@ -298,7 +242,7 @@ class N3Parser {
   // pathItem ::= iri | blankNode | quickVar | collection | blankNodePropertyList
   //            | iriPropertyList | literal | formula
   std::optional<RdfTerm> pathItem(int depth) {
-    int c = peek();
+    int c = r_.peek();
     switch (c) {
       case '{':
         lex_.fail_here(
@@ -314,7 +258,7 @@ class N3Parser {
         return collection(depth);
       case '<': {
         std::string text;
-        if (!IRIREF(text)) return std::nullopt;
+        if (!r_.IRIREF(text)) return std::nullopt;
         return make_iri(std::move(text));
       }
       case '"':
@@ -323,59 +267,59 @@ class N3Parser {
       default:
         break;
     }
-    if (at_blank_label()) {
+    if (r_.at_blank_label()) {
       std::string label;
       if (!lex_.BLANK_NODE_LABEL(label)) return std::nullopt;
       return make_blank(std::move(label));
     }
     if ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
-        (c == '.' && peek_at(1) >= '0' && peek_at(1) <= '9')) {
+        (c == '.' && r_.peek_at(1) >= '0' && r_.peek_at(1) <= '9')) {
       Literal lit;
       std::string_view datatype;
       if (!lex_.NumericLiteral(lit.lexical, datatype)) return std::nullopt;
       lit.datatype.assign(datatype);
       return RdfTerm(std::move(lit));
     }
-    if (c == '@' || at_name_start()) {
+    if (c == '@' || r_.at_name_start()) {
       for (std::string_view word : {std::string_view("true"), std::string_view("false")}) {
         if (keyword(word)) {
           return make_typed_literal(std::string(word), std::string(XSD_BOOLEAN));
         }
       }
       if (c == '@') {
-        expected("a term");
+        r_.expected("a term");
         return std::nullopt;
       }
       std::string text;
-      if (!PrefixedName(text)) return std::nullopt;
+      if (!r_.PrefixedName(text)) return std::nullopt;
       return make_iri(std::move(text));
     }
-    expected("a term");
+    r_.expected("a term");
     return std::nullopt;
   }
 
   // '[' followed by ']' (ANON), 'id' iri predicateObjectList? (iriPropertyList), or a
   // predicateObjectList (blankNodePropertyList).
   std::optional<RdfTerm> bracket(int depth) {
-    if (!enter(depth + 1)) return std::nullopt;
+    if (!r_.enter(depth + 1)) return std::nullopt;
     ++in_.pos;  // '['
-    skip_ws();
-    if (peek() == ']') {
+    r_.skip_ws();
+    if (r_.peek() == ']') {
       ++in_.pos;
       return fresh_blank();
     }
     RdfTerm node;
     if (keyword("id")) {
-      skip_ws();
-      if (peek() != '<' && !at_name_start()) {
-        expected("an IRI after 'id'");
+      r_.skip_ws();
+      if (r_.peek() != '<' && !r_.at_name_start()) {
+        r_.expected("an IRI after 'id'");
         return std::nullopt;
       }
       std::string text;
-      if (!iri(text)) return std::nullopt;
+      if (!r_.iri(text)) return std::nullopt;
       node = make_iri(std::move(text));
-      skip_ws();
-      if (peek() == ']') {
+      r_.skip_ws();
+      if (r_.peek() == ']') {
         ++in_.pos;
         return node;
       }
@@ -383,27 +327,27 @@ class N3Parser {
       node = fresh_blank();
     }
     if (!predicateObjectList(node, depth + 1)) return std::nullopt;
-    if (!expect_char(']', "']'")) return std::nullopt;
+    if (!r_.expect_char(']', "']'")) return std::nullopt;
     return node;
   }
 
   // collection ::= '(' object* ')'
   std::optional<RdfTerm> collection(int depth) {
-    if (!enter(depth + 1)) return std::nullopt;
+    if (!r_.enter(depth + 1)) return std::nullopt;
     ++in_.pos;  // '('
     RdfTerm first = make_iri(str_cat(RDF, "first"));
     RdfTerm rest = make_iri(str_cat(RDF, "rest"));
     RdfTerm nil = make_iri(str_cat(RDF, "nil"));
     std::optional<RdfTerm> head, cell;
     while (true) {
-      skip_ws();
-      if (peek() == ')') {
+      r_.skip_ws();
+      if (r_.peek() == ')') {
         ++in_.pos;
         if (cell && !emit(*cell, rest, nil, in_.pos)) return std::nullopt;
         return head ? *head : nil;
       }
-      if (peek() < 0) {
-        expected("')'");
+      if (r_.peek() < 0) {
+        r_.expected("')'");
         return std::nullopt;
       }
       RdfTerm next = fresh_blank();
@@ -420,87 +364,15 @@ class N3Parser {
   // rdfLiteral ::= STRING (LANGTAG | '^^' iri)?
   std::optional<RdfTerm> rdfLiteral() {
     Literal lit;
-    if (!lex_.String(lit.lexical, true)) return std::nullopt;
-    size_t after = in_.pos;
-    skip_ws();
-    int c = peek();
-    if (c == '@') {
-      size_t at = in_.pos + 1;
-      if (!lex_.LANG_DIR(lit.language, lit.direction)) return std::nullopt;
-      if (!lex_.check_language(at, lit.language)) return std::nullopt;
-      return RdfTerm(std::move(lit));
-    }
-    if (c == '^' && peek_at(1) == '^') {
-      in_.pos += 2;
-      skip_ws();
-      if (peek() != '<' && !at_name_start()) {
-        expected("a datatype IRI");
-        return std::nullopt;
-      }
-      size_t at = in_.pos;
-      if (!iri(lit.datatype)) return std::nullopt;
-      if (!lex_.check_datatype(at, lit.datatype)) return std::nullopt;
-      return RdfTerm(std::move(lit));
-    }
-    in_.pos = after;
+    if (!lex_.String(lit.lexical, true) || !r_.literal_suffix(lit)) return std::nullopt;
     return RdfTerm(std::move(lit));
   }
 
-  // iri ::= IRIREF | prefixedName
-  bool iri(std::string& out) {
-    if (peek() == '<') return IRIREF(out);
-    return PrefixedName(out);
-  }
-
-  // IRIREF resolved against the base.
-  bool IRIREF(std::string& out) {
-    size_t at = in_.pos;
-    if (!lex_.IRIREF(raw_)) return false;
-    if (!iri::has_scheme(raw_)) {
-      if (base_.empty()) {
-        return lex_.fail(at, str_cat("relative IRI <", raw_, "> without a base IRI"));
-      }
-      auto ok = iri::check_iri_reference(raw_);
-      if (!ok) return lex_.fail(at, str_cat("invalid IRI <", raw_, ">: ", ok.error()));
-    } else if (!lex_.check_absolute_iri(at, raw_)) {
-      return false;
-    }
-    out.clear();
-    iri::resolve_into(base_, raw_, out);
-    return true;
-  }
-
-  // prefixedName ::= PNAME_LN | PNAME_NS
-  bool PrefixedName(std::string& out) {
-    size_t at = in_.pos;
-    std::string prefix;
-    if (!lex_.PN_PREFIX(prefix)) return false;
-    if (peek() != ':') {
-      if (prefix.empty()) return expected("a prefixed name");
-      return lex_.fail(at, str_cat("expected ':' after the prefix '", prefix, "'"));
-    }
-    ++in_.pos;
-    auto found = prefixes_.find(std::string_view(prefix));
-    if (found != prefixes_.end()) {
-      out.assign(found->second);
-    } else if (prefix.empty() && !base_.empty()) {
-      iri::resolve_into(base_, "#", out);  // N3's default ':' is <#>
-    } else {
-      return lex_.fail(at, str_cat("undefined prefix '", prefix, ":'"));
-    }
-    size_t ns_length = out.size();
-    if (!lex_.PN_LOCAL(out)) return false;
-    if (out.size() != ns_length && !lex_.check_absolute_iri(at, out)) return false;
-    return true;
-  }
-
+  TermReader r_;
   Input& in_;
-  Lexer lex_;
-  std::string base_;
-  StringMap<std::string> prefixes_;
+  Lexer& lex_;
   StatementSink* sink_ = nullptr;
   uint64_t blank_counter_ = 0;
-  std::string raw_;
 };
 
 }  // namespace

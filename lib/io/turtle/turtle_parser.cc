@@ -17,10 +17,9 @@
 #include "lib/io/turtle/input.h"
 #include "lib/io/turtle/lexer.h"
 #include "lib/io/turtle/parsers.h"
+#include "lib/io/turtle/term_reader.h"
 #include "lib/io/turtle/term_slot.h"
-#include "lib/iri/iri.h"
 #include "lib/util/str_cat.h"
-#include "lib/util/string_hash.h"
 
 namespace rdf::io {
 namespace {
@@ -37,10 +36,10 @@ struct Level {
 class TurtleParser {
  public:
   TurtleParser(Input& input, std::string_view base, bool trig)
-      : in_(input),
-        lex_(input),
+      : r_(input, base, false),
+        in_(r_.in),
+        lex_(r_.lex),
         trig_(trig),
-        base_(base),
         rdf_type_(make_iri(str_cat(RDF, "type"))),
         rdf_first_(make_iri(str_cat(RDF, "first"))),
         rdf_rest_(make_iri(str_cat(RDF, "rest"))),
@@ -51,7 +50,7 @@ class TurtleParser {
     sink_ = &sink;
     lex_.skip_bom();
     while (true) {
-      skip_ws();
+      r_.skip_ws();
       if (lex_.failed()) break;
       if (in_.peek() < 0) break;
       if (!statement()) break;
@@ -65,32 +64,10 @@ class TurtleParser {
  private:
   // ---- helpers ----
 
-  void skip_ws() { lex_.skip_ws(); }
-  int peek() { return in_.peek(); }
-  int peek_at(size_t k) { return in_.at(in_.pos + k); }
-
-  bool expected(std::string_view what) {
-    if (lex_.failed()) return false;
-    if (peek() < 0) return lex_.fail_eof(what);
-    return lex_.fail_here(str_cat("expected ", what, ", found ", lex_.describe(in_.pos)));
-  }
-
-  bool expect_char(char c, std::string_view what) {
-    skip_ws();
-    if (peek() != c) return expected(what);
-    ++in_.pos;
-    return true;
-  }
-
   Level& level(int depth) {
     while (levels_.size() <= static_cast<size_t>(depth))
       levels_.push_back(std::make_unique<Level>());
     return *levels_[depth];
-  }
-
-  bool enter(int depth) {
-    if (depth <= MAX_NESTING) return true;
-    return lex_.fail_here(str_cat("nesting deeper than ", MAX_NESTING, " levels"));
   }
 
   // A fresh blank node. Generated labels start with '-', which no written label can.
@@ -106,23 +83,11 @@ class TurtleParser {
     pending.clear();
   }
 
-  bool at_blank_label() { return peek() == '_' && peek_at(1) == ':'; }
-
-  // True when a PN_PREFIX or keyword may start here.
-  bool at_name_start() {
-    int c = peek();
-    if (c == ':') return true;
-    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    size_t length;
-    int32_t cp = lex_.code_point(in_.pos, length);
-    return cp >= 0 && is_pn_chars_base(cp);
-  }
-
   // ---- statements ----
 
   // statement ::= directive | triples '.'   (TriG: directive | block)
   bool statement() {
-    int c = peek();
+    int c = r_.peek();
     bool directive = c == '@' || lex_.looking_at_keyword("prefix") ||
                      lex_.looking_at_keyword("base") || lex_.looking_at_keyword("version");
     if (directive && watch_ && in_.pos >= watch_->from) watch_->directive_seen = true;
@@ -141,7 +106,7 @@ class TurtleParser {
     }
     if (trig_) return block();
     if (!triples(0)) return false;
-    return expect_char('.', "'.' at the end of the statement");
+    return r_.expect_char('.', "'.' at the end of the statement");
   }
 
   // '@prefix', '@base' or '@version', each ended by '.'.
@@ -165,39 +130,19 @@ class TurtleParser {
     } else {
       return lex_.fail(at, "expected @prefix, @base or @version");
     }
-    return ok && expect_char('.', "'.' after the directive");
+    return ok && r_.expect_char('.', "'.' after the directive");
   }
 
-  // PNAME_NS IRIREF, after the keyword.
-  bool sparqlPrefix() {
-    skip_ws();
-    std::string name;
-    if (!lex_.PN_PREFIX(name)) return false;
-    if (peek() != ':') return expected("a prefix name ending in ':'");
-    ++in_.pos;
-    skip_ws();
-    if (peek() != '<') return expected("an IRI in angle brackets");
-    std::string namespace_iri;
-    if (!IRIREF(namespace_iri)) return false;
-    prefixes_[name] = std::move(namespace_iri);
-    return true;
-  }
-
-  bool sparqlBase() {
-    skip_ws();
-    if (peek() != '<') return expected("an IRI in angle brackets");
-    std::string new_base;
-    if (!IRIREF(new_base)) return false;
-    base_ = std::move(new_base);
-    return true;
-  }
+  // PNAME_NS IRIREF and IRIREF, after the keyword.
+  bool sparqlPrefix() { return r_.prefix_directive(); }
+  bool sparqlBase() { return r_.base_directive(); }
 
   // VersionSpecifier ::= STRING_LITERAL_QUOTE | STRING_LITERAL_SINGLE_QUOTE
   bool VersionSpecifier() {
-    skip_ws();
-    int c = peek();
-    if (c != '"' && c != '\'') return expected("a version string");
-    if (peek_at(1) == c && peek_at(2) == c) {
+    r_.skip_ws();
+    int c = r_.peek();
+    if (c != '"' && c != '\'') return r_.expected("a version string");
+    if (r_.peek_at(1) == c && r_.peek_at(2) == c) {
       return lex_.fail_here("a version string cannot be a long string");
     }
     std::string version;
@@ -206,24 +151,25 @@ class TurtleParser {
 
   // TriG: block ::= triplesOrGraph | wrappedGraph | triples2 | "GRAPH" labelOrSubject wrappedGraph
   bool block() {
-    int c = peek();
+    int c = r_.peek();
     if (c == '{') return wrappedGraph(nullptr);
     if (lex_.looking_at_keyword("graph")) {
       in_.pos += 5;
-      skip_ws();
+      r_.skip_ws();
       const RdfTerm* label = labelOrSubject(level(0).subject);
       if (!label) return false;
-      skip_ws();
-      if (peek() != '{') return expected("'{' after the graph name");
+      r_.skip_ws();
+      if (r_.peek() != '{') return r_.expected("'{' after the graph name");
       return wrappedGraph(label);
     }
-    bool graph_possible = c == '<' ? !lex_.looking_at("<<") : (at_blank_label() || at_name_start());
+    bool graph_possible =
+        c == '<' ? !lex_.looking_at("<<") : (r_.at_blank_label() || r_.at_name_start());
     if (c == '[') {
       // "[]" may name a graph; "[ ... ]" starts triples.
       size_t save = in_.pos;
       ++in_.pos;
-      skip_ws();
-      bool anon = peek() == ']';
+      r_.skip_ws();
+      bool anon = r_.peek() == ']';
       in_.pos = save;
       graph_possible = anon;
     }
@@ -231,32 +177,33 @@ class TurtleParser {
       Level& top = level(0);
       const RdfTerm* label = labelOrSubject(top.subject);
       if (!label) return false;
-      skip_ws();
-      if (peek() == '{') return wrappedGraph(label);
+      r_.skip_ws();
+      if (r_.peek() == '{') return wrappedGraph(label);
       if (!predicateObjectList(*label, 0)) return false;
-      return expect_char('.', "'.' at the end of the statement");
+      return r_.expect_char('.', "'.' at the end of the statement");
     }
     if (!triples(0)) return false;
-    return expect_char('.', "'.' at the end of the statement");
+    return r_.expect_char('.', "'.' at the end of the statement");
   }
 
   // labelOrSubject ::= iri | BlankNode
   const RdfTerm* labelOrSubject(TermSlot& slot) {
-    int c = peek();
+    int c = r_.peek();
     if (c == '[') {
       ++in_.pos;
-      skip_ws();
-      if (peek() != ']') {
-        expected("']'");
+      r_.skip_ws();
+      if (r_.peek() != ']') {
+        r_.expected("']'");
         return nullptr;
       }
       ++in_.pos;
       fresh_blank(slot.blank_label());
       return &slot.blank;
     }
-    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
-    if (c == '<' || at_name_start()) return iri(slot.iri_text()) ? &slot.iri : nullptr;
-    expected("an IRI or a blank node");
+    if (r_.at_blank_label())
+      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if (c == '<' || r_.at_name_start()) return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+    r_.expected("an IRI or a blank node");
     return nullptr;
   }
 
@@ -270,15 +217,15 @@ class TurtleParser {
     }
     ++in_.pos;  // '{'
     while (true) {
-      skip_ws();
-      if (peek() == '}') break;
+      r_.skip_ws();
+      if (r_.peek() == '}') break;
       if (!triples(0)) return false;
-      skip_ws();
-      if (peek() == '.') {
+      r_.skip_ws();
+      if (r_.peek() == '.') {
         ++in_.pos;
         continue;
       }
-      if (peek() != '}') return expected("'.' or '}'");
+      if (r_.peek() != '}') return r_.expected("'.' or '}'");
     }
     ++in_.pos;
     graph_ = nullptr;
@@ -289,14 +236,14 @@ class TurtleParser {
   //           | reifiedTriple predicateObjectList?
   bool triples(int depth) {
     Level& lv = level(depth);
-    int c = peek();
+    int c = r_.peek();
     const RdfTerm* subject = nullptr;
     bool list_optional = false;
     if (c == '[') {
       size_t at = in_.pos;
       ++in_.pos;
-      skip_ws();
-      if (peek() == ']') {
+      r_.skip_ws();
+      if (r_.peek() == ']') {
         ++in_.pos;
         fresh_blank(lv.subject.blank_label());
         subject = &lv.subject.blank;
@@ -315,25 +262,26 @@ class TurtleParser {
       subject = this->subject(lv.subject, depth);
     }
     if (!subject) return false;
-    skip_ws();
-    if (list_optional && (peek() == '.' || peek() == '}' || peek() < 0)) return true;
+    r_.skip_ws();
+    if (list_optional && (r_.peek() == '.' || r_.peek() == '}' || r_.peek() < 0)) return true;
     return predicateObjectList(*subject, depth);
   }
 
   // subject ::= iri | BlankNode | collection
   const RdfTerm* subject(TermSlot& slot, int depth) {
-    int c = peek();
+    int c = r_.peek();
     if (c == '(') return collection(slot, nullptr, nullptr, depth);
     if (c == '<') {
       if (lex_.looking_at("<<(")) {
         lex_.fail_here("a triple term cannot be a subject");
         return nullptr;
       }
-      return iri(slot.iri_text()) ? &slot.iri : nullptr;
+      return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
     }
-    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
-    if (at_name_start()) return iri(slot.iri_text()) ? &slot.iri : nullptr;
-    expected("a subject");
+    if (r_.at_blank_label())
+      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if (r_.at_name_start()) return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+    r_.expected("a subject");
     return nullptr;
   }
 
@@ -343,13 +291,13 @@ class TurtleParser {
     if (!verb(lv.predicate)) return false;
     if (!objectList(subject, lv.predicate, depth)) return false;
     while (true) {
-      skip_ws();
-      if (peek() != ';') return !lex_.failed();
-      while (peek() == ';') {
+      r_.skip_ws();
+      if (r_.peek() != ';') return !lex_.failed();
+      while (r_.peek() == ';') {
         ++in_.pos;
-        skip_ws();
+        r_.skip_ws();
       }
-      int c = peek();
+      int c = r_.peek();
       if (c == '.' || c == ']' || c == '}' || c == '|' || c < 0) return !lex_.failed();
       if (!verb(lv.predicate)) return false;
       if (!objectList(subject, lv.predicate, depth)) return false;
@@ -358,9 +306,9 @@ class TurtleParser {
 
   // verb ::= predicate | 'a'
   bool verb(RdfTerm& out) {
-    skip_ws();
-    if (peek() == 'a') {
-      int next = peek_at(1);
+    r_.skip_ws();
+    if (r_.peek() == 'a') {
+      int next = r_.peek_at(1);
       size_t length;
       int32_t cp = lex_.code_point(in_.pos + 1, length);
       bool name_goes_on = next == ':' || next == '.' || (cp >= 0 && is_pn_chars(cp));
@@ -370,21 +318,21 @@ class TurtleParser {
         return true;
       }
     }
-    if (peek() == '<' && lex_.looking_at("<<")) return expected("a predicate IRI");
-    if (peek() != '<' && !at_name_start()) return expected("a predicate");
+    if (r_.peek() == '<' && lex_.looking_at("<<")) return r_.expected("a predicate IRI");
+    if (r_.peek() != '<' && !r_.at_name_start()) return r_.expected("a predicate");
     if (!out.is_iri()) out = RdfTerm(Iri{});
-    return iri(std::get<Iri>(out.value).text);
+    return r_.iri(std::get<Iri>(out.value).text);
   }
 
   // objectList ::= object annotation (',' object annotation)*
   bool objectList(const RdfTerm& subject, const RdfTerm& predicate, int depth) {
     while (true) {
-      skip_ws();
+      r_.skip_ws();
       const RdfTerm* o = object(subject, predicate, level(depth).object, depth);
       if (!o) return false;
       if (!annotation(subject, predicate, *o, depth)) return false;
-      skip_ws();
-      if (peek() != ',') return !lex_.failed();
+      r_.skip_ws();
+      if (r_.peek() != ',') return !lex_.failed();
       ++in_.pos;
     }
   }
@@ -392,7 +340,7 @@ class TurtleParser {
   // object: reads the term into `slot`, emits (subject predicate object), then
   // the triples nested inside it.
   const RdfTerm* object(const RdfTerm& s, const RdfTerm& p, TermSlot& slot, int depth) {
-    int c = peek();
+    int c = r_.peek();
     const RdfTerm* o = nullptr;
     switch (c) {
       case '[':
@@ -410,7 +358,7 @@ class TurtleParser {
           flush(pending);
           return o;
         } else {
-          o = iri(slot.iri_text()) ? &slot.iri : nullptr;
+          o = r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
         }
         break;
       default:
@@ -422,23 +370,24 @@ class TurtleParser {
 
   // The object forms that are a single term: BlankNode label, literal, prefixed name.
   const RdfTerm* plainObject(TermSlot& slot) {
-    int c = peek();
-    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    int c = r_.peek();
+    if (r_.at_blank_label())
+      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
     if (c == '"' || c == '\'') return RDFLiteral(slot.lit()) ? &slot.literal : nullptr;
     if ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
-        (c == '.' && peek_at(1) >= '0' && peek_at(1) <= '9')) {
+        (c == '.' && r_.peek_at(1) >= '0' && r_.peek_at(1) <= '9')) {
       Literal& lit = slot.lit();
       std::string_view datatype;
       if (!lex_.NumericLiteral(lit.lexical, datatype)) return nullptr;
       set_typed(lit, datatype);
       return &slot.literal;
     }
-    if (at_name_start()) {
+    if (r_.at_name_start()) {
       // BooleanLiteral or a prefixed name.
       for (std::string_view word : {std::string_view("true"), std::string_view("false")}) {
         if (lex_.looking_at(word)) {
           size_t length;
-          int next = peek_at(word.size());
+          int next = r_.peek_at(word.size());
           int32_t cp = lex_.code_point(in_.pos + word.size(), length);
           if (!(next == ':' || next == '.' || (cp >= 0 && is_pn_chars(cp))) ||
               (next == '.' && !continues_name(in_.pos + word.size() + 1))) {
@@ -450,9 +399,9 @@ class TurtleParser {
           }
         }
       }
-      return iri(slot.iri_text()) ? &slot.iri : nullptr;
+      return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
     }
-    expected("an object");
+    r_.expected("an object");
     return nullptr;
   }
 
@@ -470,58 +419,34 @@ class TurtleParser {
   }
 
   // RDFLiteral ::= String (LANG_DIR | '^^' iri)?
-  bool RDFLiteral(Literal& lit) {
-    if (!lex_.String(lit.lexical, true)) return false;
-    lit.datatype.clear();
-    lit.language.clear();
-    lit.direction.reset();
-    size_t after = in_.pos;
-    skip_ws();
-    int c = peek();
-    if (c == '@') {
-      size_t at = in_.pos + 1;
-      if (!lex_.LANG_DIR(lit.language, lit.direction)) return false;
-      return lex_.check_language(at, lit.language);
-    }
-    if (c == '^' && peek_at(1) == '^') {
-      in_.pos += 2;
-      skip_ws();
-      if (peek() != '<' && !at_name_start()) return expected("a datatype IRI");
-      if (peek() == '<' && lex_.looking_at("<<")) return expected("a datatype IRI");
-      size_t at = in_.pos;
-      if (!iri(lit.datatype)) return false;
-      return lex_.check_datatype(at, lit.datatype);
-    }
-    in_.pos = after;
-    return true;
-  }
+  bool RDFLiteral(Literal& lit) { return lex_.String(lit.lexical, true) && r_.literal_suffix(lit); }
 
   // blankNodePropertyList ::= '[' predicateObjectList ']'; with an enclosing
   // (s, p) the triple (s p b) is emitted before the list's own triples.
   const RdfTerm* blankNodePropertyList(TermSlot& slot, const RdfTerm* s, const RdfTerm* p,
                                        int depth) {
-    if (!enter(depth + 1)) return nullptr;
+    if (!r_.enter(depth + 1)) return nullptr;
     ++in_.pos;  // '['
     fresh_blank(slot.blank_label());
     const RdfTerm& b = slot.blank;
-    skip_ws();
-    if (peek() == ']') {
+    r_.skip_ws();
+    if (r_.peek() == ']') {
       ++in_.pos;  // ANON
       if (s) emit(*s, *p, b);
       return &b;
     }
     if (s) emit(*s, *p, b);
     if (!predicateObjectList(b, depth + 1)) return nullptr;
-    if (!expect_char(']', "']'")) return nullptr;
+    if (!r_.expect_char(']', "']'")) return nullptr;
     return &b;
   }
 
   // collection ::= '(' object* ')'
   const RdfTerm* collection(TermSlot& slot, const RdfTerm* s, const RdfTerm* p, int depth) {
-    if (!enter(depth + 1)) return nullptr;
+    if (!r_.enter(depth + 1)) return nullptr;
     ++in_.pos;  // '('
-    skip_ws();
-    if (peek() == ')') {
+    r_.skip_ws();
+    if (r_.peek() == ')') {
       ++in_.pos;
       if (s) emit(*s, *p, rdf_nil_);
       return &rdf_nil_;
@@ -534,14 +459,14 @@ class TurtleParser {
     while (true) {
       const RdfTerm* o = object(node, rdf_first_, element, depth + 1);
       if (!o) return nullptr;
-      skip_ws();
-      if (peek() == ')') {
+      r_.skip_ws();
+      if (r_.peek() == ')') {
         ++in_.pos;
         emit(node, rdf_rest_, rdf_nil_);
         return &head;
       }
-      if (peek() < 0) {
-        expected("')'");
+      if (r_.peek() < 0) {
+        r_.expected("')'");
         return nullptr;
       }
       RdfTerm next{BlankNode{}};
@@ -555,17 +480,17 @@ class TurtleParser {
   // The reifier goes into `slot`; the reifying triple, then those of nested
   // reified triples, are appended to `pending` for the caller to emit.
   const RdfTerm* reifiedTriple(TermSlot& slot, std::vector<RdfTriple>& pending, int depth) {
-    if (!enter(depth + 1)) return nullptr;
+    if (!r_.enter(depth + 1)) return nullptr;
     in_.pos += 2;  // '<<'
     Level& lv = level(depth + 1);
     std::vector<RdfTriple> inner;
-    skip_ws();
+    r_.skip_ws();
     // rtSubject ::= iri | BlankNode | reifiedTriple
     const RdfTerm* s = nullptr;
-    if (peek() == '<' && lex_.looking_at("<<(")) {
+    if (r_.peek() == '<' && lex_.looking_at("<<(")) {
       lex_.fail_here("a triple term cannot be a subject");
       return nullptr;
-    } else if (peek() == '<' && lex_.looking_at("<<")) {
+    } else if (r_.peek() == '<' && lex_.looking_at("<<")) {
       s = reifiedTriple(lv.subject, inner, depth + 1);
     } else {
       s = BlankNode_or_iri(lv.subject);
@@ -573,15 +498,15 @@ class TurtleParser {
     if (!s) return nullptr;
     RdfTerm subject_copy = *s;
     if (!verb(lv.predicate)) return nullptr;
-    skip_ws();
+    r_.skip_ws();
     // rtObject ::= iri | BlankNode | literal | tripleTerm | reifiedTriple
     const RdfTerm* o = nullptr;
-    int c = peek();
+    int c = r_.peek();
     if (c == '<' && lex_.looking_at("<<(")) {
       o = tripleTerm(lv.object, depth + 1);
     } else if (c == '<' && lex_.looking_at("<<")) {
       o = reifiedTriple(lv.object, inner, depth + 1);
-    } else if (c == '[' || c == '<' || at_blank_label()) {
+    } else if (c == '[' || c == '<' || r_.at_blank_label()) {
       o = BlankNode_or_iri(lv.object);
     } else if (c == '(') {
       lex_.fail_here("a collection cannot be in a reified triple");
@@ -591,18 +516,18 @@ class TurtleParser {
     }
     if (!o) return nullptr;
     RdfTerm tt = make_triple(std::move(subject_copy), lv.predicate, *o);
-    skip_ws();
+    r_.skip_ws();
     const RdfTerm* r = nullptr;
-    if (peek() == '~') {
+    if (r_.peek() == '~') {
       r = reifier(slot);
       if (!r) return nullptr;
-      skip_ws();
+      r_.skip_ws();
     } else {
       fresh_blank(slot.blank_label());
       r = &slot.blank;
     }
     if (!lex_.looking_at(">>")) {
-      expected("'>>'");
+      r_.expected("'>>'");
       return nullptr;
     }
     in_.pos += 2;
@@ -614,10 +539,10 @@ class TurtleParser {
   // reifier ::= '~' (iri | BlankNode)?
   const RdfTerm* reifier(TermSlot& slot) {
     ++in_.pos;  // '~'
-    skip_ws();
-    int c = peek();
-    if (c == '<' && !lex_.looking_at("<<")) return iri(slot.iri_text()) ? &slot.iri : nullptr;
-    if (c == '[' || at_blank_label() || (c != '<' && at_name_start())) {
+    r_.skip_ws();
+    int c = r_.peek();
+    if (c == '<' && !lex_.looking_at("<<")) return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+    if (c == '[' || r_.at_blank_label() || (c != '<' && r_.at_name_start())) {
       return BlankNode_or_iri(slot);
     }
     fresh_blank(slot.blank_label());
@@ -626,33 +551,34 @@ class TurtleParser {
 
   // iri | BLANK_NODE_LABEL | ANON
   const RdfTerm* BlankNode_or_iri(TermSlot& slot) {
-    int c = peek();
+    int c = r_.peek();
     if (c == '[') {
       ++in_.pos;
-      skip_ws();
-      if (peek() != ']') {
-        expected("']' (only an empty blank node is allowed here)");
+      r_.skip_ws();
+      if (r_.peek() != ']') {
+        r_.expected("']' (only an empty blank node is allowed here)");
         return nullptr;
       }
       ++in_.pos;
       fresh_blank(slot.blank_label());
       return &slot.blank;
     }
-    if (at_blank_label()) return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
-    if ((c == '<' && !lex_.looking_at("<<")) || at_name_start()) {
-      return iri(slot.iri_text()) ? &slot.iri : nullptr;
+    if (r_.at_blank_label())
+      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if ((c == '<' && !lex_.looking_at("<<")) || r_.at_name_start()) {
+      return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
     }
-    expected("an IRI or a blank node");
+    r_.expected("an IRI or a blank node");
     return nullptr;
   }
 
   // tripleTerm ::= '<<(' ttSubject verb ttObject ')>>'
   const RdfTerm* tripleTerm(TermSlot& slot, int depth) {
-    if (!enter(depth + 1)) return nullptr;
+    if (!r_.enter(depth + 1)) return nullptr;
     in_.pos += 3;  // '<<('
     Level& lv = level(depth + 1);
-    skip_ws();
-    if (peek() == '<' && lex_.looking_at("<<")) {
+    r_.skip_ws();
+    if (r_.peek() == '<' && lex_.looking_at("<<")) {
       lex_.fail_here("a subject of a triple term is an IRI or a blank node");
       return nullptr;
     }
@@ -660,16 +586,16 @@ class TurtleParser {
     if (!s) return nullptr;
     RdfTerm subject_copy = *s;
     if (!verb(lv.predicate)) return nullptr;
-    skip_ws();
+    r_.skip_ws();
     // ttObject ::= iri | BlankNode | literal | tripleTerm
     const RdfTerm* o = nullptr;
-    int c = peek();
+    int c = r_.peek();
     if (c == '<' && lex_.looking_at("<<(")) {
       o = tripleTerm(lv.object, depth + 1);
     } else if (c == '<' && lex_.looking_at("<<")) {
       lex_.fail_here("a reified triple cannot be inside a triple term");
       return nullptr;
-    } else if (c == '[' || c == '<' || at_blank_label()) {
+    } else if (c == '[' || c == '<' || r_.at_blank_label()) {
       o = BlankNode_or_iri(lv.object);
     } else if (c == '(') {
       lex_.fail_here("a collection cannot be inside a triple term");
@@ -678,9 +604,9 @@ class TurtleParser {
       o = plainObject(lv.object);
     }
     if (!o) return nullptr;
-    skip_ws();
+    r_.skip_ws();
     if (!lex_.looking_at(")>>")) {
-      expected("')>>'");
+      r_.expected("')>>'");
       return nullptr;
     }
     in_.pos += 3;
@@ -690,22 +616,26 @@ class TurtleParser {
 
   // annotation ::= (reifier | annotationBlock)*   annotationBlock ::= '{|' predicateObjectList '|}'
   bool annotation(const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, int depth) {
+    // Most objects have none: leave before building the scratch terms.
+    r_.skip_ws();
+    int first = r_.peek();
+    if (first != '~' && !(first == '{' && r_.peek_at(1) == '|')) return !lex_.failed();
     RdfTerm tt;
     bool have_tt = false;
     bool have_reifier = false;
     TermSlot reifier_slot;
     const RdfTerm* r = nullptr;
     while (true) {
-      skip_ws();
-      int c = peek();
+      r_.skip_ws();
+      int c = r_.peek();
       if (c == '~') {
         if (!have_tt) tt = make_triple(s, p, o), have_tt = true;
         r = reifier(reifier_slot);
         if (!r) return false;
         emit(*r, rdf_reifies_, tt);
         have_reifier = true;
-      } else if (c == '{' && peek_at(1) == '|') {
-        if (!enter(depth + 1)) return false;
+      } else if (c == '{' && r_.peek_at(1) == '|') {
+        if (!r_.enter(depth + 1)) return false;
         in_.pos += 2;
         if (!have_tt) tt = make_triple(s, p, o), have_tt = true;
         if (!have_reifier) {
@@ -715,8 +645,8 @@ class TurtleParser {
         }
         RdfTerm reifier_term = *r;
         if (!predicateObjectList(reifier_term, depth + 1)) return false;
-        skip_ws();
-        if (!lex_.looking_at("|}")) return expected("'|}'");
+        r_.skip_ws();
+        if (!lex_.looking_at("|}")) return r_.expected("'|}'");
         in_.pos += 2;
         have_reifier = false;
       } else {
@@ -725,62 +655,15 @@ class TurtleParser {
     }
   }
 
-  // iri ::= IRIREF | PrefixedName, resolved and checked, into `out`.
-  bool iri(std::string& out) {
-    if (peek() == '<') return IRIREF(out);
-    return PrefixedName(out);
-  }
-
-  // IRIREF resolved against the base.
-  bool IRIREF(std::string& out) {
-    size_t at = in_.pos;
-    if (!lex_.IRIREF(raw_)) return false;
-    if (base_.empty()) {
-      if (!iri::has_scheme(raw_)) {
-        return lex_.fail(at, str_cat("relative IRI <", raw_, "> without a base IRI"));
-      }
-    } else if (!iri::has_scheme(raw_)) {
-      auto ok = iri::check_iri_reference(raw_);
-      if (!ok) return lex_.fail(at, str_cat("invalid IRI <", raw_, ">: ", ok.error()));
-      iri::resolve_into(base_, raw_, out);
-      return true;
-    }
-    if (!lex_.check_absolute_iri(at, raw_)) return false;
-    iri::resolve_into(base_, raw_, out);  // removes dot segments, if any
-    return true;
-  }
-
-  // PrefixedName ::= PNAME_LN | PNAME_NS
-  bool PrefixedName(std::string& out) {
-    size_t at = in_.pos;
-    if (!lex_.PN_PREFIX(prefix_)) return false;
-    if (peek() != ':') {
-      if (prefix_.empty()) return expected("a prefixed name");
-      return lex_.fail(at, str_cat("expected ':' after the prefix '", prefix_, "'"));
-    }
-    ++in_.pos;
-    auto found = prefixes_.find(std::string_view(prefix_));
-    if (found == prefixes_.end()) {
-      return lex_.fail(at, str_cat("undefined prefix '", prefix_, ":'"));
-    }
-    out.assign(found->second);
-    size_t ns_length = out.size();
-    if (!lex_.PN_LOCAL(out)) return false;
-    if (out.size() != ns_length && !lex_.check_absolute_iri(at, out)) return false;
-    return true;
-  }
-
+  TermReader r_;
   Input& in_;
-  Lexer lex_;
+  Lexer& lex_;
   bool trig_;
-  std::string base_;
-  StringMap<std::string> prefixes_;
   StatementSink* sink_ = nullptr;
   const RdfTerm* graph_ = nullptr;
   RdfTerm graph_term_;
   uint64_t blank_counter_ = 0;
   std::vector<std::unique_ptr<Level>> levels_;
-  std::string raw_, prefix_;
   const RdfTerm rdf_type_, rdf_first_, rdf_rest_, rdf_nil_, rdf_reifies_;
 
  public:

@@ -77,13 +77,6 @@ TEST(InferenceMode, ActiveRulesNeedAnActiveShapeAndAnActiveRule) {
   ShapeSet on = std::move(off);
   on.shapes.push_back(shape_with_rules({true, false}));
   EXPECT_TRUE(has_active_rules(on));
-
-  EXPECT_TRUE(rules_unsupported(InferenceMode::Rules, on));
-  EXPECT_TRUE(rules_unsupported(InferenceMode::RulesIterated, on));
-  EXPECT_FALSE(rules_unsupported(InferenceMode::Rdfs, on));
-  EXPECT_FALSE(rules_unsupported(InferenceMode::None, on));
-  EXPECT_FALSE(rules_unsupported(InferenceMode::Rules, none));
-  EXPECT_EQ(RULES_NOT_SUPPORTED, "SHACL rules are not supported yet");
 }
 
 struct Fixture {
@@ -115,12 +108,14 @@ TEST(InferenceMode, EachModeGivesItsGraph) {
   EXPECT_EQ(closed->pos.size(), 3u);
 }
 
-TEST(InferenceMode, RulesModesWithActiveRulesAreRefusedBeforeTheyRun) {
+TEST(InferenceMode, RulesOfAShapeWithoutFocusNodesChangeNothing) {
   Fixture f("ex:a ex:p ex:b .");
   f.shape_set.shapes.push_back(shape_with_rules({false}));
-  EXPECT_THROW(f.apply(InferenceMode::Rules), InternalFailure);
-  EXPECT_THROW(f.apply(InferenceMode::RulesIterated), InternalFailure);
-  EXPECT_TRUE(f.apply(InferenceMode::Rdfs).has_value());
+  for (InferenceMode mode : {InferenceMode::Rules, InferenceMode::RulesIterated}) {
+    auto same = f.apply(mode);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->spo, f.graph.spo);
+  }
 }
 
 }  // namespace

@@ -116,6 +116,32 @@ TEST(TurtleParser, ErrorsNameLineAndColumn) {
     EXPECT_EQ(turtle_text(doc), std::string("ERROR ") + message) << doc;
 }
 
+// Expanded prefixed names are checked as IRIs; names of plain characters after a
+// namespace ending in '/', '#' or '?' cannot make an invalid IRI and skip the check.
+TEST(TurtleParser, PrefixedNamesExpandToCheckedIris) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"@prefix p: <http://ex.org:8080> . :s :p p:abc .",
+       "ERROR line 2, column 41: invalid IRI <http://ex.org:8080abc>: invalid character 'a' at 18"},
+      {"@prefix p: <http://[::1]> . :s :p p:x .",
+       "ERROR line 2, column 35: invalid IRI <http://[::1]x>: invalid character 'x' at 12"},
+      {"@prefix p: <http://ex/a#> . :s :p p:b\\#c .",
+       "ERROR line 2, column 35: invalid IRI <http://ex/a#b#c>: invalid character '#' at 13"},
+      {"@prefix p: <http://ex.org:8080/> . :s :p p:abc .",
+       "<http://ex/s> <http://ex/p> <http://ex.org:8080/abc>\n"},
+      {"@prefix p: <http://> . :s :p p:host-1.x_y .",
+       "<http://ex/s> <http://ex/p> <http://host-1.x_y>\n"},
+      {"@prefix p: <http://ex/#> . :s :p p:a.b, p:9. ",
+       "<http://ex/s> <http://ex/p> <http://ex/#a.b>\n<http://ex/s> <http://ex/p> "
+       "<http://ex/#9>\n"},
+      {"@prefix p: <http://ex/?> . :s :p p:q-1 .",
+       "<http://ex/s> <http://ex/p> <http://ex/?q-1>\n"},
+      {"@prefix p: <urn:a:> . :s :p p:b .", "<http://ex/s> <http://ex/p> <urn:a:b>\n"},
+      {"@prefix p: <http://ex/> . :s :p p:a:b%41 .",
+       "<http://ex/s> <http://ex/p> <http://ex/a:b%41>\n"},
+  };
+  for (const auto& [doc, want] : cases) EXPECT_EQ(turtle_text(doc), want) << doc;
+}
+
 TEST(TurtleParser, NestingLimit) {
   struct Form {
     const char* open;

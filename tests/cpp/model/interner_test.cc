@@ -166,6 +166,63 @@ TEST(InternerTest, LiteralsAreOneTermOnlyWhenAllFieldsAgree) {
   EXPECT_EQ(intern_literal(store, "1", rdf::XSD_STRING, std::nullopt, std::nullopt), ids[0]);
 }
 
+TEST(InternerTest, HashedFormsGiveTheIdsOfThePlainForms) {
+  // A clone keeps the seeds, so texts hashed for one store are hashed for the other.
+  TermStore plain = vocabulary_store();
+  TermStore fast = clone_store(plain);
+  std::string integer = std::string(XSD) + "integer";
+  struct Lit {
+    std::string lexical, datatype;
+    std::optional<std::string> language;
+    std::optional<Direction> direction;
+  };
+  const Lit literals[] = {
+      {"1", integer, std::nullopt, std::nullopt},
+      {"1", std::string(rdf::XSD_STRING), std::nullopt, std::nullopt},
+      {"1", std::string(rdf::RDF_LANG_STRING), "en", std::nullopt},
+      {"1", std::string(rdf::RDF_LANG_STRING), "EN", std::nullopt},
+      {"x", "http://example.org/new-datatype", std::nullopt, std::nullopt},
+      {"a", std::string(rdf::RDF_DIR_LANG_STRING), "en", Direction::Rtl},
+      {"a", std::string(rdf::RDF_DIR_LANG_STRING), "en", Direction::Ltr},
+      {"1", integer, std::nullopt, std::nullopt},
+  };
+  for (const Lit& l : literals) {
+    std::optional<std::string_view> language;
+    std::optional<HashedText> hashed_language;
+    if (l.language) language = *l.language, hashed_language = hashed(fast, *l.language);
+    // Prefetching beforehand changes nothing.
+    prefetch_literal(
+        fast, hashed(fast, l.lexical).hash, hashed(fast, l.datatype).hash,
+        hashed_language ? std::optional<uint32_t>(hashed_language->hash) : std::nullopt,
+        l.direction);
+    prefetch_str(fast, hashed(fast, l.lexical).hash);
+    TermId want = intern_literal(plain, l.lexical, l.datatype, language, l.direction);
+    TermId got = intern_literal(fast, hashed(fast, l.lexical), hashed(fast, l.datatype),
+                                hashed_language, l.direction);
+    EXPECT_EQ(got, want) << l.lexical << " " << l.datatype;
+    EXPECT_EQ(intern_str(fast, hashed(fast, "t" + l.lexical)), intern_str(plain, "t" + l.lexical));
+  }
+  ASSERT_EQ(string_count(fast), string_count(plain));
+  ASSERT_EQ(term_count(fast), term_count(plain));
+  for (StringId id = 0; id < string_count(plain); ++id) {
+    EXPECT_EQ(string_text(fast, id), string_text(plain, id));
+  }
+  for (TermId id = 0; id < term_count(plain); ++id) {
+    EXPECT_EQ(term_record(fast, id), term_record(plain, id));
+  }
+  // What either road interned, both roads find.
+  const rdf::RdfTerm found[] = {make_typed_literal("1", integer), make_simple_literal("1"),
+                                make_lang_literal("1", "EN"),
+                                make_dir_literal("a", "en", Direction::Ltr)};
+  for (const rdf::RdfTerm& term : found) {
+    ASSERT_TRUE(find_term(fast, term).has_value());
+    EXPECT_EQ(find_term(fast, term), find_term(plain, term));
+    EXPECT_EQ(intern_term(fast, term, 0), *find_term(fast, term));
+  }
+  EXPECT_EQ(find_term(fast, make_lang_literal("1", "de")), std::nullopt);
+  EXPECT_EQ(term_count(fast), term_count(plain));
+}
+
 TEST(InternerTest, BlankNodesAreKeyedByScopeAndLabel) {
   TermStore store = new_term_store();
   TermId shapes_a = intern_term(store, make_blank("a"), SHAPES_BLANK_SCOPE);

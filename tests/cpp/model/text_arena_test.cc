@@ -27,6 +27,25 @@ TEST(TextArenaTest, ViewsStayValidAndCopiesOwnTheirTexts) {
   EXPECT_EQ(copy.view(after), "after");
 }
 
+TEST(TextArenaTest, BlocksSpanningSeveralSlotsKeepEveryText) {
+  // Enough texts to fill blocks of the largest size, whose texts cross slot boundaries.
+  TextArena arena;
+  std::vector<std::pair<Span, std::string>> texts;
+  uint64_t total = 0;
+  for (size_t i = 0; total < 3 * TextArena::MAX_BLOCK; ++i) {
+    std::string text(70000 + i % 1000, static_cast<char>('a' + i % 26));
+    text += std::to_string(i);
+    total += text.size();
+    texts.emplace_back(arena.append(text), std::move(text));
+  }
+  TextArena copy = arena;
+  for (const auto& [span, text] : texts) {
+    ASSERT_EQ(arena.view(span), text);
+    ASSERT_EQ(copy.view(span), text);
+  }
+  EXPECT_EQ(arena.text_bytes(), total);
+}
+
 TEST(TextArenaTest, TextPastFourGibIsAnInternalFailure) {
   char byte = 'y';
   // Lengths are checked before a byte is read or a block allocated.

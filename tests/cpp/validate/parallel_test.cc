@@ -80,6 +80,13 @@ TEST(ParallelTest, Decision) {
       {"shared but acyclic",
        "ex:S sh:targetNode ex:a ; sh:node ex:T ; sh:not ex:T . ex:T sh:class ex:C .", true},
       {"targetWhere cycle", "ex:S sh:targetWhere ex:S ; sh:class ex:C .", false},
+      {"expression",
+       "ex:S sh:targetNode ex:a ; sh:class ex:C .\n"
+       "ex:E sh:minCount 1 ; sh:expression [ sh:path ex:p ] .",
+       false},
+      {"node by expression", "ex:S sh:targetNode ex:a ; sh:nodeByExpression ex:T .", false},
+      {"values expression", "ex:S sh:targetNode ex:a ; sh:values ex:x ; sh:datatype xsd:string .",
+       false},
   };
   for (const Case& c : cases) {
     Shapes shapes = load_shapes(c.shapes);

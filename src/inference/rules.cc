@@ -1,0 +1,232 @@
+// One pass of the SHACL rules: the schedule, triple rules, SPARQL rules and the merges.
+#include "src/inference/rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "lib/term/ntriples_text.h"
+#include "lib/util/str_cat.h"
+#include "src/model/term_export.h"
+#include "src/nodeexpr/eval.h"
+#include "src/nodeexpr/vocabulary.h"
+#include "src/sparql/dataset_view.h"
+#include "src/sparql/run_query.h"
+#include "src/validate/context.h"
+#include "src/validate/focus_nodes.h"
+
+namespace shacl {
+
+namespace {
+
+// Orders are equal as numbers, or both NaN.
+bool same_order(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Numbers ascending, NaN after them all: a strict weak order for the sort.
+bool order_before(double a, double b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
+// Everything one rule needs to run for the focus nodes of its shape.
+struct PassState {
+  const Graph& working;
+  const ShapeSet& shape_set;
+  const Graph& shapes_graph;
+  TermStore& store;
+  const Vocabulary& vocabulary;
+  NodeExprVocabulary node_expr_vocabulary;
+  std::vector<Triple>& buffer;
+};
+
+std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule, TermId focus) {
+  for (TermId condition : rule.conditions) {
+    std::expected<bool, Error> ok = node_conforms(focus, condition, s.working, s.shapes_graph,
+                                                  s.shape_set, s.store, s.vocabulary);
+    if (!ok || !*ok) return ok;
+  }
+  return true;
+}
+
+std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Triple& r,
+                                           TermId focus) {
+  NodeExprContext context{s.working, s.shapes_graph, s.vocabulary, s.node_expr_vocabulary,
+                          {},        &s.shape_set};
+  std::expected<NodeList, Error> subjects = eval_node_expr(r.subject, focus, context, s.store, 0);
+  if (!subjects) return std::unexpected(std::move(subjects.error()));
+  std::expected<NodeList, Error> predicates =
+      eval_node_expr(r.predicate, focus, context, s.store, 0);
+  if (!predicates) return std::unexpected(std::move(predicates.error()));
+  std::expected<NodeList, Error> objects = eval_node_expr(r.object, focus, context, s.store, 0);
+  if (!objects) return std::unexpected(std::move(objects.error()));
+  for (TermId subject : *subjects) {
+    for (TermId predicate : *predicates) {
+      if (!term_record(s.store, predicate).is_iri()) continue;
+      for (TermId object : *objects) s.buffer.push_back(Triple{subject, predicate, object});
+    }
+  }
+  return {};
+}
+
+// The triples of a CONSTRUCT rule for `focus`, read whole before anything is interned.
+std::expected<std::vector<rdf::RdfTriple>, Error> constructed_triples(const PassState& s,
+                                                                      const PreparedQuery& query,
+                                                                      TermId focus) {
+  SparqlDataset view(s.working, s.store);
+  const PreBinding bindings[] = {{"this", export_term(s.store, focus)}};
+  std::expected<QueryResult, Error> result = run_query(*query.query, bindings, view);
+  if (!result) return std::unexpected(std::move(result.error()));
+  rdf::sparql::Triples* triples = std::get_if<rdf::sparql::Triples>(&result->value);
+  if (triples == nullptr) {
+    return std::unexpected(
+        Error::sparql("sh:construct must be a CONSTRUCT query, not SELECT or ASK"));
+  }
+  std::vector<rdf::RdfTriple> out;
+  std::optional<Error> error;
+  while (std::optional<rdf::RdfTriple> t = next_constructed_triple(*triples, error)) {
+    out.push_back(std::move(*t));
+  }
+  if (error) return std::unexpected(std::move(*error));
+  return out;
+}
+
+std::expected<void, Error> run_sparql_rule(const PassState& s, const rule::Sparql& r,
+                                           TermId focus) {
+  std::expected<std::vector<rdf::RdfTriple>, Error> triples =
+      constructed_triples(s, r.query, focus);
+  if (!triples) return std::unexpected(std::move(triples.error()));
+  auto id_of = [&](const rdf::RdfTerm& term) {
+    if (std::optional<TermId> id = find_term(s.store, term)) return *id;
+    return intern_term(s.store, term, DATA_BLANK_SCOPE);
+  };
+  for (const rdf::RdfTriple& t : *triples) {
+    TermId subject = id_of(t.subject);
+    TermId predicate = intern_iri(s.store, t.predicate.iri().text);
+    s.buffer.push_back(Triple{subject, predicate, id_of(t.object)});
+  }
+  return {};
+}
+
+std::expected<void, Error> run_rule(const PassState& s, const Rule& rule, TermId focus) {
+  if (const auto* triple = std::get_if<rule::Triple>(&rule.kind)) {
+    return run_triple_rule(s, *triple, focus);
+  }
+  if (const auto* sparql = std::get_if<rule::Sparql>(&rule.kind)) {
+    return run_sparql_rule(s, *sparql, focus);
+  }
+  const auto& invalid = std::get<rule::Invalid>(rule.kind);
+  return std::unexpected(
+      Error::invalid_shapes(rdf::str_cat("rule on ", ntriples_text(export_term(s.store, rule.node)),
+                                         " cannot run: ", invalid.message)));
+}
+
+// Runs the rules of one key over the focus nodes of its shape on `working`.
+std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working,
+                                   const ShapeSet& shape_set, const Graph& shapes_graph,
+                                   TermStore& store, const Vocabulary& vocabulary,
+                                   std::vector<Triple>& buffer) {
+  const Shape& shape = shape_set.shapes[key.shape];
+  NodeExprVocabulary nev = intern_node_expr_vocabulary(store);
+  RunConfig config{.has_max_results = false,
+                   .max_results = 0,
+                   .counted_severities = std::nullopt,
+                   .data_graph = working,
+                   .shape_set = shape_set,
+                   .shapes_graph = shapes_graph,
+                   .vocabulary = vocabulary,
+                   .node_expr_vocabulary = nev};
+  ValidationContext context;
+  std::expected<std::vector<TermId>, Error> focus =
+      focus_nodes(config, shape.targets, context, RunStore(store));
+  if (!focus) return std::unexpected(std::move(focus.error()));
+  if (focus->empty()) return {};
+  PassState state{working, shape_set, shapes_graph, store, vocabulary, nev, buffer};
+  for (const Rule& rule : shape.rules) {
+    if (rule.deactivated || !same_order(rule.order, key.rule_order)) continue;
+    for (TermId node : *focus) {
+      std::expected<bool, Error> holds = conditions_hold(state, rule, node);
+      if (!holds) return std::unexpected(std::move(holds.error()));
+      if (!*holds) continue;
+      if (auto ok = run_rule(state, rule, node); !ok) return ok;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set) {
+  std::vector<RuleOrderKey> keys;
+  for (ShapeId id = 0; id < shape_set.shapes.size(); ++id) {
+    const Shape& shape = shape_set.shapes[id];
+    if (shape.deactivated) continue;
+    size_t first = keys.size();
+    for (const Rule& rule : shape.rules) {
+      if (rule.deactivated) continue;
+      bool known = std::any_of(keys.begin() + first, keys.end(), [&](const RuleOrderKey& k) {
+        return same_order(k.rule_order, rule.order);
+      });
+      if (!known) keys.push_back(RuleOrderKey{id, shape.order, rule.order});
+    }
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const RuleOrderKey& a, const RuleOrderKey& b) {
+    if (!same_order(a.shape_order, b.shape_order)) {
+      return order_before(a.shape_order, b.shape_order);
+    }
+    return order_before(a.rule_order, b.rule_order);
+  });
+  return keys;
+}
+
+std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
+                                        const Graph& shapes_graph, TermStore& store,
+                                        const Vocabulary& vocabulary) {
+  std::vector<RuleOrderKey> keys = rule_schedule(shape_set);
+  if (keys.empty()) return graph;
+  Graph working = graph;
+  std::vector<Triple> buffer;
+  const RuleOrderKey* group = &keys.front();
+  for (const RuleOrderKey& key : keys) {
+    if (!same_order(key.shape_order, group->shape_order) ||
+        !same_order(key.rule_order, group->rule_order)) {
+      std::expected<Graph, Error> merged = merge_inferred(working, std::move(buffer));
+      if (!merged) return merged;
+      working = std::move(*merged);
+      buffer.clear();
+      group = &key;
+    }
+    if (auto ok = run_key(key, working, shape_set, shapes_graph, store, vocabulary, buffer); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+  }
+  return merge_inferred(working, std::move(buffer));
+}
+
+std::expected<Graph, Error> merge_inferred(const Graph& graph, std::vector<Triple> inferred) {
+  if (inferred.empty()) return graph;
+  if (triple_count(graph) + inferred.size() > MAX_INFERRED_TRIPLES) {
+    return std::unexpected(
+        Error::inference_limit(rdf::str_cat("rules would infer more than ", MAX_INFERRED_TRIPLES,
+                                            " triples; raise the limit or narrow the rules")));
+  }
+  std::vector<Triple> all;
+  all.reserve(triple_count(graph) + inferred.size());
+  all.insert(all.end(), graph.spo.begin(), graph.spo.end());
+  all.insert(all.end(), inferred.begin(), inferred.end());
+  return build_graph(std::move(all));
+}
+
+std::optional<rdf::RdfTriple> next_constructed_triple(rdf::sparql::Triples& triples,
+                                                      std::optional<Error>& error) {
+  rdf::RdfTriple t;
+  std::expected<bool, std::string> more = triples.next(t);
+  if (!more) {
+    error = Error::sparql(std::move(more.error()));
+    return std::nullopt;
+  }
+  if (!*more) return std::nullopt;
+  return t;
+}
+
+}  // namespace shacl

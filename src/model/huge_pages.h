@@ -1,0 +1,63 @@
+// HugePageAllocator: large arrays on 2 MiB pages where the system offers them, so that
+// random probes into big hash tables and id lists miss the TLB less often.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace shacl {
+
+inline constexpr size_t HUGE_PAGE = size_t{2} << 20;
+// Arrays at least this large are placed on huge pages; smaller ones use operator new.
+inline constexpr size_t HUGE_PAGE_MIN_BYTES = size_t{4} << 20;
+
+// Memory for `bytes` bytes, 2 MiB aligned and advised as huge pages when that large.
+// Large blocks are mapped and unmapped directly, so that freeing one returns it to the
+// system at once.
+inline void* allocate_big(size_t bytes) {
+  if (bytes < HUGE_PAGE_MIN_BYTES) return ::operator new(bytes);
+  size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  size_t mapped = rounded + HUGE_PAGE;
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t aligned = (start + HUGE_PAGE - 1) & ~uintptr_t{HUGE_PAGE - 1};
+  if (aligned > start) munmap(p, aligned - start);
+  if (size_t tail = start + mapped - (aligned + rounded); tail > 0) {
+    munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+  }
+  madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
+  return reinterpret_cast<void*>(aligned);
+}
+
+inline void free_big(void* p, size_t bytes) {
+  if (bytes < HUGE_PAGE_MIN_BYTES) {
+    ::operator delete(p);
+  } else {
+    munmap(p, (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+  }
+}
+
+template <typename T>
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <typename U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(allocate_big(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { free_big(p, n * sizeof(T)); }
+  template <typename U>
+  friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&) {
+    return true;
+  }
+};
+
+// A vector whose large buffers sit on huge pages.
+template <typename T>
+using BigVector = std::vector<T, HugePageAllocator<T>>;
+
+}  // namespace shacl

@@ -1,0 +1,90 @@
+// The node-expression evaluator: computes, for a focus node, the list of nodes that an
+// expression node of the shapes graph stands for.
+//
+//   NodeExprContext context{data_graph, shapes_graph, vocabulary,
+//                           intern_node_expr_vocabulary(store), {}, &shape_set};
+//   std::expected<NodeList, Error> nodes = eval_node_expr(expr, focus, context, store, 0);
+//
+// Results are ordered lists that may hold repeats; forms that compute a set (shnex:instancesOf,
+// sh:path, sh:union, sh:intersection) come out ascending by TermId without repeats. The evaluator
+// keeps nothing between calls: every evaluation reads the shapes graph again. It may intern
+// into the store the literals it makes and the terms SPARQL results bring in; those stay in
+// the store even when the evaluation fails. The first error ends the whole evaluation.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "src/model/error.h"
+#include "src/model/graph.h"
+#include "src/model/interner.h"
+#include "src/model/term.h"
+#include "src/model/vocabulary.h"
+#include "src/nodeexpr/vocabulary.h"
+#include "src/shapes/shape_set.h"
+
+namespace shacl {
+
+// The deepest evaluation level: the top-level call is level 0, each sub-expression its
+// parent's level plus one, and level 65 fails.
+inline constexpr uint32_t NODE_EXPR_MAX_DEPTH = 64;
+
+// The most shape tests started from node expressions that may be active on one thread at
+// once. A shape test gets a fresh validation context and a fresh evaluation depth, so without
+// this bound a shape whose node expression tests that same shape would never end.
+inline constexpr uint32_t NODE_EXPR_MAX_SHAPE_TESTS = 16;
+
+// The result of an evaluation, in the order each form states.
+using NodeList = std::vector<TermId>;
+
+// A named variable that shnex:var can read, besides the built-in "focusNode".
+struct ExprVariable {
+  std::string name;
+  TermId value = NO_TERM;
+};
+
+struct NodeExprContext;
+
+// A shape test: whether `node` conforms to the shape that `shape_node` names.
+using ShapeTest = std::expected<bool, Error> (*)(const NodeExprContext& context, TermId node,
+                                                 TermId shape_node, TermStore& store);
+
+// What an expression is evaluated against; only read during an evaluation.
+struct NodeExprContext {
+  const Graph& data_graph;    // paths, classes, instances and shape tests read this
+  const Graph& shapes_graph;  // every triple of an expression is read here
+  const Vocabulary& vocabulary;
+  NodeExprVocabulary node_expr_vocabulary;
+  std::span<const ExprVariable> variables = {};
+  // Shape tests succeed for every node when absent.
+  const ShapeSet* shape_set = nullptr;
+  // Replaces node_conforms as the shape test when set; for testing the evaluator apart
+  // from the validation engine.
+  ShapeTest shape_test = nullptr;
+};
+
+// Evaluates `expression` (a node of the shapes graph, or any other term) for `focus`.
+// Top-level callers pass depth 0.
+std::expected<NodeList, Error> eval_node_expr(TermId expression, TermId focus,
+                                              const NodeExprContext& context, TermStore& store,
+                                              uint32_t depth);
+
+// Whether `node` conforms to the shape `shape_node` names: a validation of the one node with
+// a cap of one result, where a result of any severity counts. A node that names no compiled
+// shape conforms. Also the test of rule conditions.
+std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
+                                         const Graph& shapes_graph, const ShapeSet& shape_set,
+                                         TermStore& store, const Vocabulary& vocabulary);
+
+// The shape test of node expressions: true without a shape set, else node_conforms over the
+// context's graphs (or the context's own shape test when it has one).
+std::expected<bool, Error> expr_node_conforms(const NodeExprContext& context, TermId node,
+                                              TermId shape_node, TermStore& store);
+
+// True when `node` is the subject of at least one triple of `graph`.
+bool has_outgoing(TermId node, const Graph& graph);
+
+}  // namespace shacl

@@ -1,0 +1,30 @@
+// node_conforms: the shape test of node expressions and rule conditions, a validation of one
+// node that stops at its first result.
+#include <optional>
+
+#include "src/nodeexpr/eval.h"
+#include "src/validate/context.h"
+#include "src/validate/driver.h"
+
+namespace shacl {
+
+std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
+                                         const Graph& shapes_graph, const ShapeSet& shape_set,
+                                         TermStore& store, const Vocabulary& vocabulary) {
+  std::optional<ShapeId> shape = find_shape(shape_set, shape_node);
+  if (!shape) return true;
+  NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
+  // A cap of one result with every severity counted: a Warning or Info result fails the test
+  // too, and the validation stops after the first constraint that produces one.
+  RunConfig config{true,         1,          std::nullopt,        data_graph, shape_set,
+                   shapes_graph, vocabulary, node_expr_vocabulary};
+  ValidationContext context;
+  ResultList results;
+  const TermId batch[] = {node};
+  if (auto ok = validate_shape(config, *shape, batch, results, context, store); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  return results.empty();
+}
+
+}  // namespace shacl

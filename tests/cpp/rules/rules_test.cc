@@ -1,0 +1,290 @@
+// The rules engine: the schedule of a pass, groups, conditions, triple and SPARQL rules,
+// invalid rules and the merge.
+#include "src/inference/rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "src/inference/inference_mode.h"
+#include "src/model/term_export.h"
+#include "tests/cpp/validate/validate_fixture.h"
+
+namespace shacl {
+namespace {
+
+using testing::load_data;
+using testing::load_shapes;
+using testing::shorten;
+using Lines = std::vector<std::string>;
+
+// A term as the expectations write it: the example namespace as ex:, blank nodes as _:b and
+// the boolean true as true.
+std::string brief(const TermStore& store, TermId id) {
+  std::string text = shorten(ntriples_text(export_term(store, id)));
+  return text == "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>" ? "true" : text;
+}
+
+// The triples one pass adds, as "s p o" in brief form, sorted.
+struct Inferred {
+  std::optional<Lines> added;
+  std::string error;
+  uint32_t interned = 0;  // terms the pass added to the store
+};
+
+Inferred infer(std::string_view shapes_ttl, std::string_view data_ttl) {
+  Shapes shapes = load_shapes(shapes_ttl);
+  testing::DataRun run = load_data(shapes, data_ttl);
+  uint32_t before = term_count(run.store);
+  std::expected<Graph, Error> next =
+      apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, run.store, shapes.vocabulary);
+  Inferred out;
+  out.interned = term_count(run.store) - before;
+  if (!next) {
+    out.error = error_display(next.error());
+    return out;
+  }
+  std::set<Triple> old(run.data.spo.begin(), run.data.spo.end());
+  Lines lines;
+  for (const Triple& t : next->spo) {
+    if (old.contains(t)) continue;
+    lines.push_back(rdf::str_cat(brief(run.store, t.subject), " ", brief(run.store, t.predicate),
+                                 " ", brief(run.store, t.object)));
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(old.size() + lines.size(), next->spo.size()) << "a triple of the input was lost";
+  out.added = std::move(lines);
+  return out;
+}
+
+// A SPARQL rule that adds ($this ex:{to} true) where $this has ex:{from} true.
+std::string step(std::string_view from, std::string_view to, std::string_view extra = "") {
+  return rdf::str_cat("[ a sh:SPARQLRule ; ", extra,
+                      " sh:construct \"CONSTRUCT { $this <http://example.org/", to,
+                      "> true } WHERE { $this <http://example.org/", from, "> true }\" ]");
+}
+
+constexpr std::string_view ONE = "ex:x a ex:T ; ex:a true .\n";
+
+TEST(RulesEngine, GroupsSeeEarlierGroupsOnly) {
+  struct Case {
+    const char* name;
+    std::string shapes;
+    Lines added;
+  };
+  const std::vector<Case> cases = {
+      {"one group: the second rule does not see the first",
+       rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", step("a", "b"), " , ", step("b", "c"),
+                    " ."),
+       {"ex:x ex:b true"}},
+      {"a later rule order sees the earlier one",
+       rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", step("a", "b"), " , ",
+                    step("b", "c", "sh:order 1 ;"), " ."),
+       {"ex:x ex:b true", "ex:x ex:c true"}},
+      {"two shapes with equal orders form one group",
+       rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", step("a", "b"), " .\n",
+                    "ex:R sh:targetClass ex:T ; sh:rule ", step("b", "c"), " ."),
+       {"ex:x ex:b true"}},
+      {"the shape's order ranks before the rules' orders",
+       rdf::str_cat("ex:A sh:targetClass ex:T ; sh:order 1 ; sh:rule ", step("b", "c"), " .\n",
+                    "ex:B sh:targetClass ex:T ; sh:order 0 ; sh:rule ",
+                    step("a", "b", "sh:order 5 ;"), " ."),
+       {"ex:x ex:b true", "ex:x ex:c true"}},
+      {"deactivated rules and shapes do not run",
+       rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", step("a", "b", "sh:deactivated true ;"),
+                    " .\n", "ex:R sh:targetClass ex:T ; sh:deactivated true ; sh:rule ",
+                    step("a", "c"), " ."),
+       {}},
+      {"a shape without targets has no focus nodes",
+       rdf::str_cat("ex:S sh:rule ", step("a", "b"), " ."),
+       {}},
+  };
+  for (const Case& c : cases) {
+    Inferred r = infer(c.shapes, ONE);
+    ASSERT_TRUE(r.added) << c.name << ": " << r.error;
+    EXPECT_EQ(*r.added, c.added) << c.name;
+  }
+}
+
+TEST(RulesEngine, NoActiveRulesInternsNothing) {
+  Inferred r = infer("ex:S sh:targetClass ex:T ; sh:datatype xsd:string .", ONE);
+  ASSERT_TRUE(r.added) << r.error;
+  EXPECT_EQ(*r.added, Lines{});
+  EXPECT_EQ(r.interned, 0u);
+}
+
+TEST(RulesEngine, ConditionsTestTheFocusNode) {
+  const std::string rule = step("a", "b", "sh:condition ex:Cond ;");
+  struct Case {
+    const char* name;
+    std::string condition;
+    Lines added;
+  };
+  const std::vector<Case> cases = {
+      {"no compiled shape: satisfied", "", {"ex:x ex:b true"}},
+      {"conforms", "ex:Cond a sh:NodeShape ; sh:class ex:T .", {"ex:x ex:b true"}},
+      {"a warning fails it",
+       "ex:Cond a sh:NodeShape ; sh:class ex:U ; sh:severity sh:Warning .",
+       {}},
+  };
+  for (const Case& c : cases) {
+    Inferred r =
+        infer(rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", rule, " .\n", c.condition), ONE);
+    ASSERT_TRUE(r.added) << c.name << ": " << r.error;
+    EXPECT_EQ(*r.added, c.added) << c.name;
+  }
+}
+
+TEST(RulesEngine, TripleRulesTakeIriPredicatesOnly) {
+  Inferred r = infer(
+      "ex:S sh:targetClass ex:T ; sh:rule\n"
+      "  [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:p ; sh:object ex:o ] ,\n"
+      "  [ a sh:TripleRule ; sh:subject \"lit\" ; sh:predicate ex:q ; sh:object sh:this ] ,\n"
+      "  [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate \"p\" ; sh:object ex:o ] .\n",
+      ONE);
+  ASSERT_TRUE(r.added) << r.error;
+  EXPECT_EQ(*r.added, (Lines{"\"lit\" ex:q ex:x", "ex:x ex:p ex:o"}));
+}
+
+TEST(RulesEngine, ConstructRulesOnBlankFocusNodesAndTemplateBlankNodes) {
+  Inferred r = infer(
+      "ex:S sh:targetClass ex:T ; sh:rule [ a sh:SPARQLRule ; sh:construct \"\"\"\n"
+      "  CONSTRUCT { $this <http://example.org/seen> true . _:n <http://example.org/of> $this }\n"
+      "  WHERE { $this a <http://example.org/T> . ?this <http://example.org/k> ?k }\"\"\" ] .\n",
+      "_:b a ex:T ; ex:k 1 , 2 .\n");
+  ASSERT_TRUE(r.added) << r.error;
+  // One triple about the focus node itself, and a new blank node per solution.
+  EXPECT_EQ(*r.added, (Lines{"_:b ex:of _:b", "_:b ex:of _:b", "_:b ex:seen true"}));
+}
+
+TEST(RulesEngine, EachRuleRunsOncePerFocusNode) {
+  Inferred r = infer(
+      "ex:S sh:targetClass ex:T ; sh:rule\n"
+      "  [ sh:construct \"CONSTRUCT { _:n <http://example.org/by> 1 } WHERE { }\" ] ,\n"
+      "  [ sh:construct \"CONSTRUCT { _:n <http://example.org/by> 2 } WHERE { }\" ] .\n",
+      "ex:x a ex:T . ex:y a ex:T .\n");
+  ASSERT_TRUE(r.added) << r.error;
+  const std::string one = "_:b ex:by \"1\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  const std::string two = "_:b ex:by \"2\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  EXPECT_EQ(*r.added, (Lines{one, one, two, two}));
+}
+
+TEST(RulesEngine, InvalidRulesFailOnlyWhenReached) {
+  const char* invalid = "[ a sh:SPARQLRule ; sh:construct \"SELECT * WHERE { ?s ?p ?o }\" ]";
+  Inferred unreached = infer(
+      rdf::str_cat("ex:S sh:targetClass ex:Nothing ; sh:rule ", invalid, " .\n",
+                   "ex:R sh:targetClass ex:T ; sh:rule [ sh:condition ex:Never ; sh:construct "
+                   "\"SELECT * WHERE { ?s ?p ?o }\" ] , ",
+                   step("a", "b"), " .\n", "ex:Never a sh:NodeShape ; sh:class ex:U .\n"),
+      ONE);
+  ASSERT_TRUE(unreached.added) << unreached.error;
+  EXPECT_EQ(*unreached.added, Lines{"ex:x ex:b true"});
+
+  Inferred reached = infer(rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", invalid, " ."), ONE);
+  EXPECT_FALSE(reached.added);
+  EXPECT_TRUE(reached.error.starts_with("invalid shapes graph: rule on _:")) << reached.error;
+  EXPECT_TRUE(reached.error.ends_with(
+      " cannot run: invalid shapes graph: sh:construct must be a CONSTRUCT query"))
+      << reached.error;
+}
+
+TEST(RulesEngine, QueryErrorsEndThePass) {
+  Inferred r = infer(
+      "ex:S sh:targetClass ex:T ; sh:rule [ sh:construct "
+      "\"CONSTRUCT { $this <http://example.org/p> ?v } WHERE { VALUES ?v { 1 } }\" ] .\n",
+      ONE);
+  EXPECT_EQ(r.error, "SPARQL error: VALUES cannot be combined with SHACL pre-binding");
+}
+
+TEST(RuleSchedule, SortsByShapeOrderThenRuleOrderWithNanLast) {
+  Shapes shapes = load_shapes(
+      "ex:A sh:targetNode ex:x ; sh:order 1 ; sh:rule [ sh:order 2 ; sh:construct \"CONSTRUCT "
+      "WHERE { ?s ?p ?o }\" ] , [ sh:order \"nan\" ; sh:construct \"CONSTRUCT WHERE { ?s ?p ?o "
+      "}\" ] .\n"
+      "ex:B sh:targetNode ex:x ; sh:order 0 ; sh:rule [ sh:order 9 ; sh:construct \"CONSTRUCT "
+      "WHERE { ?s ?p ?o }\" ] , [ sh:order 9.0 ; sh:construct \"CONSTRUCT WHERE { ?s ?p ?o }\" "
+      "] .\n");
+  std::vector<RuleOrderKey> keys = rule_schedule(shapes.shape_set);
+  ShapeId a = testing::shape_of(shapes, "A");
+  ShapeId b = testing::shape_of(shapes, "B");
+  ASSERT_EQ(keys.size(), 3u);  // B's two rules share one order
+  EXPECT_EQ(keys[0].shape, b);
+  EXPECT_EQ(keys[0].rule_order, 9);
+  EXPECT_EQ(keys[1].shape, a);
+  EXPECT_EQ(keys[1].rule_order, 2);
+  EXPECT_EQ(keys[2].shape, a);
+  EXPECT_TRUE(std::isnan(keys[2].rule_order));
+}
+
+TEST(MergeInferred, AddsTriplesAndDropsRepeats) {
+  Graph g = build_graph({{1, 2, 3}, {4, 5, 6}});
+  std::expected<Graph, Error> same = merge_inferred(g, {});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->spo, g.spo);
+  std::expected<Graph, Error> more = merge_inferred(g, {{1, 2, 3}, {0, 2, 3}, {0, 2, 3}});
+  ASSERT_TRUE(more);
+  EXPECT_EQ(more->spo, (std::vector<Triple>{{0, 2, 3}, {1, 2, 3}, {4, 5, 6}}));
+}
+
+TEST(MergeInferred, LimitCountsTheGraphAndEveryBufferedTriple) {
+  // Repeats of a triple the graph holds count toward the limit too.
+  Graph g = build_graph({{1, 2, 3}});
+  std::vector<Triple> buffer(MAX_INFERRED_TRIPLES, Triple{1, 2, 3});
+  std::expected<Graph, Error> over = merge_inferred(g, std::move(buffer));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(error_display(over.error()),
+            "inference limit exceeded: rules would infer more than 50000000 triples; raise the "
+            "limit or narrow the rules");
+}
+
+// A chain ex:s0 -> ex:s1 -> ... where each pass of the rule adds one more ex:reach triple.
+std::expected<Graph, Error> iterate_chain(int links, InferenceMode mode) {
+  std::string data = "ex:s0 a ex:T ; ex:reach ex:s0 .\n";
+  for (int i = 0; i < links; ++i) data += rdf::str_cat("ex:s", i, " ex:next ex:s", i + 1, " .\n");
+  Shapes shapes = load_shapes(
+      "ex:S sh:targetClass ex:T ; sh:rule [ sh:construct \"CONSTRUCT { $this "
+      "<http://example.org/reach> "
+      "?n } WHERE { $this <http://example.org/reach> ?m . ?m <http://example.org/next> ?n }\" ] "
+      ".\n");
+  testing::DataRun run = load_data(shapes, data);
+  return apply_inference(mode, run.data, shapes.shape_set, shapes.shapes_graph, run.store,
+                         shapes.vocabulary);
+}
+
+TEST(RulesIterated, StopsAtTheFixpointOrAfterTenPasses) {
+  const std::string limit =
+      "inference limit exceeded: rules did not reach a fixpoint in 10 rounds; the rule set may "
+      "infer new terms without end";
+  // Nine productive passes, the tenth adds nothing.
+  auto nine = iterate_chain(9, InferenceMode::RulesIterated);
+  ASSERT_TRUE(nine) << error_display(nine.error());
+  EXPECT_EQ(triple_count(*nine), 1u + 1u + 9u + 9u);
+  auto ten = iterate_chain(10, InferenceMode::RulesIterated);
+  ASSERT_FALSE(ten);
+  EXPECT_EQ(error_display(ten.error()), limit);
+  // One pass adds one triple.
+  auto once = iterate_chain(10, InferenceMode::Rules);
+  ASSERT_TRUE(once) << error_display(once.error());
+  EXPECT_EQ(triple_count(*once), 1u + 1u + 10u + 1u);
+}
+
+TEST(RulesIterated, AFreshBlankNodePerPassNeverReachesAFixpoint) {
+  Shapes shapes = load_shapes(
+      "ex:S sh:targetNode ex:x ; sh:rule [ sh:construct \"CONSTRUCT { $this "
+      "<http://example.org/p> _:n } WHERE { }\" ] .\n");
+  testing::DataRun run = load_data(shapes, "ex:x a ex:T .\n");
+  auto once = apply_inference(InferenceMode::Rules, run.data, shapes.shape_set, shapes.shapes_graph,
+                              run.store, shapes.vocabulary);
+  ASSERT_TRUE(once);
+  EXPECT_EQ(triple_count(*once), 2u);
+  auto iterated = apply_inference(InferenceMode::RulesIterated, run.data, shapes.shape_set,
+                                  shapes.shapes_graph, run.store, shapes.vocabulary);
+  ASSERT_FALSE(iterated);
+  EXPECT_EQ(iterated.error().kind, ErrorKind::InferenceLimit);
+}
+
+}  // namespace
+}  // namespace shacl

@@ -1,0 +1,46 @@
+// Shared by the runners over the W3C suites: where the suites are, reading their files, file IRIs
+// and the expected-failures lists. Header only, so that any test folder can include it.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace shacl::testing {
+
+// The suites' folder; SHACL_TESTSUITES_DIR in the environment overrides the build's default.
+inline std::filesystem::path testsuites_dir() {
+  const char* env = std::getenv("SHACL_TESTSUITES_DIR");
+  return env && *env ? env : SHACL_TESTSUITES_DIR;
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+inline std::string file_iri(const std::filesystem::path& path) {
+  return "file://" + std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// An expected-failures list: per line a test id, a space and the reason; lines starting with
+// '#' are comments. `path` is relative to the source tree.
+inline std::map<std::string, std::string> read_expected_failures(const std::string& path) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(read_file(std::filesystem::path(SHACL_SOURCE_DIR) / path));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t space = line.find(' ');
+    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+  }
+  return out;
+}
+
+}  // namespace shacl::testing
