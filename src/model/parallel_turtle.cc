@@ -1,18 +1,15 @@
-// Parallel Turtle: statement scan, chunk plan, parallel chunk parse, ordered merge.
+// Parallel Turtle: statement scan, chunk plan, and the choice between the two roads.
 #include "src/model/parallel_turtle.h"
 
 #include <sched.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <thread>
 
-#include "lib/io/turtle/parsers.h"
-#include "lib/util/str_cat.h"
-#include "src/model/hash.h"
 #include "src/model/loader.h"
+#include "src/model/turtle_pieces.h"
 
 namespace shacl {
 namespace {
@@ -206,42 +203,6 @@ std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
   return chunks;
 }
 
-std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,
-                                             std::string_view text, std::string_view prologue,
-                                             std::string_view base_iri, uint64_t string_seed) {
-  std::vector<ChunkResult> results(chunks.size());
-  tbb::parallel_for(size_t{0}, chunks.size(), [&](size_t k) {
-    std::string chunk_text;
-    chunk_text.reserve(prologue.size() + chunks[k].end - chunks[k].start);
-    chunk_text.append(prologue).append(
-        text.substr(chunks[k].start, chunks[k].end - chunks[k].start));
-    if (auto ok = check_base_iri(base_iri); !ok) {
-      results[k] = std::unexpected(ok.error());
-      return;
-    }
-    ChunkTerms result;
-    TermBatch batch;
-    TermRecorder recorder(batch, string_seed);
-    rdf::io::TurtleWatch watch{prologue.size()};
-    auto parsed = rdf::io::parse_turtle(
-        chunk_text, base_iri,
-        [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
-            const rdf::RdfTerm*) {
-          recorder.add(s, p, o);
-          if (batch.terms.size() >= BATCH_RECORDS) result.batches.push_back(recorder.take());
-        },
-        watch);
-    if (!batch.terms.empty()) result.batches.push_back(recorder.take());
-    result.directive_in_body = watch.directive_seen;
-    if (!parsed) {
-      results[k] = std::unexpected(wrap_parse_error(base_iri, parsed.error()));
-    } else {
-      results[k] = std::move(result);
-    }
-  });
-  return results;
-}
-
 unsigned available_threads() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -271,25 +232,11 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   }
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return one_thread();
-  auto results = parse_turtle_chunks(chunks, text, text.substr(0, split->prologue_end), base_iri,
-                                     string_seed(store));
-  for (const ChunkResult& result : results) {
-    if (result && result->directive_in_body) return one_thread();
-  }
-  return merge_turtle_chunks(results, blank_scope, store, triples);
-}
-
-std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
-                                               uint32_t blank_scope, TermStore& store,
-                                               std::vector<Triple>& triples) {
-  TermMerger merger(store, triples);
-  for (size_t k = 0; k < results.size(); ++k) {
-    if (!results[k]) return std::unexpected(results[k].error());
-    for (const TermBatch& batch : results[k]->batches) {
-      merger.merge(batch, static_cast<uint32_t>((k + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope);
-    }
-    results[k] = ChunkTerms();
-  }
+  auto pieces = plan_turtle_pieces(chunks, split->ends);
+  auto loaded = load_turtle_pieces(text, text.substr(0, split->prologue_end), chunks, pieces,
+                                   base_iri, blank_scope, store, triples, threads);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (*loaded == PiecesOutcome::OneThread) return one_thread();
   return {};
 }
 
