@@ -33,6 +33,7 @@
 #include "src/model/graph.h"
 #include "src/model/loader.h"
 #include "src/model/parallel_turtle.h"
+#include "src/model/piece_parser.h"
 #include "src/model/turtle_pieces.h"
 #include "src/model/vocabulary.h"
 

@@ -1,12 +1,15 @@
-// Pieces of the parallel Turtle load: plan, parse on the pool, ordered merge.
+// Pieces of the parallel Turtle load: plan, scan and parse on the pool, ordered merge.
 #include "src/model/turtle_pieces.h"
 
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "src/model/loader.h"
 #include "src/model/parallel_turtle.h"
+#include "src/model/piece_parser.h"
+#include "src/model/statement_scan.h"
 
 namespace shacl {
 
@@ -26,64 +29,63 @@ std::vector<TurtlePiece> plan_turtle_pieces(std::span<const TurtleChunk> chunks,
   return pieces;
 }
 
-TermBatch BatchPool::get() {
-  std::lock_guard lock(mutex_);
-  if (free_.empty()) return TermBatch();
-  TermBatch batch = std::move(free_.back());
-  free_.pop_back();
-  return batch;
+PiecePlanner::PiecePlanner(size_t length, unsigned threads, size_t piece_bytes)
+    : length_(length), threads_(threads), piece_bytes_(piece_bytes) {}
+
+uint64_t PiecePlanner::target(unsigned i) const {
+  uint64_t body = length_ - prologue_end_;
+  return prologue_end_ + i * body / threads_;
 }
 
-void BatchPool::put(TermBatch&& batch) {
-  std::lock_guard lock(mutex_);
-  free_.push_back(std::move(batch));
+std::optional<TurtlePiece> PiecePlanner::statement_end(size_t end, size_t prologue_end) {
+  if (!started_) {
+    started_ = true;
+    prologue_end_ = chunk_start_ = piece_start_ = prologue_end;
+    // Targets at the prologue end find the end of the directive before it: no cut there.
+    while (prologue_end > 0 && next_target_ < threads_ && target(next_target_) <= prologue_end) {
+      ++next_target_;
+    }
+  }
+  bool cut = false;
+  while (next_target_ < threads_ && target(next_target_) <= end) {
+    cut = true;
+    ++next_target_;
+  }
+  if (cut && end > chunk_start_) {
+    chunks_.push_back({chunk_start_, end});
+    TurtlePiece piece{chunks_.size() - 1, piece_start_, end};
+    chunk_start_ = piece_start_ = end;
+    return piece;
+  }
+  if (end < length_ && end - piece_start_ >= piece_bytes_) {
+    TurtlePiece piece{chunks_.size(), piece_start_, end};
+    piece_start_ = end;
+    return piece;
+  }
+  return std::nullopt;
 }
 
-PieceParser::PieceParser(std::string_view prologue, std::string_view base_iri,
-                         uint64_t string_seed, BatchPool& pool)
-    : prologue_(prologue), base_iri_(base_iri), pool_(pool), recorder_(batch_, string_seed) {}
-
-rdf::io::ParseResult PieceParser::parse(std::string_view body, PieceResult& out, size_t skip) {
-  text_.assign(prologue_);
-  text_.append(body);
-  rdf::io::TurtleWatch watch{prologue_.size()};
-  size_t seen = 0;
-  auto parsed = rdf::io::parse_turtle(
-      text_, base_iri_,
-      [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
-          const rdf::RdfTerm*) {
-        if (seen++ < skip) return;
-        recorder_.add(s, p, o);
-        if (batch_.terms.size() >= BATCH_RECORDS) out.batches.push_back(recorder_.take(pool_.get()));
-      },
-      watch);
-  if (!batch_.terms.empty()) out.batches.push_back(recorder_.take(pool_.get()));
-  out.failed = !parsed;
-  out.directive = watch.directive_seen;
-  out.blanks = watch.blanks;
-  out.statements = seen;
-  return parsed;
+std::optional<TurtlePiece> PiecePlanner::finish() {
+  if (chunks_.empty()) return std::nullopt;
+  chunks_.push_back({chunk_start_, length_});
+  return TurtlePiece{chunks_.size() - 1, piece_start_, length_};
 }
 
 namespace {
 
-// One load's pieces, their results, and the threads that parse them.
+// One load's pieces, their results, and the threads that parse them. Pieces are handed
+// out through `published_`; `epoch_` changes whenever a waiting worker should look again.
 class PieceRun {
  public:
-  PieceRun(std::string_view text, std::string_view prologue, std::span<const TurtleChunk> chunks,
-           std::span<const TurtlePiece> pieces, std::string_view base_iri, uint32_t blank_scope,
-           TermStore& store, std::vector<Triple>& triples)
+  PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope,
+           TermStore& store, std::vector<Triple>& triples, size_t piece_bytes)
       : text_(text),
-        prologue_(prologue),
-        chunks_(chunks),
-        pieces_(pieces),
         base_iri_(base_iri),
         blank_scope_(blank_scope),
         store_(store),
         triples_(triples),
-        results_(pieces.size()),
+        piece_bytes_(std::max<size_t>(piece_bytes, 1)),
         seed_(string_seed(store)),
-        own_(prologue, base_iri, seed_, pool_),
         merger_(store, triples) {}
 
   ~PieceRun() {
@@ -95,6 +97,91 @@ class PieceRun {
   }
 
   std::expected<PiecesOutcome, Error> run(unsigned threads) {
+    // Every piece but the last of each chunk holds at least piece_bytes and ends at a
+    // statement end, and statement ends lie at least two bytes apart.
+    const size_t capacity =
+        std::min(text_.size() / piece_bytes_, text_.size() / 2 + 1) + threads + 1;
+    pieces_.resize(capacity);
+    results_ = std::vector<PieceResult>(capacity);
+    for (unsigned t = 1; t < threads; ++t) {
+      workers_.run([this] {
+        std::optional<PieceParser> parser;
+        while (parse_next(parser)) {
+        }
+      });
+    }
+    workers_started_ = true;
+
+    PiecePlanner planner(text_.size(), threads, piece_bytes_);
+    if (!scan(planner, threads)) return give_up();
+    finished_.store(true, std::memory_order_release);
+    wake_workers();
+    return merge_all(planner.chunks());
+  }
+
+ private:
+  // Scans the text and hands out its pieces; false when one thread must parse it.
+  bool scan(PiecePlanner& planner, unsigned threads) {
+    StatementScanner scanner(text_);
+    for (ScanStep step; (step = scanner.next()) != ScanStep::Done;) {
+      if (step == ScanStep::DirectiveAfterData) return false;
+      if (!scanner.saw_data()) continue;
+      if (prologue_.data() == nullptr) prologue_ = text_.substr(0, scanner.prologue_end());
+      if (auto piece = planner.statement_end(scanner.end(), scanner.prologue_end())) publish(*piece);
+    }
+    if (!scanner.saw_data() || scanner.statements() < MIN_STATEMENTS_PER_THREAD * threads) {
+      return false;
+    }
+    auto last = planner.finish();
+    if (!last) return false;
+    publish(*last);
+    return true;
+  }
+
+  void publish(const TurtlePiece& piece) {
+    size_t n = published_.load(std::memory_order_relaxed);
+    if (n == pieces_.size()) internal_failure("more Turtle pieces than planned");
+    pieces_[n] = piece;
+    published_.store(n + 1, std::memory_order_release);
+    wake_workers();
+  }
+
+  void wake_workers() {
+    epoch_.fetch_add(1, std::memory_order_release);
+    epoch_.notify_all();
+  }
+
+  PiecesOutcome give_up() {
+    stop_workers();
+    return PiecesOutcome::OneThread;
+  }
+
+  // Parses the next piece nobody has taken, once it is handed out; false when none is left.
+  bool parse_next(std::optional<PieceParser>& parser) {
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    const size_t p = next_.fetch_add(1, std::memory_order_relaxed);
+    for (;;) {
+      uint32_t epoch = epoch_.load(std::memory_order_acquire);
+      if (p < published_.load(std::memory_order_acquire)) break;
+      if (finished_.load(std::memory_order_acquire) || stop_.load(std::memory_order_acquire)) {
+        return false;
+      }
+      epoch_.wait(epoch, std::memory_order_acquire);
+    }
+    if (!parser) parser.emplace(prologue_, base_iri_, seed_, pool_);
+    const TurtlePiece& piece = pieces_[p];
+    try {
+      parser->parse(text_.substr(piece.start, piece.end - piece.start), results_[p]);
+    } catch (...) {
+      results_[p].thrown = std::current_exception();
+    }
+    results_[p].ready.store(true, std::memory_order_release);
+    results_[p].ready.notify_one();
+    return true;
+  }
+
+  // Interns the pieces in order, parsing some itself while the next is not ready.
+  std::expected<PiecesOutcome, Error> merge_all(const std::vector<TurtleChunk>& chunks) {
     // The store as it was, for the rare text whose pieces turn out to need one thread.
     TermStore before = clone_store(store_);
     const size_t triples_before = triples_.size();
@@ -104,18 +191,11 @@ class PieceRun {
       triples_.resize(triples_before);
       return PiecesOutcome::OneThread;
     };
-    for (unsigned t = 1; t < threads; ++t) {
-      workers_.run([this] {
-        PieceParser parser(prologue_, base_iri_, seed_, pool_);
-        while (parse_next(parser)) {
-        }
-      });
-    }
-    workers_started_ = true;
     size_t chunk = SIZE_MAX;
-    uint64_t blanks = 0;      // generated by the chunk's pieces merged so far
+    uint64_t blanks = 0;    // generated by the chunk's pieces merged so far
     size_t statements = 0;  // ... and their statements
-    for (size_t m = 0; m < pieces_.size(); ++m) {
+    const size_t count = published_.load(std::memory_order_relaxed);
+    for (size_t m = 0; m < count; ++m) {
       PieceResult& result = results_[m];
       while (!result.ready.load(std::memory_order_acquire)) {
         if (!parse_next(own_)) result.ready.wait(false, std::memory_order_acquire);
@@ -129,7 +209,7 @@ class PieceRun {
       if (result.directive) return rollback();
       if (result.failed) {
         stop_workers();
-        auto rest = finish_one_thread(chunk, statements);
+        auto rest = finish_one_thread(chunks, chunk, statements);
         if (rest && *rest == PiecesOutcome::OneThread) return rollback();
         return rest;
       }
@@ -140,23 +220,6 @@ class PieceRun {
     }
     stop_workers();
     return PiecesOutcome::Loaded;
-  }
-
- private:
-  // Parses the next piece nobody has taken; false when none is left.
-  bool parse_next(PieceParser& parser) {
-    if (stop_.load(std::memory_order_relaxed)) return false;
-    size_t p = next_.fetch_add(1, std::memory_order_relaxed);
-    if (p >= pieces_.size()) return false;
-    const TurtlePiece& piece = pieces_[p];
-    try {
-      parser.parse(text_.substr(piece.start, piece.end - piece.start), results_[p]);
-    } catch (...) {
-      results_[p].thrown = std::current_exception();
-    }
-    results_[p].ready.store(true, std::memory_order_release);
-    results_[p].ready.notify_one();
-    return true;
   }
 
   void merge(PieceResult& result, size_t chunk) {
@@ -171,12 +234,14 @@ class PieceRun {
   // After a piece of chunk `chunk` failed: that chunk parsed whole, its first `skip`
   // statements (those of its pieces already merged) left out, then the later chunks,
   // each whole; the first error ends it.
-  std::expected<PiecesOutcome, Error> finish_one_thread(size_t chunk, size_t skip) {
+  std::expected<PiecesOutcome, Error> finish_one_thread(const std::vector<TurtleChunk>& chunks,
+                                                        size_t chunk, size_t skip) {
     merger_.set_blank_shift(0);
-    for (size_t k = chunk; k < chunks_.size(); ++k) {
+    if (!own_) own_.emplace(prologue_, base_iri_, seed_, pool_);
+    for (size_t k = chunk; k < chunks.size(); ++k) {
       PieceResult whole;
-      auto parsed = own_.parse(text_.substr(chunks_[k].start, chunks_[k].end - chunks_[k].start),
-                               whole, k == chunk ? skip : 0);
+      auto parsed = own_->parse(text_.substr(chunks[k].start, chunks[k].end - chunks[k].start),
+                                whole, k == chunk ? skip : 0);
       if (whole.directive) return PiecesOutcome::OneThread;
       if (!parsed) return std::unexpected(wrap_parse_error(base_iri_, parsed.error()));
       merge(whole, k);
@@ -185,25 +250,29 @@ class PieceRun {
   }
 
   void stop_workers() {
-    stop_.store(true, std::memory_order_relaxed);
+    stop_.store(true, std::memory_order_release);
+    wake_workers();
     if (!workers_started_) return;
     workers_started_ = false;
     workers_.wait();
   }
 
   std::string_view text_, prologue_;
-  std::span<const TurtleChunk> chunks_;
-  std::span<const TurtlePiece> pieces_;
   std::string_view base_iri_;
   uint32_t blank_scope_;
   TermStore& store_;
   std::vector<Triple>& triples_;
-  std::vector<PieceResult> results_;
+  size_t piece_bytes_;
   uint64_t seed_;
+  std::vector<TurtlePiece> pieces_;
+  std::vector<PieceResult> results_;
   BatchPool pool_;
-  PieceParser own_;
+  std::optional<PieceParser> own_;
   TermMerger merger_;
+  std::atomic<size_t> published_{0};
   std::atomic<size_t> next_{0};
+  std::atomic<uint32_t> epoch_{0};
+  std::atomic<bool> finished_{false};
   std::atomic<bool> stop_{false};
   tbb::task_group workers_;
   bool workers_started_ = false;
@@ -211,12 +280,13 @@ class PieceRun {
 
 }  // namespace
 
-std::expected<PiecesOutcome, Error> load_turtle_pieces(
-    std::string_view text, std::string_view prologue, std::span<const TurtleChunk> chunks,
-    std::span<const TurtlePiece> pieces, std::string_view base_iri, uint32_t blank_scope,
-    TermStore& store, std::vector<Triple>& triples, unsigned threads) {
+std::expected<PiecesOutcome, Error> load_turtle_pieces(std::string_view text,
+                                                       std::string_view base_iri,
+                                                       uint32_t blank_scope, TermStore& store,
+                                                       std::vector<Triple>& triples,
+                                                       unsigned threads, size_t piece_bytes) {
   if (auto ok = check_base_iri(base_iri); !ok) return std::unexpected(ok.error());
-  PieceRun run(text, prologue, chunks, pieces, base_iri, blank_scope, store, triples);
+  PieceRun run(text, base_iri, blank_scope, store, triples, piece_bytes);
   return run.run(threads);
 }
 

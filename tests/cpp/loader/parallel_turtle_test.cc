@@ -97,12 +97,34 @@ TEST(PlanTurtlePieces, CutsEachChunkAtStatementEnds) {
 // The parallel road with pieces of `piece_bytes`, on `threads` threads.
 std::expected<PiecesOutcome, Error> load_in_pieces(const std::string& doc, unsigned threads,
                                                    size_t piece_bytes, Loaded& into) {
-  auto split = split_turtle_statements(doc);
-  EXPECT_TRUE(split);
-  auto chunks = plan_turtle_chunks(doc.size(), split->prologue_end, split->ends, threads);
-  auto pieces = plan_turtle_pieces(chunks, split->ends, piece_bytes);
-  return load_turtle_pieces(doc, std::string_view(doc).substr(0, split->prologue_end), chunks,
-                            pieces, BASE, DATA_BLANK_SCOPE, into.store, into.triples, threads);
+  return load_turtle_pieces(doc, BASE, DATA_BLANK_SCOPE, into.store, into.triples, threads,
+                            piece_bytes);
+}
+
+TEST(PiecePlanner, MakesThePlannedChunksAndPieces) {
+  // Every text, thread count and piece size: the same chunks and pieces as planning
+  // from the whole list of statement ends.
+  std::string doc = big_document(40);
+  std::string data_first = doc.substr(doc.find(":s0 "));
+  for (const std::string& text : {doc, data_first}) {
+    auto split = split_turtle_statements(text);
+    ASSERT_TRUE(split);
+    for (unsigned threads : {2u, 3u, 8u, 200u}) {
+      for (size_t piece_bytes : {size_t{1}, size_t{90}, size_t{500}, text.size()}) {
+        auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
+        auto expected = plan_turtle_pieces(chunks, split->ends, piece_bytes);
+        PiecePlanner planner(text.size(), threads, piece_bytes);
+        std::vector<TurtlePiece> pieces;
+        for (size_t end : split->ends) {
+          if (end <= split->prologue_end) continue;
+          if (auto piece = planner.statement_end(end, split->prologue_end)) pieces.push_back(*piece);
+        }
+        if (auto last = planner.finish()) pieces.push_back(*last);
+        EXPECT_EQ(pieces, expected) << threads << " threads, pieces of " << piece_bytes;
+        EXPECT_EQ(planner.chunks(), chunks);
+      }
+    }
+  }
 }
 
 TEST(ParallelTurtle, PiecesOfAnySizeGiveTheChunksResult) {
