@@ -145,14 +145,9 @@ std::string flag(int argc, char** argv, std::string_view name, std::string fallb
   return fallback;
 }
 
-// --load: times file loads the way load_file does them: Turtle read whole (then the
-// parallel road with the given threads), other syntaxes streamed through the reader.
+// --load: times load_file (Turtle read whole, then the parallel road with the given
+// threads; other syntaxes streamed through the reader), then build_graph.
 int load_file_mode(const std::string& path, unsigned threads, int repeat) {
-  auto syntax = format_for_path(path);
-  if (!syntax) {
-    std::fprintf(stderr, "%s\n", error_display(syntax.error()).c_str());
-    return 1;
-  }
   double best = 1e30;
   size_t triples = 0, bytes = 0;
   for (int r = 0; r < repeat; ++r) {
@@ -160,24 +155,7 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
     TermStore store = new_term_store();
     intern_vocabulary(store);
     std::vector<Triple> list;
-    std::expected<void, Error> ok;
-    std::string base = file_base_iri(path);
-    auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
-    if (!reader) {
-      std::fprintf(stderr, "%s\n", reader.error().c_str());
-      return 1;
-    }
-    if (syntax->read_whole) {
-      std::string text;
-      if (auto read = reader->read_all(text); !read) {
-        std::fprintf(stderr, "%s\n", read.error().c_str());
-        return 1;
-      }
-      ok = load_turtle_text(text, base, DATA_BLANK_SCOPE, store, list, threads);
-    } else {
-      ok = parse_reader(std::move(*reader), syntax->format, base, DATA_BLANK_SCOPE, store, list);
-    }
-    if (!ok) {
+    if (auto ok = load_file(path, DATA_BLANK_SCOPE, store, list, threads); !ok) {
       std::fprintf(stderr, "%s\n", error_display(ok.error()).c_str());
       return 1;
     }
