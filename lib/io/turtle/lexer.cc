@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "lib/io/turtle/langtag.h"
 #include "lib/iri/iri.h"
+#include "lib/term/language_tag.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
