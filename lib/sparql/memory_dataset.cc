@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "lib/term/rdf_graph.h"
+#include "lib/util/ascii.h"
 
 namespace rdf::sparql {
 namespace {
@@ -41,9 +42,7 @@ RdfTerm identity_key(const RdfTerm& t) {
   }
   if (!t.is_literal()) return t;
   Literal l = t.literal();
-  for (char& c : l.language) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  l.language = ascii_lower(std::move(l.language));
   return RdfTerm(std::move(l));
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "lib/util/ascii.h"
 #include "lib/xsd/floating.h"
 #include "src/model/vocabulary.h"
 
@@ -67,11 +68,12 @@ std::optional<double> read_number(std::string_view text) {
     negative = rest[0] == '-';
     rest.remove_prefix(1);
   }
-  if (eq_ignore_ascii_case(rest, "inf") || eq_ignore_ascii_case(rest, "infinity")) {
+  if (rdf::ascii_equals_ignoring_case(rest, "inf") ||
+      rdf::ascii_equals_ignoring_case(rest, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity()
                     : std::numeric_limits<double>::infinity();
   }
-  if (eq_ignore_ascii_case(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (rdf::ascii_equals_ignoring_case(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
   // What is left is a numeral; its grammar is that of the xsd:double numerals.
   if (rest.empty() || !(rest[0] == '.' || (rest[0] >= '0' && rest[0] <= '9'))) return std::nullopt;
   return rdf::xsd::parse_double(text);
@@ -91,15 +93,6 @@ std::optional<int64_t> parse_i64_lexical(std::string_view text) {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
-}
-
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 int64_t saturating_i64(double value) {

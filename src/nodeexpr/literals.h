@@ -42,9 +42,6 @@ std::optional<double> read_number(std::string_view text);
 // An optional '+' or '-' and one or more ASCII digits within the signed 64-bit range.
 std::optional<int64_t> parse_i64_lexical(std::string_view text);
 
-// Same length and equal after lower-casing ASCII letters.
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
-
 // A double cut toward zero to a signed 64-bit integer, clamped to its range; NaN gives 0.
 int64_t saturating_i64(double value);
 

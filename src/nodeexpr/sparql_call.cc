@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "lib/term/language_tag.h"
 #include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/literals.h"
@@ -46,7 +47,7 @@ NodeList has_lang_fn(std::span<const CallArgument> arguments, TermStore& store) 
   if (arguments.size() < 2 || !arguments[0].bound || !arguments[1].bound) return {};
   std::string_view tag = language_of(store, arguments[0].value).value_or("");
   std::string_view range = term_text(store, arguments[1].value).value_or("");
-  return {boolean_literal(store, lang_matches(tag, range))};
+  return {boolean_literal(store, rdf::language_matches(tag, range))};
 }
 
 NodeList coalesce_fn(std::span<const CallArgument> arguments, TermStore&) {
@@ -111,13 +112,6 @@ std::optional<std::string_view> language_of(const TermStore& store, TermId term)
   const Term& t = term_record(store, term);
   if (!t.is_literal() || !t.has_language()) return std::nullopt;
   return string_text(store, t.language);
-}
-
-bool lang_matches(std::string_view tag, std::string_view range) {
-  if (range == "*") return !tag.empty();
-  if (eq_ignore_ascii_case(tag, range)) return true;
-  return range.size() < tag.size() && tag[range.size()] == '-' &&
-         eq_ignore_ascii_case(tag.substr(0, range.size()), range);
 }
 
 Error sparql_call_needs_list_error() {

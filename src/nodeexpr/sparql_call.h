@@ -57,10 +57,6 @@ NodeList first_bound(std::span<const CallArgument> arguments);
 // The language tag of a language-tagged literal (with or without a direction); none else.
 std::optional<std::string_view> language_of(const TermStore& store, TermId term);
 
-// SPARQL's langMatches for basic ranges: "*" matches every non-empty tag; otherwise the tag
-// equals the range, or begins with it followed by '-', ASCII case ignored.
-bool lang_matches(std::string_view tag, std::string_view range);
-
 // The error of a call whose argument list is malformed.
 Error sparql_call_needs_list_error();
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "absl/container/inlined_vector.h"
+#include "lib/term/language_tag.h"
 #include "re2/re2.h"
 #include "src/model/term_export.h"
 #include "src/shapes/pattern.h"
@@ -23,27 +24,6 @@ std::optional<std::string_view> lexical_text(const TermStore& store, TermId v) {
   const Term& term = term_record(store, v);
   if (term.is_blank() || term.is_triple()) return std::nullopt;
   return string_text(store, term.ref);
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// A language range of sh:languageIn against a tag: "*" matches any non-empty tag; otherwise
-// the range equals the tag or a prefix of it ending right before a '-', ASCII case ignored.
-bool language_matches(std::string_view range, std::string_view tag) {
-  if (range == "*") return !tag.empty();
-  if (tag.size() == range.size()) return ascii_iequals(tag, range);
-  return tag.size() > range.size() && tag[range.size()] == '-' &&
-         ascii_iequals(tag.substr(0, range.size()), range);
 }
 
 template <typename Fails>
@@ -104,7 +84,7 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Languag
     std::string_view tag = string_text(store, term.language);
     for (TermId member : c.languages) {
       std::optional<std::string_view> range = term_text(store, member);
-      if (range && language_matches(*range, tag)) return true;
+      if (range && rdf::language_matches(tag, *range)) return true;
     }
     return false;
   });

@@ -9,6 +9,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "lib/iri/iri.h"
+#include "lib/term/language_tag.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io::jsonld {
@@ -156,25 +157,6 @@ class NodeMapBuilder {
 
 bool well_formed_iri(std::string_view s) { return iri::check_absolute_iri(s).has_value(); }
 
-bool well_formed_language(std::string_view tag) {
-  size_t run = 0;
-  bool first = true;
-  for (char c : tag) {
-    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool digit = c >= '0' && c <= '9';
-    if (c == '-') {
-      if (run == 0) return false;
-      run = 0;
-      first = false;
-    } else if (alpha || (digit && !first)) {
-      if (++run > 8) return false;
-    } else {
-      return false;
-    }
-  }
-  return run > 0;
-}
-
 std::optional<RdfTerm> node_term(std::string_view id) {
   if (is_blank_id(id)) return make_blank(std::string(id.substr(2)));
   if (well_formed_iri(id)) return make_iri(std::string(id));
@@ -212,7 +194,7 @@ class Emitter {
     if (const Json* t = item.get("@type"); t && t->is_string()) datatype = t->string;
     if (datatype && *datatype != "@json" && !well_formed_iri(*datatype)) return std::nullopt;
     const Json* language = item.get("@language");
-    if (language && (!language->is_string() || !well_formed_language(language->string))) {
+    if (language && (!language->is_string() || !is_simple_language_tag(language->string))) {
       return std::nullopt;
     }
     std::string lexical;

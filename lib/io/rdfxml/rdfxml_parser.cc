@@ -13,6 +13,7 @@
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/io/rdfxml/xml_literal.h"
 #include "lib/iri/iri.h"
+#include "lib/term/language_tag.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io {
@@ -211,7 +212,7 @@ struct RdfXmlParser::State {
       f.base = std::move(*b);
     }
     if (attrs.lang) {
-      if (!attrs.lang->empty() && !is_language_tag(*attrs.lang)) {
+      if (!attrs.lang->empty() && !is_simple_language_tag(*attrs.lang)) {
         fail(str_cat("xml:lang \"", *attrs.lang, "\" is not a language tag"));
         return false;
       }

@@ -69,23 +69,4 @@ bool is_property_element_iri(std::string_view iri) {
   return !is_core_syntax_term(local) && local != "Description" && !is_old_term(local);
 }
 
-bool is_language_tag(std::string_view tag) {
-  size_t run = 0;
-  bool first = true;
-  for (char c : tag) {
-    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool digit = c >= '0' && c <= '9';
-    if (c == '-') {
-      if (run == 0) return false;
-      run = 0;
-      first = false;
-    } else if (alpha || (digit && !first)) {
-      if (++run > 8) return false;
-    } else {
-      return false;
-    }
-  }
-  return run > 0;
-}
-
 }  // namespace rdf::io::rdfxml

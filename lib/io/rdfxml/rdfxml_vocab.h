@@ -53,8 +53,4 @@ bool is_old_term(std::string_view local);
 bool is_node_element_iri(std::string_view iri);
 bool is_property_element_iri(std::string_view iri);
 
-// A well-formed language tag: letters, then groups of letters and digits
-// after '-', each 1 to 8 long.
-bool is_language_tag(std::string_view tag);
-
 }  // namespace rdf::io::rdfxml

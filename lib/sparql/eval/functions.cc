@@ -4,9 +4,10 @@
 
 #include <random>
 
-#include "lib/io/turtle/langtag.h"
 #include "lib/iri/iri.h"
 #include "lib/sparql/eval/values.h"
+#include "lib/term/language_tag.h"
+#include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::sparql {
@@ -62,20 +63,6 @@ std::optional<RdfTerm> comparison(Function f, const RdfTerm& a, const RdfTerm& b
   return boolean_term(r);
 }
 
-// RFC 4647 basic filtering: "*" matches any non-empty tag; otherwise the range
-// equals the tag or a prefix of it ending before a '-', ignoring case.
-bool lang_matches(std::string_view tag, std::string_view range) {
-  if (range == "*") return !tag.empty();
-  if (range.size() > tag.size()) return false;
-  for (size_t i = 0; i < range.size(); ++i) {
-    char a = tag[i], b = range[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return range.size() == tag.size() || tag[range.size()] == '-';
-}
-
 std::optional<RdfTerm> iri_of(Execution& ex, const RdfTerm& a) {
   if (a.is_iri()) return a;
   if (!is_plain_string(a)) return std::nullopt;
@@ -86,14 +73,6 @@ std::optional<RdfTerm> iri_of(Execution& ex, const RdfTerm& a) {
   }
   if (!iri::check_absolute_iri(text)) return std::nullopt;
   return make_iri(std::move(text));
-}
-
-// Language tags the engine makes are written in lower case.
-std::string lower_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::optional<Direction> direction_of(std::string_view d) {
@@ -171,7 +150,7 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
       return boolean_term(args[0].is_literal() && args[0].literal().direction.has_value());
     case Function::LangMatches:
       if (!is_plain_string(args[0]) || !is_plain_string(args[1])) return std::nullopt;
-      return boolean_term(lang_matches(args[0].literal().lexical, args[1].literal().lexical));
+      return boolean_term(language_matches(args[0].literal().lexical, args[1].literal().lexical));
     case Function::Datatype:
       if (!args[0].is_literal()) return std::nullopt;
       return make_iri(std::string(args[0].literal().datatype_iri()));
@@ -183,18 +162,20 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
     case Function::StrDt:
       if (!is_plain_string(args[0]) || !args[1].is_iri()) return std::nullopt;
       return make_typed_literal(args[0].literal().lexical, args[1].iri().text);
+    // Language tags the engine makes are written in lower case.
     case Function::StrLang:
       if (!is_plain_string(args[0]) || !is_plain_string(args[1])) return std::nullopt;
-      if (!io::is_well_formed_language_tag(args[1].literal().lexical)) return std::nullopt;
-      return make_lang_literal(args[0].literal().lexical, lower_case(args[1].literal().lexical));
+      if (!is_well_formed_language_tag(args[1].literal().lexical)) return std::nullopt;
+      return make_lang_literal(args[0].literal().lexical, ascii_lower(args[1].literal().lexical));
     case Function::StrLangDir: {
       if (!is_plain_string(args[0]) || !is_plain_string(args[1]) || !is_plain_string(args[2])) {
         return std::nullopt;
       }
-      if (!io::is_well_formed_language_tag(args[1].literal().lexical)) return std::nullopt;
+      if (!is_well_formed_language_tag(args[1].literal().lexical)) return std::nullopt;
       std::optional<Direction> d = direction_of(args[2].literal().lexical);
       if (!d) return std::nullopt;
-      return make_dir_literal(args[0].literal().lexical, lower_case(args[1].literal().lexical), *d);
+      return make_dir_literal(args[0].literal().lexical, ascii_lower(args[1].literal().lexical),
+                              *d);
     }
     case Function::Triple:
       if (!(args[0].is_iri() || args[0].is_blank()) || !args[1].is_iri()) return std::nullopt;

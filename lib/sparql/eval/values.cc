@@ -3,30 +3,16 @@
 
 #include <cmath>
 
+#include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::sparql {
-namespace {
-
-bool same_language(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool same_term(const RdfTerm& a, const RdfTerm& b) {
   if (a.is_literal() && b.is_literal()) {
     const Literal& x = a.literal();
     const Literal& y = b.literal();
     return x.lexical == y.lexical && x.datatype_iri() == y.datatype_iri() &&
-           x.direction == y.direction && same_language(x.language, y.language);
+           x.direction == y.direction && ascii_equals_ignoring_case(x.language, y.language);
   }
   if (a.is_triple() && b.is_triple()) {
     const TripleParts& x = *a.triple().parts;

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,8 @@
 #include "src/model/graph.h"
 #include "src/shapes/compiler.h"
 #include "src/validate/run.h"
+#include "tests/cpp/support/manifest_graph.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace shacl::conformance {
 
@@ -30,102 +30,32 @@ namespace fs = std::filesystem;
 using rdf::RdfTerm;
 using rdf::RdfTriple;
 
-constexpr std::string_view MF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
+constexpr std::string_view MF = testing::MF_NS;
 constexpr std::string_view SHT = "http://www.w3.org/ns/shacl-test#";
-constexpr std::string_view RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr std::string_view RDF = testing::RDF_NS;
 constexpr std::string_view SH = "http://www.w3.org/ns/shacl#";
 
 inline std::string iri(std::string_view ns, std::string_view local) {
   return rdf::str_cat(ns, local);
 }
 
-inline fs::path suites_dir() {
-  const char* env = std::getenv("SHACL_TESTSUITES_DIR");
-  return fs::path(env && *env ? env : SHACL_TESTSUITES_DIR);
-}
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testing::read_file;
 
 inline std::string base_of(const fs::path& path) {
   return file_base_iri(fs::canonical(path).string());
 }
 
 // A Turtle document as triples with look-ups by subject and predicate.
-class Document {
- public:
-  explicit Document(const fs::path& path) {
-    auto ok = rdf::io::parse_turtle(
-        read_file(path), base_of(path),
-        [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
-          triples_.push_back(RdfTriple{s, p, o});
-        });
-    if (!ok) throw std::runtime_error(path.string() + ": " + ok.error().message);
-    index();
-  }
-  explicit Document(std::span<const RdfTriple> triples) : triples_(triples.begin(), triples.end()) {
-    index();
-  }
+using Document = testing::ManifestGraph;
 
-  std::vector<RdfTriple> about(const RdfTerm& s) const {
-    std::vector<RdfTriple> out;
-    auto found = by_subject_.find(key(s));
-    if (found != by_subject_.end()) {
-      for (size_t i : found->second) out.push_back(triples_[i]);
-    }
-    return out;
-  }
-  std::vector<RdfTerm> objects(const RdfTerm& s, std::string_view p) const {
-    std::vector<RdfTerm> out;
-    for (const RdfTriple& t : about(s)) {
-      if (t.predicate.iri().text == p) out.push_back(t.object);
-    }
-    return out;
-  }
-  std::optional<RdfTerm> object(const RdfTerm& s, std::string_view p) const {
-    auto all = objects(s, p);
-    if (all.empty()) return std::nullopt;
-    return all.front();
-  }
-  std::vector<RdfTerm> list(RdfTerm head) const {
-    std::vector<RdfTerm> items;
-    while (!(head.is_iri() && head.iri().text == iri(RDF, "nil"))) {
-      auto first = object(head, iri(RDF, "first"));
-      auto rest = object(head, iri(RDF, "rest"));
-      if (!first || !rest) break;
-      items.push_back(*first);
-      head = *rest;
-    }
-    return items;
-  }
-  const std::vector<RdfTriple>& triples() const { return triples_; }
-  std::vector<RdfTerm> subjects_typed(std::string_view type) const {
-    std::vector<RdfTerm> out;
-    for (const RdfTriple& t : triples_) {
-      if (t.predicate.iri().text == iri(RDF, "type") && t.object.is_iri() &&
-          t.object.iri().text == type) {
-        out.push_back(t.subject);
-      }
-    }
-    return out;
-  }
-
- private:
-  void index() {
-    for (size_t i = 0; i < triples_.size(); ++i) by_subject_[key(triples_[i].subject)].push_back(i);
-  }
-  static std::string key(const RdfTerm& t) { return rdf::ntriples_text(t); }
-  std::vector<RdfTriple> triples_;
-  std::map<std::string, std::vector<size_t>> by_subject_;
-};
-
-inline fs::path path_of(const RdfTerm& term) {
-  return fs::path(term.iri().text.substr(std::string("file://").size()));
+// The Turtle file at `path`; throws when it does not parse.
+inline Document read_document(const fs::path& path) {
+  auto document = testing::parse_manifest_graph(read_file(path), base_of(path));
+  if (!document) throw std::runtime_error(path.string() + ": " + document.error());
+  return std::move(*document);
 }
+
+inline fs::path path_of(const RdfTerm& term) { return testing::file_path(term.iri().text); }
 
 struct TestCase {
   std::string id;  // path of the test below the suite folder, e.g. core/node/class-001
@@ -137,7 +67,7 @@ struct TestCase {
 // `root`.
 inline void collect(const fs::path& manifest_path, const fs::path& root, std::string_view type,
                     std::vector<TestCase>& out) {
-  Document manifest(manifest_path);
+  Document manifest = read_document(manifest_path);
   for (const RdfTerm& m : manifest.subjects_typed(iri(MF, "Manifest"))) {
     for (const RdfTerm& include : manifest.objects(m, iri(MF, "include"))) {
       // The SHACL 1.2 draft suite lacks some of the manifests it includes.
@@ -153,20 +83,6 @@ inline void collect(const fs::path& manifest_path, const fs::path& root, std::st
       }
     }
   }
-}
-
-// Test ids listed as failing, each line "id<TAB or space>reason"; '#' starts a comment line.
-inline std::map<std::string, std::string> expected_failures(const std::string& suite) {
-  std::map<std::string, std::string> out;
-  fs::path file = fs::path(SHACL_SOURCE_DIR) / "tests/cpp/conformance_shacl" /
-                  rdf::str_cat("expected_failures_", suite, ".txt");
-  std::istringstream lines(read_file(file));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find_first_of(" \t");
-    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
-  }
-  return out;
 }
 
 // A test's action: its shapes graph compiled, and its data graph loaded into a copy of the
@@ -220,7 +136,8 @@ inline std::string triples_text(const std::vector<RdfTriple>& triples) {
 // against the expected failures of `suite`.
 inline void run_cases(const std::string& suite, const std::vector<TestCase>& tests,
                       const std::function<std::string(const TestCase&)>& run) {
-  std::map<std::string, std::string> known = expected_failures(suite);
+  std::map<std::string, std::string> known = testing::read_expected_failures(
+      rdf::str_cat("tests/cpp/conformance_shacl/expected_failures_", suite, ".txt"));
   size_t passed = 0;
   for (const TestCase& test : tests) {
     std::string failure;
@@ -231,13 +148,7 @@ inline void run_cases(const std::string& suite, const std::vector<TestCase>& tes
     } catch (const InternalFailure& e) {
       failure = "internal failure: " + e.message;
     }
-    const bool listed = known.contains(test.id);
-    if (failure.empty()) {
-      ++passed;
-      EXPECT_FALSE(listed) << test.id << " passes but is listed as an expected failure";
-    } else {
-      EXPECT_TRUE(listed) << test.id << ": " << failure;
-    }
+    passed += testing::check_outcome(known, test.id, failure);
   }
   EXPECT_FALSE(tests.empty());
   std::cout << suite << ": " << passed << " of " << tests.size() << " tests pass, " << known.size()

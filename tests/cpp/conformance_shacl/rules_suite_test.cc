@@ -26,7 +26,7 @@ void collect_infer(const fs::path& manifest_path, const fs::path& root,
 // The expected triples: a list of (s p o) lists, or a Turtle file of them.
 std::vector<RdfTriple> expected_triples(const Document& manifest, const RdfTerm& result) {
   if (result.is_iri() && result.iri().text != iri(RDF, "nil")) {
-    return Document(path_of(result)).triples();
+    return read_document(path_of(result)).triples();
   }
   std::vector<RdfTriple> out;
   for (const RdfTerm& row : manifest.list(result)) {
@@ -37,7 +37,7 @@ std::vector<RdfTriple> expected_triples(const Document& manifest, const RdfTerm&
 }
 
 std::string run_test(const TestCase& test) {
-  Document manifest(test.file);
+  Document manifest = read_document(test.file);
   auto action = manifest.object(test.node, iri(MF, "action"));
   auto expected = manifest.object(test.node, iri(MF, "result"));
   if (!action || !expected) return "malformed entry";
@@ -60,10 +60,11 @@ std::string run_test(const TestCase& test) {
 }
 
 TEST(ShaclSuiteTest, Shacl12InferenceRules) {
-  fs::path manifest = suites_dir() / "shacl12-partial/tests/inference-rules/manifest.ttl";
+  fs::path manifest =
+      testing::testsuites_dir() / "shacl12-partial/tests/inference-rules/manifest.ttl";
   if (!fs::exists(manifest)) GTEST_SKIP() << manifest << " is absent";
   std::vector<TestCase> tests;
-  collect_infer(manifest, suites_dir() / "shacl12-partial/tests", tests);
+  collect_infer(manifest, testing::testsuites_dir() / "shacl12-partial/tests", tests);
   run_cases("shacl12-rules", tests, run_test);
 }
 

@@ -74,7 +74,7 @@ std::vector<RdfTriple> normalised(const rdf::RdfGraph& graph,
       expected_messages.insert(rdf::ntriples_text(t.object));
     }
   }
-  Document produced(graph.triples());
+  Document produced({graph.triples().begin(), graph.triples().end()});
   std::vector<RdfTriple> out;
   for (const RdfTerm& report : produced.subjects_typed(iri(SH, "ValidationReport"))) {
     for (RdfTriple& t : expected_report(produced, report)) {
@@ -90,7 +90,7 @@ std::vector<RdfTriple> normalised(const rdf::RdfGraph& graph,
 
 // Runs one test: "" when it passes, else what went wrong.
 std::string run_test(const TestCase& test) {
-  Document manifest(test.file);
+  Document manifest = read_document(test.file);
   auto action = manifest.object(test.node, iri(MF, "action"));
   auto expected = manifest.object(test.node, iri(MF, "result"));
   if (!action || !expected) return "malformed entry";
@@ -125,16 +125,18 @@ void run_suite(const std::string& suite, const fs::path& root, const std::string
   run_cases(suite, tests, run_test);
 }
 
-TEST(ShaclSuiteTest, Shacl10Core) { run_suite("shacl10", suites_dir() / "shacl10"); }
+TEST(ShaclSuiteTest, Shacl10Core) { run_suite("shacl10", testing::testsuites_dir() / "shacl10"); }
 
-TEST(ShaclSuiteTest, Shacl12Core) { run_suite("shacl12", suites_dir() / "shacl12-partial"); }
+TEST(ShaclSuiteTest, Shacl12Core) {
+  run_suite("shacl12", testing::testsuites_dir() / "shacl12-partial");
+}
 
 TEST(ShaclSuiteTest, Shacl10Sparql) {
-  run_suite("shacl10-sparql", suites_dir() / "shacl10", "sparql");
+  run_suite("shacl10-sparql", testing::testsuites_dir() / "shacl10", "sparql");
 }
 
 TEST(ShaclSuiteTest, Shacl12Sparql) {
-  run_suite("shacl12-sparql", suites_dir() / "shacl12-partial", "sparql");
+  run_suite("shacl12-sparql", testing::testsuites_dir() / "shacl12-partial", "sparql");
 }
 
 }  // namespace

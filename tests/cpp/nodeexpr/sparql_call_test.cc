@@ -79,24 +79,6 @@ TEST(FindSparqlCallTest, TheSmallestPredicateWinsAndNamesAreCaseSensitive) {
   EXPECT_FALSE(find_sparql_call(doc.ex("a"), doc.graph, doc.store));
 }
 
-TEST(LangMatchesTest, BasicRanges) {
-  struct Case {
-    const char* tag;
-    const char* range;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"en", "en", true},     {"EN", "en", true},
-      {"en-GB", "en", true},  {"eng", "en", false},
-      {"en", "en-GB", false}, {"", "", true},
-      {"en", "", false},      {"en", "*", true},
-      {"", "*", false},       {"de-CH-1996", "de-ch", true},
-      {"en-", "en", true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(lang_matches(c.tag, c.range), c.matches) << c.tag << " " << c.range;
-}
-
 TEST(FirstBoundTest, FirstBoundValueOrNothing) {
   const CallArgument args[] = {{false, 0}, {true, 7}, {true, 9}};
   EXPECT_EQ(first_bound(args), NodeList{7});

@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,36 +17,22 @@
 #include "lib/io/turtle/writers.h"
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
+#include "tests/cpp/support/manifest_graph.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view MF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
 constexpr std::string_view RDFT = "http://www.w3.org/ns/rdftest#";
-constexpr std::string_view RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+using shacl::testing::file_iri;
+using shacl::testing::file_path;
+using shacl::testing::MF_NS;
+using shacl::testing::RDF_NS;
+using shacl::testing::read_file;
 
-// The suites' folder; SHACL_TESTSUITES_DIR in the environment overrides the build's default.
-fs::path suite_dir() {
-  const char* env = std::getenv("SHACL_TESTSUITES_DIR");
-  return fs::path(env && *env ? env : SHACL_TESTSUITES_DIR) / "rdf-syntax";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-std::string file_iri(const fs::path& path) {
-  return "file://" + fs::absolute(path).lexically_normal().string();
-}
-
-fs::path path_of(const std::string& iri) {
-  return fs::path(iri.substr(std::string("file://").size()));
-}
+fs::path suite_dir() { return shacl::testing::testsuites_dir() / "rdf-syntax"; }
 
 enum class Syntax { NTriples, NQuads, Turtle, TriG };
 
@@ -70,64 +54,12 @@ io::ParseResult parse(Syntax syntax, std::string_view text, std::string_view bas
   return {};
 }
 
-// A manifest graph with look-ups by subject and predicate.
-class Manifest {
- public:
-  explicit Manifest(const fs::path& path) : path_(path) {
-    std::vector<RdfQuad> quads;
-    auto ok = parse(Syntax::Turtle, read_file(path), file_iri(path), quads);
-    if (!ok) throw std::runtime_error(path.string() + ": " + ok.error().message);
-    for (RdfQuad& q : quads) index_[key(q.subject)][q.predicate.iri().text].push_back(q.object);
-  }
-
-  std::vector<RdfTerm> objects(const RdfTerm& s, std::string_view p) const {
-    auto found = index_.find(key(s));
-    if (found == index_.end()) return {};
-    auto values = found->second.find(std::string(p));
-    return values == found->second.end() ? std::vector<RdfTerm>{} : values->second;
-  }
-  std::optional<RdfTerm> object(const RdfTerm& s, std::string_view p) const {
-    auto all = objects(s, p);
-    if (all.empty()) return std::nullopt;
-    return all.front();
-  }
-  std::vector<RdfTerm> list(RdfTerm head) const {
-    std::vector<RdfTerm> items;
-    while (!(head.is_iri() && head.iri().text == std::string(RDF) + "nil")) {
-      auto first = object(head, std::string(RDF) + "first");
-      auto rest = object(head, std::string(RDF) + "rest");
-      if (!first || !rest) break;
-      items.push_back(*first);
-      head = *rest;
-    }
-    return items;
-  }
-  // The manifest node: the subject typed mf:Manifest.
-  std::optional<RdfTerm> manifest_node() const {
-    for (const auto& [subject, predicates] : index_) {
-      auto types = predicates.find(std::string(RDF) + "type");
-      if (types == predicates.end()) continue;
-      for (const RdfTerm& t : types->second) {
-        if (t.is_iri() && t.iri().text == std::string(MF) + "Manifest")
-          return subjects_.at(subject);
-      }
-    }
-    return std::nullopt;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  std::string key(const RdfTerm& t) {
-    std::string k = ntriples_text(t);
-    subjects_.emplace(k, t);
-    return k;
-  }
-  std::string key(const RdfTerm& t) const { return ntriples_text(t); }
-
-  fs::path path_;
-  std::map<std::string, std::map<std::string, std::vector<RdfTerm>>> index_;
-  std::map<std::string, RdfTerm> subjects_;
-};
+// A manifest file read whole; its node is the subject typed mf:Manifest.
+shacl::testing::ManifestGraph read_manifest(const fs::path& path) {
+  auto g = shacl::testing::parse_manifest_graph(read_file(path), file_iri(path));
+  if (!g) throw std::runtime_error(path.string() + ": " + g.error());
+  return std::move(*g);
+}
 
 struct TestCase {
   std::string id;    // e.g. rdf12/rdf-turtle/syntax#turtle12-bad-1
@@ -141,16 +73,17 @@ struct TestCase {
 void collect(const fs::path& path, std::vector<TestCase>& tests, std::set<fs::path>& seen) {
   fs::path canonical = fs::weakly_canonical(path);
   if (!seen.insert(canonical).second) return;
-  Manifest m(canonical);
-  auto node = m.manifest_node();
-  if (!node) return;
+  shacl::testing::ManifestGraph m = read_manifest(canonical);
+  std::vector<RdfTerm> nodes = m.subjects_typed(std::string(MF_NS) + "Manifest");
+  if (nodes.empty()) return;
+  const RdfTerm& node = nodes.front();
   std::string assumed_base;
-  if (auto b = m.object(*node, std::string(MF) + "assumedTestBase")) assumed_base = b->iri().text;
+  if (auto b = m.object(node, std::string(MF_NS) + "assumedTestBase")) assumed_base = b->iri().text;
   fs::path dir = canonical.parent_path();
-  if (auto include = m.object(*node, std::string(MF) + "include")) {
-    for (const RdfTerm& child : m.list(*include)) collect(path_of(child.iri().text), tests, seen);
+  if (auto include = m.object(node, std::string(MF_NS) + "include")) {
+    for (const RdfTerm& child : m.list(*include)) collect(file_path(child.iri().text), tests, seen);
   }
-  auto entries = m.object(*node, std::string(MF) + "entries");
+  auto entries = m.object(node, std::string(MF_NS) + "entries");
   if (!entries) return;
   for (const RdfTerm& entry : m.list(*entries)) {
     TestCase t;
@@ -158,29 +91,17 @@ void collect(const fs::path& path, std::vector<TestCase>& tests, std::set<fs::pa
     size_t at = iri.find("/rdf11/");
     if (at == std::string::npos) at = iri.find("/rdf12/");
     t.id = at == std::string::npos ? iri : iri.substr(at + 1);
-    auto type = m.object(entry, std::string(RDF) + "type");
+    auto type = m.object(entry, std::string(RDF_NS) + "type");
     if (type && type->iri().text.starts_with(RDFT)) t.type = type->iri().text.substr(RDFT.size());
-    auto action = m.object(entry, std::string(MF) + "action");
+    auto action = m.object(entry, std::string(MF_NS) + "action");
     if (!action) continue;
-    t.action = path_of(action->iri().text);
-    if (auto result = m.object(entry, std::string(MF) + "result"))
-      t.result = path_of(result->iri().text);
+    t.action = file_path(action->iri().text);
+    if (auto result = m.object(entry, std::string(MF_NS) + "result"))
+      t.result = file_path(result->iri().text);
     std::string relative = fs::relative(t.action, dir).generic_string();
     t.base = assumed_base.empty() ? file_iri(t.action) : assumed_base + relative;
     tests.push_back(std::move(t));
   }
-}
-
-std::map<std::string, std::string> expected_failures() {
-  std::map<std::string, std::string> out;
-  std::ifstream in(fs::path(SHACL_SOURCE_DIR) / "tests/cpp/rdf_syntax/expected_failures.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find(' ');
-    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
-  }
-  return out;
 }
 
 Syntax syntax_of(const fs::path& file) {
@@ -244,19 +165,15 @@ void run_suite(const std::string& syntax_folder) {
   std::set<fs::path> seen;
   collect(top, tests, seen);
   ASSERT_GT(tests.size(), 0u);
-  auto expected = expected_failures();
+  auto expected =
+      shacl::testing::read_expected_failures("tests/cpp/rdf_syntax/expected_failures.txt");
   std::map<std::string, std::pair<int, int>> counts;  // per rdf11 / rdf12: passed, total
   for (const TestCase& t : tests) {
     std::string why = run(t);
     std::string version = t.id.substr(0, 5);
     ++counts[version].second;
-    auto listed = expected.find(t.id);
-    if (why.empty()) {
+    if (shacl::testing::check_outcome(expected, t.id, why, t.type + ", " + t.action.string())) {
       ++counts[version].first;
-      if (listed != expected.end())
-        ADD_FAILURE() << t.id << ": listed as an expected failure, but passes";
-    } else if (listed == expected.end()) {
-      ADD_FAILURE() << t.id << " (" << t.type << ", " << t.action.string() << "): " << why;
     }
   }
   for (const auto& [version, c] : counts) {

@@ -1,11 +1,7 @@
-// Test helpers: collecting statements, their text, files and expected failures.
+// Test helpers: collecting statements and their text.
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include "lib/term/ntriples_text.h"
 
@@ -48,31 +44,6 @@ Dataset as_dataset(const std::vector<RdfTriple>& triples) {
   Dataset d;
   for (const RdfTriple& t : triples) d.push_back(Quad{t.subject, t.predicate, t.object, {}});
   return d;
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::filesystem::path suites_dir() {
-  const char* env = std::getenv("SHACL_TESTSUITES_DIR");
-  return env && *env ? env : SHACL_TESTSUITES_DIR;
-}
-
-std::map<std::string, std::string> expected_failures(const std::string& file_name) {
-  std::map<std::string, std::string> out;
-  std::ifstream in(std::filesystem::path(SHACL_SOURCE_DIR) / "tests/cpp/rdfxml_jsonld" / file_name);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find(' ');
-    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
-  }
-  return out;
 }
 
 }  // namespace rdf::testing

@@ -1,5 +1,5 @@
-// Test helpers: statements collected from a parser as quads, their text form,
-// the suites' folder and file reading.
+// Test helpers: statements collected from a parser as quads and their text form; the suites'
+// files through tests/cpp/support.
 #pragma once
 
 #include <expected>
@@ -13,6 +13,7 @@
 #include "lib/io/statement.h"
 #include "lib/term/isomorphism.h"
 #include "lib/term/rdf_term.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::testing {
 
@@ -34,13 +35,8 @@ std::string dataset_text(const Dataset& dataset);
 std::vector<RdfTriple> triples_of(const Dataset& dataset);
 Dataset as_dataset(const std::vector<RdfTriple>& triples);
 
-// Reads a file whole; empty optional when it cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path);
-
-// The W3C suites' folder (SHACL_TESTSUITES_DIR in the environment overrides the build's).
-std::filesystem::path suites_dir();
-
-// Expected failures of a suite: "test-id reason" lines of a file beside the tests.
-std::map<std::string, std::string> expected_failures(const std::string& file_name);
+using shacl::testing::read_expected_failures;
+using shacl::testing::testsuites_dir;
+using shacl::testing::try_read_file;
 
 }  // namespace rdf::testing

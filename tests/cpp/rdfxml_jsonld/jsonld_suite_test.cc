@@ -31,10 +31,10 @@ bool has_type(const Json& test, std::string_view type) {
 }
 
 TEST(W3cJsonLd, ToRdf) {
-  fs::path dir = suites_dir() / "jsonld-toRdf";
+  fs::path dir = testsuites_dir() / "jsonld-toRdf";
   fs::path manifest_path = dir / "toRdf-manifest.jsonld";
   if (!fs::exists(manifest_path)) GTEST_SKIP() << "test suite not present: " << manifest_path;
-  auto manifest = io::jsonld::parse_json(*read_file(manifest_path), 64);
+  auto manifest = io::jsonld::parse_json(*try_read_file(manifest_path), 64);
   ASSERT_TRUE(manifest.has_value()) << manifest.error();
   std::string suite_base = string_member(*manifest, "baseIri");
   ASSERT_FALSE(suite_base.empty());
@@ -44,11 +44,11 @@ TEST(W3cJsonLd, ToRdf) {
   options.loader = [&](std::string_view iri) -> std::expected<std::string, std::string> {
     if (!iri.starts_with(suite_base)) return std::unexpected(std::string("not in the suite"));
     loaded.emplace_back(iri);
-    auto text = read_file(dir / std::string(iri.substr(suite_base.size())));
+    auto text = try_read_file(dir / std::string(iri.substr(suite_base.size())));
     if (!text) return std::unexpected(std::string("no such file"));
     return *text;
   };
-  auto expected = expected_failures("jsonld_expected_failures.txt");
+  auto expected = read_expected_failures("tests/cpp/rdfxml_jsonld/jsonld_expected_failures.txt");
   int passed = 0, run = 0, skipped = 0, loading = 0;
   for (const Json& test : manifest->get("sequence")->array()) {
     std::string id = string_member(test, "@id");
@@ -68,7 +68,7 @@ TEST(W3cJsonLd, ToRdf) {
     loaded.clear();
     Dataset got;
     auto r = io::parse_jsonld(
-        *read_file(dir / input), base,
+        *try_read_file(dir / input), base,
         [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm* g) {
           got.push_back(Quad{s, p, o, g ? std::optional<RdfTerm>(*g) : std::nullopt});
         },
@@ -83,7 +83,7 @@ TEST(W3cJsonLd, ToRdf) {
       TextParser nquads = [](std::string_view t, std::string_view b, io::StatementSink s) {
         return io::parse_nquads(t, b, s);
       };
-      auto want = collect(nquads, *read_file(dir / string_member(test, "expect")), base);
+      auto want = collect(nquads, *try_read_file(dir / string_member(test, "expect")), base);
       if (!want) {
         why = "the expected result does not parse: " + want.error();
       } else if (!isomorphic(got, *want)) {
@@ -91,13 +91,7 @@ TEST(W3cJsonLd, ToRdf) {
               " expected:\n" + dataset_text(*want);
       }
     }
-    bool listed = expected.contains(id);
-    if (why.empty()) {
-      ++passed;
-      if (listed) ADD_FAILURE() << id << ": listed as an expected failure, but passes";
-    } else if (!listed) {
-      ADD_FAILURE() << id << " (" << string_member(test, "name") << "): " << why;
-    }
+    passed += shacl::testing::check_outcome(expected, id, why, string_member(test, "name"));
   }
   std::cout << "JSON-LD toRdf: " << passed << " of " << run << " passed (" << skipped
             << " JSON-LD 1.0 tests skipped; " << loading << " tests loaded a document)\n";

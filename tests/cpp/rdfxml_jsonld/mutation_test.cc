@@ -34,7 +34,7 @@ std::string mutate(const std::string& doc, std::mt19937& rng) {
 }
 
 TEST(MutatedDocuments, FailCleanly) {
-  fs::path root = suites_dir();
+  fs::path root = testsuites_dir();
   if (!fs::exists(root)) GTEST_SKIP() << "no test suites at " << root;
   std::mt19937 rng(20260101);
   size_t runs = 0;
@@ -43,7 +43,7 @@ TEST(MutatedDocuments, FailCleanly) {
     for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
       std::string ext = entry.path().extension().string();
       if (ext != ".rdf" && ext != ".jsonld" && ext != ".n3") continue;
-      auto doc = read_file(entry.path());
+      auto doc = try_read_file(entry.path());
       if (!doc || doc->empty()) continue;
       for (int k = 0; k < 4; ++k) {
         std::string text = mutate(*doc, rng);

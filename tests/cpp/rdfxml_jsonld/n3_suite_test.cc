@@ -11,7 +11,7 @@ namespace rdf::testing {
 namespace {
 
 void run_n3_suite(const std::string& manifest) {
-  auto root = suites_dir() / "n3";
+  auto root = testsuites_dir() / "n3";
   auto path = root / manifest;
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "test suite not present: " << path;
   auto entries = read_manifest(path, root, "https://w3c.github.io/N3/tests/");
@@ -20,7 +20,8 @@ void run_n3_suite(const std::string& manifest) {
   TextParser parse = [](std::string_view t, std::string_view b, io::StatementSink s) {
     return io::parse_n3(t, b, s);
   };
-  run_entries("N3 " + manifest, *entries, parse, expected_failures("n3_expected_failures.txt"));
+  run_entries("N3 " + manifest, *entries, parse,
+              read_expected_failures("tests/cpp/rdfxml_jsonld/n3_expected_failures.txt"));
 }
 
 TEST(W3cN3, ParserTests) { run_n3_suite("N3Tests/manifest-parser.ttl"); }

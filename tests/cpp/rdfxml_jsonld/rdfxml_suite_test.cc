@@ -10,7 +10,7 @@ namespace rdf::testing {
 namespace {
 
 TEST(W3cRdfXml, Rdf11AndRdf12) {
-  auto root = suites_dir() / "rdf-syntax";
+  auto root = testsuites_dir() / "rdf-syntax";
   auto top = root / "rdf12" / "rdf-xml" / "manifest.ttl";
   if (!std::filesystem::exists(top)) GTEST_SKIP() << "test suite not present: " << top;
   auto entries = read_manifest(top, root);
@@ -18,7 +18,7 @@ TEST(W3cRdfXml, Rdf11AndRdf12) {
   TextParser parse = [](std::string_view t, std::string_view b, io::StatementSink s) {
     return io::parse_rdfxml(t, b, s);
   };
-  auto expected = expected_failures("rdfxml_expected_failures.txt");
+  auto expected = read_expected_failures("tests/cpp/rdfxml_jsonld/rdfxml_expected_failures.txt");
   std::vector<ManifestEntry> rdf11, rdf12;
   for (const ManifestEntry& e : *entries) (e.id.starts_with("rdf11/") ? rdf11 : rdf12).push_back(e);
   auto [p11, n11] = run_entries("RDF/XML rdf11", rdf11, parse, expected);

@@ -178,12 +178,12 @@ TEST(JsonLdWriter, WritesExpandedFormWithoutContext) {
 // Every document of the RDF/XML suite that parses is written by both writers
 // and read back (JSON-LD refuses graphs with triple terms).
 TEST(Writers, RoundTripTheRdfXmlSuite) {
-  fs::path root = suites_dir() / "rdf-syntax";
+  fs::path root = testsuites_dir() / "rdf-syntax";
   if (!fs::exists(root)) GTEST_SKIP() << "no test suites at " << root;
   size_t documents = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path().extension() != ".rdf") continue;
-    auto text = read_file(entry.path().string());
+    auto text = try_read_file(entry.path().string());
     ASSERT_TRUE(text.has_value());
     auto d = collect(RDFXML, *text, "http://example.org/suite/" + entry.path().filename().string());
     if (!d) continue;  // a negative test

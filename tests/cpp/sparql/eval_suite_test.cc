@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <sstream>
 
 #include "absl/container/flat_hash_map.h"
 #include "lib/sparql/engine.h"
@@ -22,20 +20,6 @@ namespace rdf::sparql::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> expected_failures(const std::string& file) {
-  std::map<std::string, std::string> out;
-  std::optional<std::string> text = read_file(file);
-  if (!text) return out;
-  std::istringstream in(*text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find(' ');
-    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
-  }
-  return out;
-}
 
 // Blank nodes of each loaded file get labels of their own (with a '_', which
 // the engine's fresh labels never have).
@@ -87,7 +71,7 @@ std::vector<SolutionRow> dedupe(std::vector<SolutionRow> rows) {
 
 // Runs one test; the reason it fails, or nothing.
 std::optional<std::string> run(const TestEntry& e, bool optimize) {
-  std::optional<std::string> text = read_file(e.query);
+  std::optional<std::string> text = try_read_file(e.query);
   if (!text) return "cannot read the query";
   std::expected<Query, std::string> query =
       parse_query("BASE <" + file_iri(e.query) + ">\n" + *text);
@@ -110,7 +94,7 @@ std::optional<std::string> run(const TestEntry& e, bool optimize) {
   named.insert(named.end(), query->named_graphs.begin(), query->named_graphs.end());
   for (const std::string& g : named) {
     if (std::find(loaded.begin(), loaded.end(), g) != loaded.end()) continue;
-    std::string path = iri_path(g);
+    std::string path = file_path(g).string();
     if (!fs::exists(path)) continue;
     RdfTerm name = make_iri(g);
     if (!load(ds, path, &name, file++, &error)) return "FROM data: " + error;
@@ -200,8 +184,7 @@ TEST(SparqlEvalSuite, W3C) {
   fs::path root = suite_root();
   if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
   root = fs::canonical(root);
-  auto expected = expected_failures(std::string(SHACL_SOURCE_DIR) +
-                                    "/tests/cpp/sparql/eval_expected_failures.txt");
+  auto expected = read_expected_failures("tests/cpp/sparql/eval_expected_failures.txt");
   const char* manifests[] = {"sparql10/manifest.ttl", "sparql11/manifest-sparql11-query.ttl",
                              "sparql11/manifest-sparql11-results.ttl", "sparql12/manifest.ttl"};
   int total_1011 = 0, passed_1011 = 0;
@@ -224,13 +207,7 @@ TEST(SparqlEvalSuite, W3C) {
                       << ", without it " << plain.value_or("passes");
       }
       ++total;
-      passed += !failure;
-      bool listed = expected.count(key) > 0;
-      if (failure && !listed) {
-        ADD_FAILURE() << key << ": " << *failure;
-      } else if (!failure && listed) {
-        ADD_FAILURE() << key << " passes but is listed as an expected failure";
-      }
+      passed += check_outcome(expected, key, failure.value_or(""));
     }
     if (std::string(m).find("sparql12") == std::string::npos) {
       total_1011 += total;

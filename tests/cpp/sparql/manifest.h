@@ -2,20 +2,18 @@
 // listing the tests they describe.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/term/rdf_term.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::sparql::testing {
 
 inline constexpr std::string_view MF = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
 inline constexpr std::string_view QT = "http://www.w3.org/2001/sw/DataAccess/tests/test-query#";
-
-// Reads a Turtle document; empty on failure (with `error` set).
-std::vector<RdfTriple> read_turtle(std::string_view text, const std::string& base,
-                                   std::string* error);
 
 struct TestEntry {
   std::string id;    // the entry's IRI
@@ -33,14 +31,15 @@ struct TestEntry {
 // All entries reachable from the manifest file at `path` through mf:include.
 std::vector<TestEntry> read_manifest(const std::string& path, std::string* error);
 
-// "file://" IRI of a path and back.
-std::string file_iri(const std::string& path);
-std::string iri_path(const std::string& iri);
+using shacl::testing::check_outcome;
+using shacl::testing::file_iri;
+using shacl::testing::file_path;
+using shacl::testing::read_expected_failures;
+using shacl::testing::try_read_file;
 
-std::optional<std::string> read_file(const std::string& path);
-
-// The sparql-query suite folder; SHACL_TESTSUITES_DIR in the environment
-// overrides the build's default.
-std::string suite_root();
+// The sparql-query suite folder.
+inline std::filesystem::path suite_root() {
+  return shacl::testing::testsuites_dir() / "sparql-query";
+}
 
 }  // namespace rdf::sparql::testing

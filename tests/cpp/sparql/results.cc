@@ -474,7 +474,7 @@ std::optional<std::vector<RdfTriple>> read_rdf(const std::string& path, std::str
 bool read_rdf_quads(const std::string& path,
                     std::vector<std::pair<RdfTriple, std::optional<RdfTerm>>>& out,
                     std::string* error) {
-  std::optional<std::string> text = read_file(path);
+  std::optional<std::string> text = try_read_file(path);
   if (!text) {
     *error = "cannot read " + path;
     return false;
@@ -506,7 +506,7 @@ bool read_rdf_quads(const std::string& path,
 std::optional<ResultSet> read_result_set(const std::string& path, std::string* error) {
   std::string ext = extension(path);
   if (ext == "srx" || ext == "srj" || ext == "tsv" || ext == "csv") {
-    std::optional<std::string> text = read_file(path);
+    std::optional<std::string> text = try_read_file(path);
     if (!text) {
       *error = "cannot read " + path;
       return std::nullopt;

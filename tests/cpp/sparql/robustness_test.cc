@@ -42,7 +42,8 @@ TEST(RobustnessTest, MutatedQueriesGiveResultsOrErrors) {
   MemoryDataset ds;
   RdfTerm p = make_iri("http://example/p");
   ds.add(make_iri("http://example/a"), p, make_iri("http://example/b"));
-  ds.add(make_iri("http://example/b"), p, make_typed_literal("1", "http://www.w3.org/2001/XMLSchema#integer"));
+  ds.add(make_iri("http://example/b"), p,
+         make_typed_literal("1", "http://www.w3.org/2001/XMLSchema#integer"));
   ds.add(make_iri("http://example/b"), p, make_lang_literal("x", "en"));
   ds.build();
   std::mt19937 rng(12345);
@@ -50,7 +51,7 @@ TEST(RobustnessTest, MutatedQueriesGiveResultsOrErrors) {
   int queries = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.path().extension() != ".rq") continue;
-    std::optional<std::string> text = read_file(entry.path().string());
+    std::optional<std::string> text = try_read_file(entry.path().string());
     if (!text || text->empty()) continue;
     std::string query = "BASE <http://example/>\n" + *text;
     run_to_the_end(ds, query);

@@ -1,13 +1,18 @@
 // Shared by the runners over the W3C suites: where the suites are, reading their files, file IRIs
-// and the expected-failures lists. Header only, so that any test folder can include it.
+// and the expected-failures lists with the check of each outcome against them. Header only, so
+// that any test folder can include it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace shacl::testing {
 
@@ -17,30 +22,56 @@ inline std::filesystem::path testsuites_dir() {
   return env && *env ? env : SHACL_TESTSUITES_DIR;
 }
 
-// The whole file; empty when it cannot be read.
-inline std::string read_file(const std::filesystem::path& path) {
+// The whole file; nothing when it cannot be opened.
+inline std::optional<std::string> try_read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  return try_read_file(path).value_or("");
 }
 
 inline std::string file_iri(const std::filesystem::path& path) {
   return "file://" + std::filesystem::absolute(path).lexically_normal().string();
 }
 
-// An expected-failures list: per line a test id, a space and the reason; lines starting with
-// '#' are comments. `path` is relative to the source tree.
+// The path a "file://" IRI names; any other IRI is returned as it is.
+inline std::filesystem::path file_path(std::string_view iri) {
+  if (iri.starts_with("file://")) iri.remove_prefix(7);
+  return std::filesystem::path(iri);
+}
+
+// An expected-failures list: per line a test id, a space or tab and the reason; lines starting
+// with '#' are comments. `path` is relative to the source tree.
 inline std::map<std::string, std::string> read_expected_failures(const std::string& path) {
   std::map<std::string, std::string> out;
   std::istringstream in(read_file(std::filesystem::path(SHACL_SOURCE_DIR) / path));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find(' ');
+    size_t space = line.find_first_of(" \t");
     out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
   }
   return out;
+}
+
+// One test's outcome against the expected-failures list: a failure that is not listed, or a
+// listed test that passes, fails the running test. `failure` is empty for a pass; `detail`, when
+// given, describes the test further in the message of a failure. True on a pass.
+inline bool check_outcome(const std::map<std::string, std::string>& expected, const std::string& id,
+                          const std::string& failure, const std::string& detail = "") {
+  const bool listed = expected.contains(id);
+  if (failure.empty()) {
+    EXPECT_FALSE(listed) << id << ": listed as an expected failure, but passes";
+    return true;
+  }
+  EXPECT_TRUE(listed) << id << (detail.empty() ? "" : " (" + detail + ")") << ": " << failure;
+  return false;
 }
 
 }  // namespace shacl::testing

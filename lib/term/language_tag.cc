@@ -1,11 +1,14 @@
-// BCP 47 language-tag well-formedness: a state machine over the '-'-separated subtags.
-#include "lib/io/turtle/langtag.h"
+// Language tags: BCP 47 well-formedness as a state machine over the '-'-separated subtags, the
+// simple letters-and-digits form, and basic range matching.
+#include "lib/term/language_tag.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-namespace rdf::io {
+#include "lib/util/ascii.h"
+
+namespace rdf {
 namespace {
 
 bool all_of(std::string_view s, bool (*pred)(char)) {
@@ -14,17 +17,6 @@ bool all_of(std::string_view s, bool (*pred)(char)) {
 bool alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool alnum(char c) { return alpha(c) || digit(c); }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 constexpr std::array<std::string_view, 26> GRANDFATHERED = {
     "en-GB-oed", "i-ami",     "i-bnn",     "i-default",  "i-enochian",  "i-hak",  "i-klingon",
@@ -45,7 +37,7 @@ bool private_use_rest(const std::string_view* subtags, size_t count) {
 
 bool is_well_formed_language_tag(std::string_view tag) {
   for (std::string_view g : GRANDFATHERED) {
-    if (equals_ignoring_case(tag, g)) return true;
+    if (ascii_equals_ignoring_case(tag, g)) return true;
   }
   // Split into subtags; an empty subtag (leading, trailing or doubled '-') is malformed.
   std::string_view subtags[64];
@@ -104,4 +96,28 @@ bool is_well_formed_language_tag(std::string_view tag) {
   return i == count;
 }
 
-}  // namespace rdf::io
+bool is_simple_language_tag(std::string_view tag) {
+  size_t run = 0;
+  bool first = true;
+  for (char c : tag) {
+    if (c == '-') {
+      if (run == 0) return false;
+      run = 0;
+      first = false;
+    } else if (alpha(c) || (digit(c) && !first)) {
+      if (++run > 8) return false;
+    } else {
+      return false;
+    }
+  }
+  return run > 0;
+}
+
+bool language_matches(std::string_view tag, std::string_view range) {
+  if (range == "*") return !tag.empty();
+  if (range.size() > tag.size()) return false;
+  if (!ascii_equals_ignoring_case(tag.substr(0, range.size()), range)) return false;
+  return range.size() == tag.size() || tag[range.size()] == '-';
+}
+
+}  // namespace rdf
