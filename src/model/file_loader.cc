@@ -13,6 +13,7 @@
 
 #include "lib/io/reader.h"
 #include "lib/util/str_cat.h"
+#include "lib/util/threads.h"
 #include "lib/util/utf8.h"
 #include "src/model/loader.h"
 #include "src/model/parallel_turtle.h"
@@ -247,7 +248,7 @@ std::string file_base_iri(std::string_view canonical_path) {
 
 std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
                                      TermStore& store, std::vector<Triple>& triples) {
-  return load_file(path, blank_scope, store, triples, available_threads());
+  return load_file(path, blank_scope, store, triples, rdf::available_threads());
 }
 
 std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,

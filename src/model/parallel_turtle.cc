@@ -1,12 +1,10 @@
 // Parallel Turtle: statement scan, chunk plan, and the choice between the two roads.
 #include "src/model/parallel_turtle.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
-#include <thread>
 
+#include "lib/util/threads.h"
 #include "src/model/loader.h"
 #include "src/model/statement_scan.h"
 #include "src/model/turtle_pieces.h"
@@ -42,19 +40,11 @@ std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
   return chunks;
 }
 
-unsigned available_threads() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  return std::thread::hardware_concurrency();
-}
-
 std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
                                             uint32_t blank_scope, TermStore& store,
                                             std::vector<Triple>& triples) {
-  return load_turtle_text(text, base_iri, blank_scope, store, triples, available_threads());
+  return load_turtle_text(text, base_iri, blank_scope, store, triples,
+                          rdf::available_threads());
 }
 
 std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,

@@ -64,7 +64,4 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text);
 std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
                                             std::span<const size_t> ends, unsigned threads);
 
-// The hardware threads available to this process; 0 when the platform cannot tell.
-unsigned available_threads();
-
 }  // namespace shacl

@@ -106,11 +106,12 @@ class PieceRun {
     for (unsigned t = 1; t < threads; ++t) {
       workers_.run([this] {
         std::optional<PieceParser> parser;
-        while (parse_next(parser)) {
+        while (parse_next(parser, true)) {
         }
       });
     }
     workers_started_ = true;
+    ahead_ = std::max<size_t>(64, size_t{16} * threads);
 
     PiecePlanner planner(text_.size(), threads, piece_bytes_);
     if (!scan(planner, threads)) return give_up();
@@ -156,16 +157,22 @@ class PieceRun {
     return PiecesOutcome::OneThread;
   }
 
-  // Parses the next piece nobody has taken, once it is handed out; false when none is left.
-  bool parse_next(std::optional<PieceParser>& parser) {
+  // Parses the next piece nobody has taken, once it is handed out (and, for a worker,
+  // once it is at most ahead_ pieces past the merge, so that parsed pieces waiting for
+  // the merge hold little memory); false when none is left.
+  bool parse_next(std::optional<PieceParser>& parser, bool worker) {
     if (stop_.load(std::memory_order_relaxed)) return false;
     const size_t p = next_.fetch_add(1, std::memory_order_relaxed);
     for (;;) {
       uint32_t epoch = epoch_.load(std::memory_order_acquire);
-      if (p < published_.load(std::memory_order_acquire)) break;
-      if (finished_.load(std::memory_order_acquire) || stop_.load(std::memory_order_acquire)) {
+      // The last piece is handed out before the scan is marked finished.
+      const bool finished = finished_.load(std::memory_order_acquire);
+      if (p < published_.load(std::memory_order_acquire)) {
+        if (!worker || p < merged_.load(std::memory_order_acquire) + ahead_) break;
+      } else if (finished) {
         return false;
       }
+      if (stop_.load(std::memory_order_acquire)) return false;
       epoch_.wait(epoch, std::memory_order_acquire);
     }
     if (!parser) parser.emplace(prologue_, base_iri_, seed_, pool_);
@@ -198,7 +205,7 @@ class PieceRun {
     for (size_t m = 0; m < count; ++m) {
       PieceResult& result = results_[m];
       while (!result.ready.load(std::memory_order_acquire)) {
-        if (!parse_next(own_)) result.ready.wait(false, std::memory_order_acquire);
+        if (!parse_next(own_, false)) result.ready.wait(false, std::memory_order_acquire);
       }
       if (result.thrown) std::rethrow_exception(result.thrown);
       if (pieces_[m].chunk != chunk) {
@@ -217,6 +224,8 @@ class PieceRun {
       merge(result, chunk);
       blanks += result.blanks;
       statements += result.statements;
+      merged_.store(m + 1, std::memory_order_release);
+      if (m + 1 + ahead_ <= count) wake_workers();
     }
     stop_workers();
     return PiecesOutcome::Loaded;
@@ -269,7 +278,9 @@ class PieceRun {
   BatchPool pool_;
   std::optional<PieceParser> own_;
   TermMerger merger_;
+  size_t ahead_ = 0;
   std::atomic<size_t> published_{0};
+  std::atomic<size_t> merged_{0};
   std::atomic<size_t> next_{0};
   std::atomic<uint32_t> epoch_{0};
   std::atomic<bool> finished_{false};

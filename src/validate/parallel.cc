@@ -2,8 +2,8 @@
 #include "src/validate/parallel.h"
 
 #include <atomic>
-#include <thread>
 
+#include "lib/util/threads.h"
 #include "oneapi/tbb/blocked_range.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
@@ -152,7 +152,7 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
 }
 
 std::optional<uint32_t> hardware_threads() {
-  unsigned n = std::thread::hardware_concurrency();
+  unsigned n = rdf::available_threads();
   if (n == 0) return std::nullopt;
   return n;
 }

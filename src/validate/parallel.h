@@ -60,7 +60,8 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
                                              const TermStore& store, const RunConfig& config,
                                              uint32_t threads);
 
-// The platform's hardware thread count; none when it cannot tell.
+// The hardware threads this process may run on (its CPU affinity); none when the
+// platform cannot tell.
 std::optional<uint32_t> hardware_threads();
 
 }  // namespace shacl

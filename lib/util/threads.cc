@@ -1,0 +1,19 @@
+// The hardware threads this process may run on, from its CPU affinity.
+#include "lib/util/threads.h"
+
+#include <sched.h>
+
+#include <thread>
+
+namespace rdf {
+
+unsigned available_threads() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace rdf
