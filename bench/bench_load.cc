@@ -33,6 +33,8 @@
 #include "src/model/graph.h"
 #include "src/model/loader.h"
 #include "src/model/parallel_turtle.h"
+#include "src/model/piece_parser.h"
+#include "src/model/turtle_pieces.h"
 #include "src/model/vocabulary.h"
 
 namespace {
@@ -143,14 +145,9 @@ std::string flag(int argc, char** argv, std::string_view name, std::string fallb
   return fallback;
 }
 
-// --load: times file loads the way load_file does them: Turtle read whole (then the
-// parallel road with the given threads), other syntaxes streamed through the reader.
+// --load: times load_file (Turtle read whole, then the parallel road with the given
+// threads; other syntaxes streamed through the reader), then build_graph.
 int load_file_mode(const std::string& path, unsigned threads, int repeat) {
-  auto syntax = format_for_path(path);
-  if (!syntax) {
-    std::fprintf(stderr, "%s\n", error_display(syntax.error()).c_str());
-    return 1;
-  }
   double best = 1e30;
   size_t triples = 0, bytes = 0;
   for (int r = 0; r < repeat; ++r) {
@@ -158,24 +155,7 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
     TermStore store = new_term_store();
     intern_vocabulary(store);
     std::vector<Triple> list;
-    std::expected<void, Error> ok;
-    std::string base = file_base_iri(path);
-    auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
-    if (!reader) {
-      std::fprintf(stderr, "%s\n", reader.error().c_str());
-      return 1;
-    }
-    if (syntax->read_whole) {
-      std::string text;
-      if (auto read = reader->read_all(text); !read) {
-        std::fprintf(stderr, "%s\n", read.error().c_str());
-        return 1;
-      }
-      ok = load_turtle_text(text, base, DATA_BLANK_SCOPE, store, list, threads);
-    } else {
-      ok = parse_reader(std::move(*reader), syntax->format, base, DATA_BLANK_SCOPE, store, list);
-    }
-    if (!ok) {
+    if (auto ok = load_file(path, DATA_BLANK_SCOPE, store, list, threads); !ok) {
       std::fprintf(stderr, "%s\n", error_display(ok.error()).c_str());
       return 1;
     }
@@ -275,33 +255,45 @@ int phases_mode(const std::string& path, unsigned threads) {
   if (!split) return 1;
   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return 1;
+  auto pieces = plan_turtle_pieces(chunks, split->ends);
   std::string_view prologue = std::string_view(text).substr(0, split->prologue_end);
   TermStore store = new_term_store();
   intern_vocabulary(store);
-  std::vector<ChunkResult> results;
-  double slowest_chunk = 0;
-  for (const TurtleChunk& chunk : chunks) {
-    t = cpu_seconds();
-    results.push_back(std::move(
-        parse_turtle_chunks(std::span(&chunk, 1), text, prologue, base, string_seed(store))[0]));
-    slowest_chunk = std::max(slowest_chunk, cpu_seconds() - t);
-  }
-  std::vector<Triple> triples;
+  BatchPool pool;
+  PieceParser parser(prologue, base, string_seed(store), pool);
+  std::vector<PieceResult> results(pieces.size());
   t = cpu_seconds();
-  if (!merge_turtle_chunks(results, DATA_BLANK_SCOPE, store, triples)) return 1;
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    parser.parse(std::string_view(text).substr(pieces[p].start, pieces[p].end - pieces[p].start),
+                 results[p]);
+  }
+  const double parse = cpu_seconds() - t;
+  std::vector<Triple> triples;
+  TermMerger merger(store, triples);
+  t = cpu_seconds();
+  uint64_t blanks = 0;
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    if (p > 0 && pieces[p].chunk != pieces[p - 1].chunk) blanks = 0;
+    merger.set_blank_shift(blanks);
+    blanks += results[p].blanks;
+    auto scope = static_cast<uint32_t>((pieces[p].chunk + 1) * CHUNK_BLANK_SCOPE_STRIDE);
+    for (const TermBatch& batch : results[p].batches) merger.merge(batch, scope);
+  }
   const double merge = cpu_seconds() - t;
   t = cpu_seconds();
   Graph graph = build_graph(std::move(triples));
   const double graph_time = cpu_seconds() - t;
 
+  // The calling thread merges while the others parse; it parses too when it can.
   const double one_thread = read + one_parse + one_graph;
-  const double parallel = read + split_time + slowest_chunk + merge + graph_time;
+  const double shared = std::max(merge, (parse + merge) / threads);
+  const double parallel = read + split_time + shared + graph_time;
   std::printf(
       "{\"read\": %.3f, \"one_thread_parse_intern\": %.3f, \"one_thread_graph\": %.3f, "
-      "\"split\": %.3f, \"slowest_chunk\": %.3f, \"chunks\": %zu, \"merge\": %.3f, "
+      "\"split\": %.3f, \"pieces\": %zu, \"parse\": %.3f, \"merge\": %.3f, "
       "\"graph\": %.3f, \"one_thread\": %.3f, \"parallel\": %.3f, \"speed_up\": %.2f}\n",
-      read, one_parse, one_graph, split_time, slowest_chunk, chunks.size(), merge, graph_time,
-      one_thread, parallel, one_thread / parallel);
+      read, one_parse, one_graph, split_time, pieces.size(), parse, merge, graph_time, one_thread,
+      parallel, one_thread / parallel);
   return 0;
 }
 
@@ -331,7 +323,11 @@ int main(int argc, char** argv) {
         static_cast<unsigned>(std::strtoul(flag(argc, argv, "threads", "1").c_str(), nullptr, 10));
     int repeat = std::atoi(flag(argc, argv, "repeat", "3").c_str());
     // The pool gets as many threads as the load makes chunks.
-    tbb::global_control pool(tbb::global_control::max_allowed_parallelism, std::max(1u, threads));
+    // --pool=K caps it lower (--threads=2 --pool=1: the parallel road's work on one thread).
+    unsigned pool_size = static_cast<unsigned>(
+        std::strtoul(flag(argc, argv, "pool", std::to_string(threads)).c_str(), nullptr, 10));
+    tbb::global_control pool(tbb::global_control::max_allowed_parallelism,
+                             std::max(1u, pool_size));
     return load_file_mode(load_path, threads, repeat);
   }
   benchmark::Initialize(&argc, argv);

@@ -156,6 +156,23 @@ std::expected<size_t, std::string> Reader::read(char* out, size_t size) {
   return state_->gzip ? state_->read_gzip(out, size) : state_->read_plain(out, size);
 }
 
+std::optional<size_t> Reader::plain_file_size() const {
+  struct stat info {};
+  if (state_->gzip || state_->fd < 0 || ::fstat(state_->fd, &info) != 0) return std::nullopt;
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<size_t>(info.st_size);
+}
+
+std::expected<size_t, std::string> Reader::read_at(size_t offset, char* out, size_t size) const {
+  if (state_->gzip || state_->fd < 0) return std::unexpected(std::string("not a plain file"));
+  while (true) {
+    ssize_t n = ::pread(state_->fd, out, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(os_error_text(errno));
+    return static_cast<size_t>(n);
+  }
+}
+
 std::expected<void, std::string> Reader::read_all(std::string& out) {
   // A plain file's size tells how much room the text needs.
   struct stat info {};

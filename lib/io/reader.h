@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,13 @@ class Reader {
 
   // Appends everything left to `out`.
   std::expected<void, std::string> read_all(std::string& out);
+
+  // For a regular file read without gzip: its size now. None for gzip, bytes in memory,
+  // and files that are not regular (pipes, devices).
+  std::optional<size_t> plain_file_size() const;
+  // For such a file: reads up to `size` bytes at `offset` (0 at the end of the file),
+  // whatever read() has consumed; several threads may call it at once.
+  std::expected<size_t, std::string> read_at(size_t offset, char* out, size_t size) const;
 
  private:
   struct State;

@@ -3,8 +3,11 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -118,18 +121,83 @@ bool file_iri_escaped(unsigned char c) {
          c == '|' || c == '}';
 }
 
-// Reads everything `reader` yields and checks it as UTF-8; failures name the path.
-std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path) {
+// A regular file of `size` bytes read into `text` in blocks on the pool. None when
+// the file changed size meanwhile (it is then read again the plain way).
+std::optional<std::expected<void, std::string>> read_in_blocks(const rdf::io::Reader& reader,
+                                                               size_t size, size_t block,
+                                                               std::string& text) {
+  const size_t blocks = (size + block - 1) / block;
+  std::vector<std::expected<size_t, std::string>> read(blocks);
+  text.resize_and_overwrite(size, [&](char* out, size_t) {
+    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+      const size_t start = b * block, want = std::min(block, size - start);
+      size_t done = 0;
+      while (done < want) {
+        auto n = reader.read_at(start + done, out + start + done, want - done);
+        if (!n || *n == 0) {
+          read[b] = n ? std::expected<size_t, std::string>(done) : n;
+          return;
+        }
+        done += *n;
+      }
+      read[b] = done;
+    });
+    return size;
+  });
+  for (size_t b = 0; b < blocks; ++b) {
+    if (!read[b]) return std::unexpected(read[b].error());
+    if (*read[b] != std::min(block, size - b * block)) {
+      return std::nullopt;  // the file shrank
+    }
+  }
+  char probe;
+  auto more = reader.read_at(size, &probe, 1);
+  if (!more) return std::unexpected(more.error());
+  if (*more != 0) return std::nullopt;  // the file grew
+  return std::expected<void, std::string>();
+}
+
+// Whether `text` is valid UTF-8, checked in blocks on the pool. Blocks start at a byte
+// that does not continue a sequence, so a sequence cut at a block's end fails there.
+bool valid_utf8_in_blocks(std::string_view text, size_t block) {
+  std::vector<size_t> starts{0};
+  for (size_t at = block; at < text.size(); at += block) {
+    size_t start = std::max(at, starts.back());
+    for (int k = 0; k < 3 && start < text.size() &&
+                    (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+         ++k) {
+      ++start;
+    }
+    if (start < text.size() && start > starts.back()) starts.push_back(start);
+  }
+  starts.push_back(text.size());
+  std::atomic<bool> valid{true};
+  tbb::parallel_for(size_t{0}, starts.size() - 1, [&](size_t b) {
+    if (!rdf::utf8::is_valid(text.substr(starts[b], starts[b + 1] - starts[b]))) valid = false;
+  });
+  return valid;
+}
+
+}  // namespace
+
+std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path,
+                                             unsigned threads, size_t block_bytes) {
   std::string text;
-  if (auto ok = reader.read_all(text); !ok)
-    return std::unexpected(io_error_for_path(path, ok.error()));
-  if (!rdf::utf8::is_valid(text)) {
+  const size_t block = std::max<size_t>(block_bytes, 1);
+  const auto size = threads >= 2 ? reader.plain_file_size() : std::nullopt;
+  const bool in_blocks = size && *size >= 2 * block;
+  std::optional<std::expected<void, std::string>> read;
+  if (in_blocks) read = read_in_blocks(reader, *size, block, text);
+  if (!read) {
+    text.clear();
+    read = reader.read_all(text);
+  }
+  if (!*read) return std::unexpected(io_error_for_path(path, read->error()));
+  if (!(in_blocks ? valid_utf8_in_blocks(text, block) : rdf::utf8::is_valid(text))) {
     return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
   }
   return text;
 }
-
-}  // namespace
 
 Error io_error_for_path(std::string_view path, std::string_view why) {
   return Error::io(str_cat(path, ": ", why));
@@ -179,6 +247,12 @@ std::string file_base_iri(std::string_view canonical_path) {
 
 std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
                                      TermStore& store, std::vector<Triple>& triples) {
+  return load_file(path, blank_scope, store, triples, available_threads());
+}
+
+std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
+                                     TermStore& store, std::vector<Triple>& triples,
+                                     unsigned threads) {
   auto syntax = format_for_path(path);
   if (!syntax) return std::unexpected(syntax.error());
   if (path.find('\0') != std::string::npos)
@@ -191,9 +265,9 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
   if (!syntax->read_whole) {
     return parse_reader(std::move(*reader), syntax->format, base, blank_scope, store, triples);
   }
-  auto text = read_whole(std::move(*reader), path);
+  auto text = read_whole(std::move(*reader), path, threads);
   if (!text) return std::unexpected(text.error());
-  return load_turtle_text(*text, base, blank_scope, store, triples);
+  return load_turtle_text(*text, base, blank_scope, store, triples, threads);
 }
 
 }  // namespace shacl

@@ -12,11 +12,13 @@
 // streamed document is parsed name the base IRI instead (see loader.h).
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/io/reader.h"
 #include "src/model/error.h"
 #include "src/model/interner.h"
 #include "src/model/syntax_names.h"
@@ -35,12 +37,28 @@ struct FileSyntax {
 std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
                                      TermStore& store, std::vector<Triple>& triples);
 
+// The same with n, the hardware threads that reading and parsing a Turtle file may use,
+// given (tests and benchmarks force it).
+std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
+                                     TermStore& store, std::vector<Triple>& triples,
+                                     unsigned threads);
+
 // The syntax from the file name alone; reads nothing from the file system.
 std::expected<FileSyntax, Error> format_for_path(std::string_view path);
 
 // The base IRI of a file: "file://" and its canonical path, percent-encoding
 // space " # % < > ? [ ] ^ ` { | } and the controls.
 std::string file_base_iri(std::string_view canonical_path);
+
+// Files this large are read, and checked as UTF-8, in blocks on the worker pool.
+inline constexpr size_t PARALLEL_READ_BLOCK = size_t{4} << 20;
+
+// Everything `reader` yields, checked as UTF-8; failures name `path`. A regular file of
+// at least two blocks of `block_bytes` is read and checked in blocks on the pool when
+// `threads` (the hardware threads the load may use) is 2 or more.
+std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path,
+                                             unsigned threads,
+                                             size_t block_bytes = PARALLEL_READ_BLOCK);
 
 // Io "{path}: {why}".
 Error io_error_for_path(std::string_view path, std::string_view why);

@@ -1,19 +1,14 @@
 // Parallel loading of a Turtle text read whole: the text is cut between
 // statements into chunks, each chunk is parsed on the worker pool after the
 // document's prologue (its leading directives), and the results are interned on
-// the calling thread in chunk order. Texts that are small, hold "_:" anywhere,
-// have a directive after data, or have too few statements are parsed on the
-// calling thread by parse_text instead.
+// the calling thread in chunk order (turtle_pieces.h tells how the work is shared
+// out; statement_scan.h how statement ends are found). Texts that are small, hold
+// "_:" anywhere, have a directive after data, or have too few statements are parsed
+// on the calling thread by parse_text instead.
 //
 // The parallel road gives the triples of the one-thread road in the same order
 // with the same IRI and literal ids; blank nodes of chunk k are interned under
 // the scope (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + the load's scope.
-//
-// The statement scan knows strings, long strings, comments, IRIs, escapes,
-// brackets, the '<<' / '>>' tokens of reified triples and triple terms, and
-// SPARQL-style PREFIX / BASE / VERSION directives (which end at the IRI's '>'
-// or the version string's quote, not at a '.'); a byte-order mark at the start
-// is skipped.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +24,7 @@
 #include "src/model/error.h"
 #include "src/model/interner.h"
 #include "src/model/term.h"
-#include "src/model/term_batch.h"
+#include "src/model/turtle_pieces.h"
 
 namespace shacl {
 
@@ -54,10 +49,12 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
                                             uint32_t blank_scope, TermStore& store,
                                             std::vector<Triple>& triples);
 
-// The same with n given (tests force it).
+// The same with n given, and the size of the pieces the work is shared out in (tests
+// force them).
 std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
                                             uint32_t blank_scope, TermStore& store,
-                                            std::vector<Triple>& triples, unsigned threads);
+                                            std::vector<Triple>& triples, unsigned threads,
+                                            size_t piece_bytes = PIECE_BYTES);
 
 // The statement ends of `text`, or none when it must be parsed on one thread (a
 // directive after a data statement).
@@ -66,29 +63,6 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text);
 // The chunks for n threads, or none when no cut can be made.
 std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
                                             std::span<const size_t> ends, unsigned threads);
-
-// A chunk's statements as recorded on a worker (see term_batch.h), in batches.
-struct ChunkTerms {
-  bool directive_in_body = false;  // a directive the statement scan did not see
-  std::vector<TermBatch> batches;
-};
-using ChunkResult = std::expected<ChunkTerms, Error>;
-
-// Parses every chunk after the prologue on the worker pool; results in chunk order,
-// their texts hashed under `string_seed` (that of the store they will be merged into).
-// A chunk whose own text turns out to hold a directive (one the statement scan
-// took for part of a data statement, such as "... .@base <x> .") is marked, and
-// the load then falls back to one thread, since later chunks were parsed without it.
-std::vector<ChunkResult> parse_turtle_chunks(std::span<const TurtleChunk> chunks,
-                                             std::string_view text, std::string_view prologue,
-                                             std::string_view base_iri, uint64_t string_seed);
-
-// Interns the chunks' terms in chunk order, chunk k under the scope
-// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, and appends their triples; the
-// first chunk error ends it. Each chunk's result is released once merged.
-std::expected<void, Error> merge_turtle_chunks(std::vector<ChunkResult>& results,
-                                               uint32_t blank_scope, TermStore& store,
-                                               std::vector<Triple>& triples);
 
 // The hardware threads available to this process; 0 when the platform cannot tell.
 unsigned available_threads();

@@ -2,6 +2,7 @@
 #include "src/model/term_batch.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "src/model/error.h"
@@ -12,6 +13,29 @@ namespace shacl {
 namespace {
 // How many records ahead of the one being interned the merge prefetches table slots.
 constexpr size_t PREFETCH_DISTANCE = 12;
+
+// A generated label "-N" as "-(N + shift)"; any other label as it is.
+void shift_label(std::string& label, uint64_t shift) {
+  uint64_t n = 0;
+  const char* end = label.data() + label.size();
+  if (label.size() < 2 || label[0] != '-') return;
+  auto [at, error] = std::from_chars(label.data() + 1, end, n);
+  if (error != std::errc() || at != end) return;
+  label.resize(1);
+  label += std::to_string(n + shift);
+}
+
+rdf::RdfTerm shift_labels(const rdf::RdfTerm& term, uint64_t shift) {
+  if (term.is_blank()) {
+    rdf::BlankNode blank = term.blank();
+    shift_label(blank.label, shift);
+    return blank;
+  }
+  if (!term.is_triple()) return term;
+  const rdf::TripleParts& parts = *term.triple().parts;
+  return rdf::make_triple(shift_labels(parts.subject, shift), parts.predicate,
+                          shift_labels(parts.object, shift));
+}
 }  // namespace
 
 TermRecorder::TermRecorder(TermBatch& out, uint64_t string_seed)
@@ -25,6 +49,15 @@ void TermRecorder::clear() {
   out_.triple_terms.clear();
   for (Recent& r : recent_) r.record = NO_RECORD;
   have_previous_ = false;
+}
+
+TermBatch TermRecorder::take(TermBatch&& reuse) {
+  TermBatch done = std::move(out_);
+  out_ = std::move(reuse);
+  out_.seed = seed_;
+  out_.directive_in_body = false;
+  clear();
+  return done;
 }
 
 TermBatch TermRecorder::take() {
@@ -209,9 +242,12 @@ TermId TermMerger::intern(const TermBatch& batch, const ChunkTerm& term, uint32_
   switch (term.kind) {
     case ChunkTermKind::Iri:
       return term_for_string(store_, intern_str(store_, first), false);
-    case ChunkTermKind::Blank:
-      std::get<rdf::BlankNode>(blank_.value).label.assign(first.text);
+    case ChunkTermKind::Blank: {
+      std::string& label = std::get<rdf::BlankNode>(blank_.value).label;
+      label.assign(first.text);
+      if (blank_shift_ != 0) shift_label(label, blank_shift_);
       return intern_term(store_, blank_, scope);
+    }
     case ChunkTermKind::Simple:
       return literal(xsd_string_, false, std::nullopt);
     case ChunkTermKind::Language:
@@ -223,6 +259,10 @@ TermId TermMerger::intern(const TermBatch& batch, const ChunkTerm& term, uint32_
     case ChunkTermKind::Typed:
       return literal(second, false, std::nullopt);
     case ChunkTermKind::Triple:
+      if (blank_shift_ != 0) {
+        return intern_term(store_, shift_labels(batch.triple_terms[term.offset], blank_shift_),
+                           scope);
+      }
       return intern_term(store_, batch.triple_terms[term.offset], scope);
     case ChunkTermKind::SameAsBefore:
     case ChunkTermKind::Earlier:

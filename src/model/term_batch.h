@@ -74,6 +74,8 @@ class TermRecorder {
   void clear();
   // Moves the batch out and goes on with an empty one, as after clear().
   TermBatch take();
+  // The same, going on with `reuse` (emptied; its buffers are kept).
+  TermBatch take(TermBatch&& reuse);
 
  private:
   void record(const rdf::RdfTerm& t);
@@ -112,6 +114,11 @@ class TermMerger {
   // A batch hashed under another store's seed is an internal failure.
   void merge(const TermBatch& batch, uint32_t blank_scope);
 
+  // The generated blank labels "-N" of the batches merged from now on are interned as
+  // "-(N + shift)": a text parsed in pieces then numbers its blank nodes as one parse
+  // of the whole text would.
+  void set_blank_shift(uint64_t shift) { blank_shift_ = shift; }
+
  private:
   TermId intern(const TermBatch& batch, const ChunkTerm& term, uint32_t scope);
   void prefetch(const ChunkTerm& term);
@@ -119,6 +126,7 @@ class TermMerger {
 
   TermStore& store_;
   std::vector<Triple>& triples_;
+  uint64_t blank_shift_ = 0;
   std::vector<TermId> record_ids_;  // per record of the batch, its term
   TermId ids_[3] = {NO_TERM, NO_TERM, NO_TERM};
   rdf::RdfTerm blank_{rdf::BlankNode{}};

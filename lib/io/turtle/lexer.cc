@@ -232,46 +232,26 @@ bool Lexer::UCHAR(std::string& out, size_t start) {
 }
 
 bool Lexer::ECHAR_or_UCHAR(std::string& out) {
+  // The letters of ECHAR and the characters they stand for, position by position.
+  static constexpr std::string_view ECHAR_LETTERS = "tbnrf\"'\\";
+  static constexpr std::string_view ECHAR_VALUES = "\t\b\n\r\f\"'\\";
   // At the backslash.
   size_t start = in.pos;
   int c = in.at(in.pos + 1);
   in.pos += 2;
-  switch (c) {
-    case 't':
-      out.push_back('\t');
-      return true;
-    case 'b':
-      out.push_back('\b');
-      return true;
-    case 'n':
-      out.push_back('\n');
-      return true;
-    case 'r':
-      out.push_back('\r');
-      return true;
-    case 'f':
-      out.push_back('\f');
-      return true;
-    case '"':
-      out.push_back('"');
-      return true;
-    case '\'':
-      out.push_back('\'');
-      return true;
-    case '\\':
-      out.push_back('\\');
-      return true;
-    case 'u':
-    case 'U':
-      --in.pos;
-      return UCHAR(out, start);
-    default:
-      if (c < 0) {
-        in.pos = start + 1;
-        return fail_eof("an escape sequence");
-      }
-      return fail(start, str_cat("invalid escape sequence \\", describe(start + 1)));
+  if (c == 'u' || c == 'U') {
+    --in.pos;
+    return UCHAR(out, start);
   }
+  if (c < 0) {
+    in.pos = start + 1;
+    return fail_eof("an escape sequence");
+  }
+  if (size_t k = ECHAR_LETTERS.find(static_cast<char>(c)); k != std::string_view::npos) {
+    out.push_back(ECHAR_VALUES[k]);
+    return true;
+  }
+  return fail(start, str_cat("invalid escape sequence \\", describe(start + 1)));
 }
 
 bool Lexer::IRIREF(std::string& out) {

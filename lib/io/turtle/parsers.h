@@ -17,6 +17,7 @@
 // Nesting of '[', '(', '<<', '<<(' and '{|' deeper than MAX_NESTING is an error.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string_view>
 
@@ -38,10 +39,12 @@ ParseResult parse_turtle(Reader& reader, std::string_view base_iri, StatementSin
 ParseResult parse_trig(std::string_view text, std::string_view base_iri, StatementSink sink);
 
 // Turtle over a whole text, noting whether a directive starts at or after byte
-// offset `from` (the parallel loader checks that a chunk holds no directive).
+// offset `from` (the parallel loader checks that a chunk holds no directive), and
+// how many blank nodes the parse generated (labels "-1" to "-{blanks}").
 struct TurtleWatch {
   size_t from = 0;
   bool directive_seen = false;
+  uint64_t blanks = 0;
 };
 ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink,
                          TurtleWatch& watch);

@@ -668,13 +668,16 @@ class TurtleParser {
 
  public:
   TurtleWatch* watch_ = nullptr;
+  uint64_t blanks_made() const { return blank_counter_; }
 };
 
 ParseResult run(Input& input, std::string_view base, bool trig, StatementSink sink,
                 TurtleWatch* watch = nullptr) {
   TurtleParser parser(input, base, trig);
   parser.watch_ = watch;
-  return parser.parse(sink);
+  ParseResult result = parser.parse(sink);
+  if (watch) watch->blanks = parser.blanks_made();
+  return result;
 }
 
 }  // namespace

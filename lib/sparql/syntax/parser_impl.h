@@ -106,6 +106,9 @@ class Parser {
                    bool paths);
   void annotations(const TermPattern& subject, const Verb& v, const TermPattern& object,
                    std::vector<PathTriple>& out, bool paths);
+  // A variable, IRI, blank node, triple term or literal; nothing, with no token consumed, at
+  // a token that starts none of them.
+  std::optional<TermPattern> var_or_term();
   TermPattern graph_node(std::vector<PathTriple>& out, bool paths);
   TermPattern blank_node_property_list(std::vector<PathTriple>& out, bool paths);
   TermPattern collection(std::vector<PathTriple>& out, bool paths);

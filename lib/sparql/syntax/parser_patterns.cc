@@ -250,9 +250,7 @@ void Parser::annotations(const TermPattern& subject, const Verb& v, const TermPa
   }
 }
 
-TermPattern Parser::graph_node(std::vector<PathTriple>& out, bool paths) {
-  Nest nest(*this);
-  if (!nest.ok()) return {};
+std::optional<TermPattern> Parser::var_or_term() {
   switch (tok_.kind) {
     case TokenKind::Var:
       return TermPattern{var()};
@@ -267,11 +265,21 @@ TermPattern Parser::graph_node(std::vector<PathTriple>& out, bool paths) {
     case TokenKind::Anon:
       advance();
       return TermPattern{fresh_blank()};
+    case TokenKind::TripleTermOpen:
+      return triple_term();
+    default:
+      if (at_literal()) return TermPattern{literal()};
+      return std::nullopt;
+  }
+}
+
+TermPattern Parser::graph_node(std::vector<PathTriple>& out, bool paths) {
+  Nest nest(*this);
+  if (!nest.ok()) return {};
+  switch (tok_.kind) {
     case TokenKind::Nil:
       advance();
       return TermPattern{rdf_term("nil")};
-    case TokenKind::TripleTermOpen:
-      return triple_term();
     case TokenKind::LBracket:
       return blank_node_property_list(out, paths);
     case TokenKind::LParen:
@@ -279,7 +287,7 @@ TermPattern Parser::graph_node(std::vector<PathTriple>& out, bool paths) {
     case TokenKind::ReifiedOpen:
       return reified_triple(out);
     default:
-      if (at_literal()) return TermPattern{literal()};
+      if (std::optional<TermPattern> t = var_or_term()) return std::move(*t);
       fail(str_cat("expected an RDF term or a variable but found ", describe_token()));
       return {};
   }
@@ -373,28 +381,10 @@ TermPattern Parser::reified_triple(std::vector<PathTriple>& out) {
 }
 
 TermPattern Parser::triple_term_part(bool subject) {
-  switch (tok_.kind) {
-    case TokenKind::Var:
-      return TermPattern{var()};
-    case TokenKind::IriRef:
-    case TokenKind::PrefixedName:
-      return TermPattern{make_iri(iri())};
-    case TokenKind::BlankLabel: {
-      TermPattern t{make_blank(tok_.text)};
-      advance();
-      return t;
-    }
-    case TokenKind::Anon:
-      advance();
-      return TermPattern{fresh_blank()};
-    case TokenKind::TripleTermOpen:
-      return triple_term();
-    default:
-      if (at_literal()) return TermPattern{literal()};
-      fail(str_cat("expected the ", subject ? "subject" : "object", " of a triple term but found ",
-                   describe_token()));
-      return {};
-  }
+  if (std::optional<TermPattern> t = var_or_term()) return std::move(*t);
+  fail(str_cat("expected the ", subject ? "subject" : "object", " of a triple term but found ",
+               describe_token()));
+  return {};
 }
 
 TermPattern Parser::triple_term() {

@@ -148,13 +148,7 @@ inline void run_cases(const std::string& suite, const std::vector<TestCase>& tes
     } catch (const InternalFailure& e) {
       failure = "internal failure: " + e.message;
     }
-    const bool listed = known.contains(test.id);
-    if (failure.empty()) {
-      ++passed;
-      EXPECT_FALSE(listed) << test.id << " passes but is listed as an expected failure";
-    } else {
-      EXPECT_TRUE(listed) << test.id << ": " << failure;
-    }
+    passed += testing::check_outcome(known, test.id, failure);
   }
   EXPECT_FALSE(tests.empty());
   std::cout << suite << ": " << passed << " of " << tests.size() << " tests pass, " << known.size()

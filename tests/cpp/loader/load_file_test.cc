@@ -122,6 +122,36 @@ TEST_F(LoadFile, ErrorsNameThePathAsGiven) {
                          std::to_string(at)));
 }
 
+TEST_F(LoadFile, WholeTextsReadInBlocksOnThePool) {
+  // Blocks of 7 bytes: two-byte and four-byte characters straddle block ends.
+  const std::string text = "<http://s> <http://p> \"xxxx\xC3\xA9" "abcd\xF0\x9F\x98\x80 x\" .\n";
+  ASSERT_EQ(text.substr(27, 2), "\xC3\xA9");  // across the end of block 4
+  ASSERT_EQ(text.substr(33, 4), "\xF0\x9F\x98\x80");  // across the end of block 5
+  auto read = [&](const std::string& bytes, unsigned threads, bool gzip = false) {
+    std::string path = write(gzip ? "t.ttl.gz" : "t.ttl", gzip ? gzip_bytes(bytes) : bytes);
+    auto reader = rdf::io::Reader::open_file(path, gzip);
+    EXPECT_TRUE(reader);
+    return read_whole(std::move(*reader), path, threads, 7);
+  };
+  for (unsigned threads : {1u, 2u, 4u}) {
+    EXPECT_EQ(read(text, threads).value(), text) << threads;
+    EXPECT_EQ(read(text, threads, true).value(), text) << threads;
+    // Malformed sequences anywhere, at block ends included, are found.
+    for (size_t at : {size_t{0}, size_t{6}, size_t{7}, size_t{13}, text.size() - 1}) {
+      for (std::string bad : {"\xff", "\xC3", "\x80", "\xF0\x9F\x98"}) {
+        std::string bytes = text;
+        bytes.replace(at, 1, bad);
+        auto result = read(bytes, threads);
+        ASSERT_FALSE(result) << threads << " " << at;
+        EXPECT_EQ(result.error().message, dir_.string() + "/t.ttl: stream did not contain valid UTF-8");
+      }
+    }
+  }
+  // Too small for two blocks, empty.
+  EXPECT_EQ(read("<a> <b> <c> .", 2).value(), "<a> <b> <c> .");
+  EXPECT_EQ(read("", 2).value(), "");
+}
+
 TEST_F(LoadFile, BaseIriIsTheCanonicalFileIri) {
   const std::string doc = "<> <http://p> <y> .\n";
   std::string plain = write("my data/a#b%c~é/x.ttl", doc);

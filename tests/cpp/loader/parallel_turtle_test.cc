@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "src/model/loader.h"
+#include "src/model/turtle_pieces.h"
 #include "tests/cpp/loader/store_fixture.h"
 
 namespace shacl {
@@ -15,11 +17,6 @@ namespace {
 using testing::Loaded;
 
 constexpr std::string_view BASE = "file:///data/big.ttl";
-
-std::vector<size_t> ends_of(std::string_view text) {
-  auto split = split_turtle_statements(text);
-  return split ? split->ends : std::vector<size_t>{};
-}
 
 TEST(SplitTurtleStatements, DotsThatDoNotEndStatements) {
   // Each text is one statement.
@@ -76,9 +73,103 @@ std::string big_document(int statements) {
   for (int i = 0; i < statements; ++i) {
     std::string n = std::to_string(i);
     doc += ":s" + n + " :p \"v" + n + ". more\" , [ :q " + n +
-           ".5 ] ;\n  x:r << :a :b \"c>d. \" >> ; :t <o" + std::to_string(i % 7) + "> .\n";
+           ".5 ] ;\n  x:r << :a :b \"c>d. \" >> ; :u <<( [] :b :c )>> ; :t <o" +
+           std::to_string(i % 7) + "> .\n";
   }
   return doc;
+}
+
+TEST(PlanTurtlePieces, CutsEachChunkAtStatementEnds) {
+  std::vector<size_t> ends = {20, 30, 55, 60, 100};
+  std::vector<TurtleChunk> chunks = {{10, 55}, {55, 100}};
+  EXPECT_EQ(plan_turtle_pieces(chunks, ends, 15),
+            (std::vector<TurtlePiece>{{0, 10, 30}, {0, 30, 55}, {1, 55, 100}}));
+  EXPECT_EQ(plan_turtle_pieces(chunks, ends, 1),
+            (std::vector<TurtlePiece>{{0, 10, 20}, {0, 20, 30}, {0, 30, 55}, {1, 55, 60},
+                                      {1, 60, 100}}));
+  EXPECT_EQ(plan_turtle_pieces(chunks, ends, 1000),
+            (std::vector<TurtlePiece>{{0, 10, 55}, {1, 55, 100}}));
+  // An empty last chunk still gets its (empty) piece.
+  EXPECT_EQ(plan_turtle_pieces(std::vector<TurtleChunk>{{10, 100}, {100, 100}}, ends, 1000),
+            (std::vector<TurtlePiece>{{0, 10, 100}, {1, 100, 100}}));
+}
+
+// The parallel road with pieces of `piece_bytes`, on `threads` threads.
+std::expected<PiecesOutcome, Error> load_in_pieces(const std::string& doc, unsigned threads,
+                                                   size_t piece_bytes, Loaded& into) {
+  return load_turtle_pieces(doc, BASE, DATA_BLANK_SCOPE, into.store, into.triples, threads,
+                            piece_bytes);
+}
+
+TEST(PiecePlanner, MakesThePlannedChunksAndPieces) {
+  // Every text, thread count and piece size: the same chunks and pieces as planning
+  // from the whole list of statement ends.
+  std::string doc = big_document(40);
+  std::string data_first = doc.substr(doc.find(":s0 "));
+  for (const std::string& text : {doc, data_first}) {
+    auto split = split_turtle_statements(text);
+    ASSERT_TRUE(split);
+    for (unsigned threads : {2u, 3u, 8u, 200u}) {
+      for (size_t piece_bytes : {size_t{1}, size_t{90}, size_t{500}, text.size()}) {
+        auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
+        auto expected = plan_turtle_pieces(chunks, split->ends, piece_bytes);
+        PiecePlanner planner(text.size(), threads, piece_bytes);
+        std::vector<TurtlePiece> pieces;
+        for (size_t end : split->ends) {
+          if (end <= split->prologue_end) continue;
+          if (auto piece = planner.statement_end(end, split->prologue_end)) pieces.push_back(*piece);
+        }
+        if (auto last = planner.finish()) pieces.push_back(*last);
+        EXPECT_EQ(pieces, expected) << threads << " threads, pieces of " << piece_bytes;
+        EXPECT_EQ(planner.chunks(), chunks);
+      }
+    }
+  }
+}
+
+TEST(ParallelTurtle, PiecesOfAnySizeGiveTheChunksResult) {
+  std::string doc = big_document(3000);
+  Loaded whole_chunks;
+  ASSERT_EQ(load_in_pieces(doc, 4, doc.size(), whole_chunks), PiecesOutcome::Loaded);
+  for (size_t piece_bytes : {size_t{1}, size_t{700}, size_t{40000}}) {
+    for (unsigned threads : {2u, 4u}) {
+      Loaded pieces;
+      ASSERT_EQ(load_in_pieces(doc, threads, piece_bytes, pieces), PiecesOutcome::Loaded);
+      if (threads == 4) {
+        // Blank nodes too: generated labels continue from one piece to the next.
+        EXPECT_EQ(pieces.text(), whole_chunks.text()) << piece_bytes;
+      } else {
+        EXPECT_EQ(pieces.triples, whole_chunks.triples) << piece_bytes;
+      }
+    }
+  }
+}
+
+TEST(ParallelTurtle, DirectiveInALaterPieceLeavesStoreAndListAsTheyWere) {
+  std::string doc = big_document(3000);
+  size_t late_end = doc.find(" .\n", doc.find(":s2900 ")) + 2;
+  doc.insert(late_end, "@prefix y: <http://y/> .");
+  ASSERT_TRUE(split_turtle_statements(doc));  // the statement scan does not see it
+  Loaded l;
+  intern_term(l.store, rdf::make_iri("http://before/"), DATA_BLANK_SCOPE);
+  l.triples.push_back({0, 1, 2});
+  const TermId terms = term_count(l.store);
+  const StringId strings = string_count(l.store);
+  EXPECT_EQ(load_in_pieces(doc, 2, 1000, l), PiecesOutcome::OneThread);
+  EXPECT_EQ(term_count(l.store), terms);
+  EXPECT_EQ(string_count(l.store), strings);
+  EXPECT_EQ(l.triples, (std::vector<Triple>{{0, 1, 2}}));
+  EXPECT_EQ(find_term(l.store, rdf::make_iri("http://ex/s0")), std::nullopt);
+}
+
+// N-Triples text with the scope taken out of every blank label ("_:65536_b7" as "_:b7").
+std::string without_scopes(std::string text) {
+  for (size_t at = text.find("_:"); at != std::string::npos; at = text.find("_:", at + 2)) {
+    size_t digits = at + 2;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits < text.size() && text[digits] == '_') text.erase(at + 2, digits + 1 - (at + 2));
+  }
+  return text;
 }
 
 TEST(ParallelTurtle, FourChunksEqualTheOneThreadLoad) {
@@ -94,6 +185,10 @@ TEST(ParallelTurtle, FourChunksEqualTheOneThreadLoad) {
   bool chunk0 = false, chunk1 = false;
   for (TermId id = 0; id < term_count(serial.store); ++id) {
     rdf::RdfTerm a = export_term(serial.store, id), b = export_term(parallel.store, id);
+    if (a.is_triple()) {  // its blank node: the scope differs, the serial number not
+      ASSERT_EQ(without_scopes(rdf::ntriples_text(a)), without_scopes(rdf::ntriples_text(b)));
+      continue;
+    }
     if (!a.is_blank()) {
       ASSERT_EQ(a, b);
       continue;
@@ -156,6 +251,13 @@ TEST(ParallelTurtle, FirstFailingChunkWins) {
   Loaded l;
   auto r = load_turtle_text(doc, BASE, DATA_BLANK_SCOPE, l.store, l.triples, 4);
   ASSERT_FALSE(r.has_value());
+  // The same error whatever pieces the chunks are parsed in.
+  for (size_t piece_bytes : {size_t{1}, size_t{5000}}) {
+    Loaded pieces;
+    auto in_pieces = load_in_pieces(doc, 4, piece_bytes, pieces);
+    ASSERT_FALSE(in_pieces.has_value());
+    EXPECT_EQ(in_pieces.error(), r.error()) << piece_bytes;
+  }
   // Lines count within the prologue plus chunk 2.
   std::string_view prologue(doc.data(), split->prologue_end);
   std::string_view before(doc.data() + chunks[1].start, second - chunks[1].start);

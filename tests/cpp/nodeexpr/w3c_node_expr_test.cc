@@ -165,15 +165,9 @@ void run_suite(const std::string& manifest, const std::string& label) {
   auto expected = testing::read_expected_failures("tests/cpp/nodeexpr/expected_failures.txt");
   int passed = 0, listed_failures = 0;
   for (const Outcome& o : outcomes) {
-    auto listed = expected.find(o.id);
-    if (o.failure.empty()) {
+    if (testing::check_outcome(expected, o.id, o.failure)) {
       ++passed;
-      if (listed != expected.end()) {
-        ADD_FAILURE() << o.id << ": listed as an expected failure, but passes";
-      }
-    } else if (listed == expected.end()) {
-      ADD_FAILURE() << o.id << ": " << o.failure;
-    } else {
+    } else if (expected.contains(o.id)) {
       ++listed_failures;
     }
   }

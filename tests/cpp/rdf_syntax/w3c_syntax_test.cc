@@ -172,13 +172,8 @@ void run_suite(const std::string& syntax_folder) {
     std::string why = run(t);
     std::string version = t.id.substr(0, 5);
     ++counts[version].second;
-    auto listed = expected.find(t.id);
-    if (why.empty()) {
+    if (shacl::testing::check_outcome(expected, t.id, why, t.type + ", " + t.action.string())) {
       ++counts[version].first;
-      if (listed != expected.end())
-        ADD_FAILURE() << t.id << ": listed as an expected failure, but passes";
-    } else if (listed == expected.end()) {
-      ADD_FAILURE() << t.id << " (" << t.type << ", " << t.action.string() << "): " << why;
     }
   }
   for (const auto& [version, c] : counts) {

@@ -91,13 +91,7 @@ TEST(W3cJsonLd, ToRdf) {
               " expected:\n" + dataset_text(*want);
       }
     }
-    bool listed = expected.contains(id);
-    if (why.empty()) {
-      ++passed;
-      if (listed) ADD_FAILURE() << id << ": listed as an expected failure, but passes";
-    } else if (!listed) {
-      ADD_FAILURE() << id << " (" << string_member(test, "name") << "): " << why;
-    }
+    passed += shacl::testing::check_outcome(expected, id, why, string_member(test, "name"));
   }
   std::cout << "JSON-LD toRdf: " << passed << " of " << run << " passed (" << skipped
             << " JSON-LD 1.0 tests skipped; " << loading << " tests loaded a document)\n";

@@ -136,13 +136,7 @@ std::pair<int, int> run_entries(const std::string& suite, const std::vector<Mani
     if (e.rejected) continue;
     ++run;
     std::string why = check(e, parse);
-    bool listed = expected.contains(e.id);
-    if (why.empty()) {
-      ++passed;
-      if (listed) ADD_FAILURE() << e.id << ": listed as an expected failure, but passes";
-    } else if (!listed) {
-      ADD_FAILURE() << e.id << " (" << e.type << ", " << e.action.string() << "): " << why;
-    }
+    passed += shacl::testing::check_outcome(expected, e.id, why, e.type + ", " + e.action.string());
   }
   std::cout << suite << ": " << passed << " of " << run << " passed\n";
   return {passed, run};

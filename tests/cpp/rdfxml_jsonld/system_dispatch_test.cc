@@ -14,6 +14,7 @@
 #include "src/model/serializer.h"
 #include "src/model/term_export.h"
 #include "src/model/vocabulary.h"
+#include "tests/cpp/loader/store_fixture.h"
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
 
 namespace shacl {
@@ -23,18 +24,10 @@ constexpr std::string_view BASE = "http://example.org/doc";
 
 // The loaded statements as N-Triples lines.
 std::expected<std::string, std::string> load(std::string_view text, RdfFormat format) {
-  TermStore store = new_term_store();
-  intern_vocabulary(store);
-  std::vector<Triple> triples;
-  auto r = parse_text(text, format, BASE, DATA_BLANK_SCOPE, store, triples);
+  testing::Loaded loaded;
+  auto r = parse_text(text, format, BASE, DATA_BLANK_SCOPE, loaded.store, loaded.triples);
   if (!r) return std::unexpected(error_display(r.error()));
-  std::string out;
-  for (const Triple& t : triples) {
-    out += rdf::ntriples_text(export_term(store, t.subject)) + " " +
-           rdf::ntriples_text(export_term(store, t.predicate)) + " " +
-           rdf::ntriples_text(export_term(store, t.object)) + "\n";
-  }
-  return out;
+  return loaded.text();
 }
 
 TEST(SystemDispatch, LoadsEachSyntaxFromText) {

@@ -207,13 +207,7 @@ TEST(SparqlEvalSuite, W3C) {
                       << ", without it " << plain.value_or("passes");
       }
       ++total;
-      passed += !failure;
-      bool listed = expected.count(key) > 0;
-      if (failure && !listed) {
-        ADD_FAILURE() << key << ": " << *failure;
-      } else if (!failure && listed) {
-        ADD_FAILURE() << key << " passes but is listed as an expected failure";
-      }
+      passed += check_outcome(expected, key, failure.value_or(""));
     }
     if (std::string(m).find("sparql12") == std::string::npos) {
       total_1011 += total;

@@ -31,6 +31,7 @@ struct TestEntry {
 // All entries reachable from the manifest file at `path` through mf:include.
 std::vector<TestEntry> read_manifest(const std::string& path, std::string* error);
 
+using shacl::testing::check_outcome;
 using shacl::testing::file_iri;
 using shacl::testing::file_path;
 using shacl::testing::read_expected_failures;

@@ -33,15 +33,11 @@ TEST(SparqlSyntaxSuite, W3C) {
       // The suites resolve relative IRIs against the query file's location.
       std::expected<Query, std::string> q =
           parse_query("BASE <" + file_iri(e.query) + ">\n" + *text);
-      bool ok = positive ? q.has_value() : !q.has_value();
+      std::string failure;
+      if (positive && !q) failure = "should parse: " + q.error();
+      if (!positive && q) failure = "should not parse";
       ++total;
-      passed += ok;
-      bool listed = expected.count(key) > 0;
-      if (!ok && !listed) {
-        ADD_FAILURE() << key << (positive ? " should parse: " + q.error() : " should not parse");
-      } else if (ok && listed) {
-        ADD_FAILURE() << key << " passes but is listed as an expected failure";
-      }
+      passed += check_outcome(expected, key, failure);
     }
     report += std::string(m) + ": " + std::to_string(passed) + "/" + std::to_string(total) + "\n";
   }

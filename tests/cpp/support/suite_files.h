@@ -1,6 +1,9 @@
 // Shared by the runners over the W3C suites: where the suites are, reading their files, file IRIs
-// and the expected-failures lists. Header only, so that any test folder can include it.
+// and the expected-failures lists with the check of each outcome against them. Header only, so
+// that any test folder can include it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +58,20 @@ inline std::map<std::string, std::string> read_expected_failures(const std::stri
     out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
   }
   return out;
+}
+
+// One test's outcome against the expected-failures list: a failure that is not listed, or a
+// listed test that passes, fails the running test. `failure` is empty for a pass; `detail`, when
+// given, describes the test further in the message of a failure. True on a pass.
+inline bool check_outcome(const std::map<std::string, std::string>& expected, const std::string& id,
+                          const std::string& failure, const std::string& detail = "") {
+  const bool listed = expected.contains(id);
+  if (failure.empty()) {
+    EXPECT_FALSE(listed) << id << ": listed as an expected failure, but passes";
+    return true;
+  }
+  EXPECT_TRUE(listed) << id << (detail.empty() ? "" : " (" + detail + ")") << ": " << failure;
+  return false;
 }
 
 }  // namespace shacl::testing
