@@ -1,7 +1,9 @@
 // Micro-benchmarks of the term store (interning, look-ups, clones) and of build_graph.
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,15 +125,23 @@ std::vector<Triple> generate_triples(size_t n) {
   return triples;
 }
 
+// Arguments: triples, and the worker pool's thread cap (0: the whole pool).
 void BM_BuildGraph(benchmark::State& state) {
   std::vector<Triple> triples = generate_triples(state.range(0));
+  std::optional<tbb::global_control> cap;
+  if (state.range(1) > 0) {
+    cap.emplace(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(1)));
+  }
   for (auto _ : state) {
     Graph graph = build_graph(triples);
     benchmark::DoNotOptimize(graph.spo.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BuildGraph)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGraph)
+    ->ArgsProduct({{1'000'000, 4'000'000}, {0, 1, 2, 4}})
+    ->ArgNames({"triples", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 // Reference point: comparison-sorting the three copies, as a plain build would.
 void BM_SortThreeCopiesBaseline(benchmark::State& state) {

@@ -2,6 +2,8 @@
 #include "src/model/graph.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <random>
@@ -126,6 +128,77 @@ TEST(GraphTest, CopiesAndLookupsMatchBruteForce) {
       std::sort(subs.begin(), subs.end());
       ASSERT_EQ(objects(objects_of(g, probe.subject, probe.predicate)), objs);
       ASSERT_EQ(subjects(subjects_of(g, probe.predicate, probe.object)), subs);
+    }
+  }
+}
+
+// build_graph with the worker pool limited to `threads`.
+Graph build_with_threads(const std::vector<Triple>& triples, int threads) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  tbb::task_arena arena(threads);
+  Graph graph;
+  arena.execute([&] { graph = build_graph(triples); });
+  return graph;
+}
+
+void expect_same_index(const RowIndex& a, const RowIndex& b, const char* name) {
+  EXPECT_EQ(a.base_key, b.base_key) << name;
+  EXPECT_TRUE(a.offsets == b.offsets) << name;
+}
+
+// Inputs large enough to be built across the pool: each copy and index must equal those of
+// the one-thread build, whatever the ids' spread (counting or comparison sorts, histograms
+// per block or one), duplicates and subjects holding many rows.
+TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
+  struct Case {
+    const char* name;
+    size_t rows;
+    uint32_t subjects;        // subject ids in [233, 233 + subjects)
+    uint32_t objects;         // object ids in [233, 233 + objects)
+    size_t big_subject_rows;  // rows given to subject 300 on top, objects from three
+    size_t duplicates;        // input rows repeated at the end
+  };
+  const Case cases[] = {
+      {"dense ids", 70000, 14000, 35000, 0, 25000},
+      {"dense ids, no duplicates", 70000, 14000, 35000, 0, 0},
+      {"spread ids", 70000, 1000000, 1000000, 0, 9000},
+      {"keys spread past the histogram budget", 70000, 260000, 35000, 0, 0},
+      {"one subject with most rows", 30000, 6000, 400, 50000, 20000},
+  };
+  std::mt19937 random(777);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<uint32_t> subject(233, 233 + c.subjects - 1);
+    std::uniform_int_distribution<uint32_t> object(233, 233 + c.objects - 1);
+    std::uniform_int_distribution<uint32_t> predicate(100, 149);
+    std::vector<Triple> input;
+    for (size_t i = 0; i < c.rows; ++i) {
+      // Without duplicates each row has its own (subject, predicate) pair.
+      input.push_back(c.duplicates == 0
+                          ? Triple{static_cast<uint32_t>(233 + i / 5),
+                                   static_cast<uint32_t>(100 + i % 5), object(random)}
+                          : Triple{subject(random), predicate(random), object(random)});
+    }
+    for (size_t i = 0; i < c.big_subject_rows; ++i) {
+      input.push_back({300, predicate(random) % 3, object(random)});
+    }
+    for (size_t i = 0; i < c.duplicates; ++i) input.push_back(input[(i * 7919) % c.rows]);
+    std::shuffle(input.begin(), input.end(), random);
+
+    std::vector<Triple> spo = input;
+    std::sort(spo.begin(), spo.end());
+    spo.erase(std::unique(spo.begin(), spo.end()), spo.end());
+    const Graph serial = build_with_threads(input, 1);
+    ASSERT_TRUE(serial.spo == spo);
+    for (int threads : {2, 3}) {
+      SCOPED_TRACE(threads);
+      const Graph pooled = build_with_threads(input, threads);
+      EXPECT_TRUE(pooled.spo == serial.spo);
+      EXPECT_TRUE(pooled.pos == serial.pos);
+      EXPECT_TRUE(pooled.osp == serial.osp);
+      expect_same_index(pooled.spo_index, serial.spo_index, "spo");
+      expect_same_index(pooled.pos_index, serial.pos_index, "pos");
+      expect_same_index(pooled.osp_index, serial.osp_index, "osp");
     }
   }
 }
