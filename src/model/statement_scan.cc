@@ -4,6 +4,10 @@
 #include <array>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace shacl {
 namespace {
 
@@ -14,6 +18,46 @@ constexpr std::array<bool, 256> make_scan_special() {
   return t;
 }
 constexpr std::array<bool, 256> SCAN_SPECIAL = make_scan_special();
+
+#if defined(__SSE2__)
+__m128i bytes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+__m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The first position at or after `i` whose byte the scan acts on, or the text's size.
+size_t next_special(std::string_view text, size_t i) {
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load16(text.data() + i);
+    // '(' and ')', '<' and '>' differ in one bit.
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(bytes_equal(_mm_or_si128(v, _mm_set1_epi8(1)), ')'),
+                                  bytes_equal(_mm_or_si128(v, _mm_set1_epi8(2)), '>')),
+                     _mm_or_si128(_mm_or_si128(bytes_equal(v, '['), bytes_equal(v, ']')),
+                                  _mm_or_si128(bytes_equal(v, '"'), bytes_equal(v, '\'')))),
+        _mm_or_si128(_mm_or_si128(bytes_equal(v, '#'), bytes_equal(v, '\\')),
+                     bytes_equal(v, '.')));
+    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && !SCAN_SPECIAL[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
+// The first position at or after `i` holding `q` or a backslash, or the text's size.
+size_t next_quote(std::string_view text, size_t i, char q) {
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load16(text.data() + i);
+    const __m128i hit = _mm_or_si128(bytes_equal(v, q), bytes_equal(v, '\\'));
+    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && text[i] != q && text[i] != '\\') ++i;
+  return i;
+}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -60,18 +104,21 @@ size_t sparql_directive_end(std::string_view text, size_t i) {
   return std::string_view::npos;
 }
 
-// The end of a string whose first quote is at `i`, or npos when it never ends.
+// The end of a string whose first quote is at `i`, or npos when it never ends. A
+// backslash skips the byte after it; a long string's delimiter needs all three quotes.
 size_t string_end(std::string_view text, size_t i) {
-  char q = text[i];
-  size_t delimiter = text.size() - i >= 3 && text[i + 1] == q && text[i + 2] == q ? 3 : 1;
-  size_t j = i + delimiter;
-  while (j < text.size()) {
+  const char q = text[i];
+  const size_t n = text.size();
+  const size_t delimiter = n - i >= 3 && text[i + 1] == q && text[i + 2] == q ? 3 : 1;
+  for (size_t j = i + delimiter; j < n;) {
+    j = next_quote(text, j, q);
+    if (j == n) break;
     if (text[j] == '\\') {
       j += 2;
-    } else if (text.size() - j < delimiter) {
-      ++j;
-    } else if (text[j] == q && (delimiter == 1 || (text[j + 1] == q && text[j + 2] == q))) {
-      return j + delimiter;
+    } else if (delimiter == 1) {
+      return j + 1;
+    } else if (n - j >= 3 && text[j + 1] == q && text[j + 2] == q) {
+      return j + 3;
     } else {
       ++j;
     }
@@ -114,7 +161,7 @@ ScanStep StatementScanner::next() {
   while (i < n) {
     if (token_seen_) {
       // Skip the bytes that play no part in the scan.
-      while (i < n && !SCAN_SPECIAL[static_cast<unsigned char>(text[i])]) ++i;
+      i = next_special(text, i);
       if (i == n) break;
     }
     char c = text[i];

@@ -33,6 +33,27 @@ TEST(SplitTurtleStatements, DotsThatDoNotEndStatements) {
   }
 }
 
+TEST(SplitTurtleStatements, TrickyBytesAtEveryOffset) {
+  // Statements whose strings, IRIs and comments hold quotes, escapes and ". " at every
+  // offset from the start of the text, so that each lands everywhere in a block of bytes.
+  std::string text;
+  std::vector<size_t> ends;
+  for (size_t k = 0; k < 40; ++k) {
+    std::string pad(k, 'a');
+    for (const std::string& statement :
+         {":s :p \"" + pad + "\\\". \\\\\" .", ":s :p '''" + pad + "'' . \\''' ''' .",
+          ":s :p <http://x/" + pad + ". y> .", ":s :p :o # " + pad + ". c\n .",
+          ":s :p ( \"" + pad + "\" [ ] ) .", ":s :p " + std::to_string(k) + ".5 ."}) {
+      text += statement;
+      ends.push_back(text.size());
+      text += k % 2 ? "\n" : " ";
+    }
+  }
+  auto split = split_turtle_statements(text);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->ends, ends);
+}
+
 TEST(SplitTurtleStatements, DirectivesAndPrologue) {
   // SPARQL-style directives end at their IRI; prefix:a and base:x subjects are data.
   std::string_view text =
