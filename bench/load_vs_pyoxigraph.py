@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Loading speed of generated N-Triples and Turtle: ours against pyoxigraph, in one run.
 
-Ours: bench_load --load (parse + intern + build_graph; Turtle read whole, then the
-parallel road with a given thread count; N-Triples streamed through the reader).
+Ours: bench_load --load (load_file + build_graph: Turtle read whole, then the parallel
+road; N-Triples streamed through the reader), with N threads on N CPUs of their own
+(CPU affinity), the best of --rounds runs.
 pyoxigraph: parse() consumed in Python, Store().load() and Store().bulk_load() into
 an in-memory store. Every measurement runs in its own process so that its peak RSS
 is its own. Needs a build with -DSHACL_BENCH=ON and pyoxigraph importable by the
@@ -40,8 +41,11 @@ print(json.dumps({"triples": count, "seconds": best, "peak_rss_mb": rss}))
 """
 
 
-def run_json(command):
-    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+def run_json(command, cpus=None):
+    """Runs a command that prints a JSON line last; with `cpus`, on those CPUs alone."""
+    pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
+    out = subprocess.run(command, check=True, capture_output=True, text=True,
+                         preexec_fn=pin).stdout
     return json.loads(out.strip().splitlines()[-1])
 
 
@@ -52,6 +56,9 @@ def main():
     parser.add_argument("--python", default=sys.executable, help="a Python with pyoxigraph")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--threads", default="1,2,4,%d" % os.cpu_count())
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="runs of each of our loads, one thread count after the other in "
+                             "each round; the best counts (a shared machine's noise only slows)")
     parser.add_argument("--workdir", default=None)
     parser.add_argument("--pyoxigraph-modes", default="parse,load,bulk_load",
                         help="which pyoxigraph loaders to run (the store loads of a 500 MB file "
@@ -71,11 +78,18 @@ def main():
     for fmt, path in files.items():
         size = os.path.getsize(path)
         thread_counts = [1] if fmt == "nt" else sorted({int(t) for t in args.threads.split(",")})
-        single = None
+        # N threads run on the first N CPUs this process may use: "on N cores".
+        cpus = sorted(os.sched_getaffinity(0))
+        best = {}
+        for _ in range(args.rounds):
+            for threads in thread_counts:
+                r = run_json([args.binary, "--load=" + path, "--threads=%d" % threads,
+                              "--repeat=%d" % args.repeat], cpus[:threads])
+                if threads not in best or r["seconds"] < best[threads]["seconds"]:
+                    best[threads] = r
+        single = best[thread_counts[0]]["seconds"]
         for threads in thread_counts:
-            r = run_json([args.binary, "--load=" + path, "--threads=%d" % threads,
-                          "--repeat=%d" % args.repeat])
-            single = single or r["seconds"]
+            r = best[threads]
             rows.append((fmt, "ours, %d thread%s" % (threads, "s" if threads > 1 else ""), size, r,
                          single / r["seconds"]))
         for mode in args.pyoxigraph_modes.split(","):
