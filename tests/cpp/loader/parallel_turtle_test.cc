@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 #include "src/model/loader.h"
 #include "src/model/turtle_pieces.h"
@@ -164,6 +165,42 @@ TEST(ParallelTurtle, PiecesOfAnySizeGiveTheChunksResult) {
       }
     }
   }
+}
+
+TEST(ParallelTurtle, MutatedTextsGiveTheChunksResultInAnyPieces) {
+  // Random edits with the bytes that matter to the scan and the parser: whatever comes
+  // of a text (triples, an error, a fall-back to one thread), pieces give the same as
+  // whole chunks.
+  std::mt19937 random(7);
+  const std::string original = big_document(120);
+  const std::string bytes = ". \"'<>[]()#\\\n@:_{|}~01aZ;,^";
+  int loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string doc = original;
+    for (int edits = 1 + random() % 4; edits > 0; --edits) {
+      size_t at = random() % doc.size();
+      char c = bytes[random() % bytes.size()];
+      switch (random() % 3) {
+        case 0: doc.insert(at, 1, c); break;
+        case 1: doc.erase(at, 1); break;
+        default: doc[at] = c;
+      }
+    }
+    const unsigned threads = 2 + random() % 3;
+    Loaded chunks, pieces;
+    auto whole = load_in_pieces(doc, threads, doc.size(), chunks);
+    auto cut = load_in_pieces(doc, threads, 1 + random() % 2000, pieces);
+    ASSERT_EQ(whole.has_value(), cut.has_value()) << doc;
+    if (!whole) {
+      EXPECT_EQ(whole.error(), cut.error()) << doc;
+    } else if (*whole != *cut) {
+      ADD_FAILURE() << doc;
+    } else if (*whole == PiecesOutcome::Loaded) {
+      EXPECT_EQ(chunks.text(), pieces.text()) << doc;
+      ++loaded;
+    }
+  }
+  EXPECT_GT(loaded, 20);  // the edits leave many texts loadable
 }
 
 TEST(ParallelTurtle, DirectiveInALaterPieceLeavesStoreAndListAsTheyWere) {
