@@ -16,6 +16,7 @@ inline std::string ascii_lower(std::string text) {
   for (char& c : text) c = ascii_lower(c);
   return text;
 }
+inline std::string ascii_lower(std::string_view text) { return ascii_lower(std::string(text)); }
 
 inline bool ascii_equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

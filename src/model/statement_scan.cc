@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "lib/util/ascii.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -61,14 +63,11 @@ size_t next_quote(std::string_view text, size_t i, char q) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// `word` (lower case) at `i` in any ASCII case, and white space after it.
 bool keyword_at(std::string_view text, size_t i, std::string_view word) {
   if (text.size() - i < word.size() + 1) return false;
-  for (size_t k = 0; k < word.size(); ++k) {
-    char c = text[i + k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[k]) return false;
-  }
-  return is_space(text[i + word.size()]);
+  return rdf::ascii_equals_ignoring_case(text.substr(i, word.size()), word) &&
+         is_space(text[i + word.size()]);
 }
 
 size_t skip_spaces(std::string_view text, size_t i) {

@@ -85,14 +85,6 @@ std::expected<RdfFormat, std::string> parse_output_format(std::string_view name)
   return parse_format(name, true, "turtle, ntriples, rdfxml, jsonld, n3");
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string quoted_name(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/util/ascii.h"
+
 namespace shacl {
 
 // The seven syntaxes, in code order. JSON-LD is always read with the empty processing
@@ -29,8 +31,8 @@ std::expected<RdfFormat, std::string> parse_input_format(std::string_view name);
 // N3, which the serialiser writes as Turtle).
 std::expected<RdfFormat, std::string> parse_output_format(std::string_view name);
 
-// `text` with ASCII capitals turned into small letters; every other byte unchanged.
-std::string ascii_lower(std::string_view text);
+// Names are compared with ASCII case ignored.
+using rdf::ascii_lower;
 
 // `text` between double quotes, with \" \\ \0 \t \n \r for those characters and
 // \u{hex} for other characters that do not print (controls, format characters,

@@ -31,14 +31,12 @@ PendingException error_to_exception(const Error& error) {
 }
 
 void raise_pending(const PendingException& pending) {
-  PyObject* message = PyUnicode_FromStringAndSize(pending.message.data(),
-                                                  static_cast<Py_ssize_t>(pending.message.size()));
-  if (message == nullptr) {
-    if (PyErr_ExceptionMatches(PyExc_MemoryError)) return;
-    PyErr_Clear();
-    raise_internal_failure("an exception message is not valid UTF-8");
-    return;
-  }
+  // A message may quote a path the caller gave as bytes that are not UTF-8 (a file name on a
+  // POSIX system); such bytes show as U+FFFD, as they do in a file's base IRI, rather than failing
+  // the call.
+  PyObject* message = PyUnicode_DecodeUTF8(
+      pending.message.data(), static_cast<Py_ssize_t>(pending.message.size()), "replace");
+  if (message == nullptr) return;
   // A str value makes the exception as if the type were called with it as the one argument.
   PyErr_SetObject(exception_class(pending.type), message);
   Py_DECREF(message);

@@ -16,8 +16,7 @@
 
 namespace shacl::python {
 
-std::expected<InferenceMode, PendingException> check_inference(std::string_view name,
-                                                               const ShapeSet&) {
+std::expected<InferenceMode, PendingException> check_inference(std::string_view name) {
   auto mode = parse_inference_mode(name);
   if (!mode) return std::unexpected(make_value_error(std::move(mode.error())));
   return *mode;
@@ -109,7 +108,7 @@ std::expected<ReportValue, PendingException> validate_data_file(const ShapesValu
                                                                 std::string_view inference,
                                                                 std::optional<uint64_t> max_results,
                                                                 bool allow_warnings) {
-  auto mode = check_inference(inference, shapes.shape_set);
+  auto mode = check_inference(inference);
   if (!mode) return std::unexpected(std::move(mode.error()));
   return validate_loaded(shapes, {*mode, max_results, allow_warnings},
                          [&](TermStore& store, std::vector<Triple>& triples) {

@@ -16,10 +16,8 @@
 
 namespace shacl::python {
 
-// The inference mode of `name` for validating with `shape_set`: ValueError for an unknown name,
-// NotImplementedError for a rules mode over shapes with active rules. Lock held; does no work.
-std::expected<InferenceMode, PendingException> check_inference(std::string_view name,
-                                                               const ShapeSet& shape_set);
+// The inference mode of `name`; ValueError for an unknown name. Lock held; does no work.
+std::expected<InferenceMode, PendingException> check_inference(std::string_view name);
 
 // A shapes document compiled: from a file (syntax and compression from its name) or from text.
 std::expected<ShapesValue, PendingException> compile_shapes_file(const std::string& path);

@@ -80,7 +80,7 @@ Outcome wrap_report(std::expected<ReportValue, PendingException> report) {
 Outcome validate_text_in(PyObject* self, const std::string& text, RdfFormat format,
                          const std::string& base, const ValidationArguments& arguments) {
   const ShapesValue& shapes = value_of<ShapesValue>(self);
-  auto mode = check_inference(arguments.inference, shapes.shape_set);
+  auto mode = check_inference(arguments.inference);
   if (!mode) return std::unexpected(std::move(mode.error()));
   return wrap_report(validate_data_text(shapes, text, format, base,
                                         {*mode, arguments.max_results, arguments.allow_warnings}));

@@ -25,7 +25,11 @@ std::expected<bool, Error> node_conforms_to(const ConstraintCall& call, ShapeId 
   }
   const uint64_t key = guard_key(shape, node);
   if (auto it = context.verdicts.find(key); it != context.verdicts.end()) {
-    if (context.depth + it->second.levels <= MAX_SHAPE_DEPTH) return it->second.conforms;
+    if (context.depth + it->second.levels <= MAX_SHAPE_DEPTH) {
+      // The levels the verdict stands for count towards every caller's own levels.
+      context.peak_depth = std::max(context.peak_depth, context.depth + it->second.levels);
+      return it->second.conforms;
+    }
   }
   const uint64_t outer_peak = context.peak_depth;
   context.peak_depth = context.depth;

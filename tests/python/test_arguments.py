@@ -220,3 +220,27 @@ def test_inference_names_are_accepted_in_any_ascii_case(empty_shapes, name):
         empty_shapes.validate_turtle("", inference=name)
     except BaseException as error:  # the work may fail; the name must not
         assert not str(error).startswith("unknown inference")
+
+
+@pytest.mark.skipif(os.name != "posix", reason="file names of raw bytes are a POSIX matter")
+def test_a_path_that_is_not_utf8_is_named_in_its_error(empty_shapes, tmp_path):
+    # Bytes paths are accepted, so an error quoting one must still become the ordinary exception;
+    # its undecodable bytes show as U+FFFD.
+    valid = tmp_path / "valid.ttl"
+    valid.write_text("@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
+                     "<http://e/S> a sh:NodeShape ; sh:targetNode <http://e/x> .\n")
+    shown = f"{tmp_path}/\ufffd"
+    for name, exception, start in ((b"\xff.ttl", OSError, f"{shown}.ttl: "),
+                                   (b"\xff.txt", ValueError,
+                                    f"parse error: unknown RDF syntax for {shown}.txt")):
+        path = os.fsencode(tmp_path) + b"/" + name
+        for call in (lambda: shacl.Shapes.from_file(path),
+                     lambda: shacl.Shapes.from_file(os.fsdecode(path)),
+                     lambda: empty_shapes.validate_file(path),
+                     lambda: shacl.validate(path),
+                     lambda: shacl.validate(path, valid),
+                     lambda: shacl.validate(valid, path)):
+            with pytest.raises(exception) as info:
+                call()
+            assert type(info.value) is exception
+            assert str(info.value).startswith(start), str(info.value)

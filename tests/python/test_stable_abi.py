@@ -28,15 +28,19 @@ def limited_api_names():
     return set(re.findall(r"\b_?Py\w+", text))
 
 
-def python_symbols(which):
-    """The Python symbols the module imports ("--undefined-only") or exports ("--defined-only")."""
+def dynamic_symbols(which):
+    """The symbols the module imports ("--undefined-only") or exports ("--defined-only")."""
     nm = shutil.which("nm")
     if nm is None:
         pytest.skip("needs nm")
     out = subprocess.run([nm, "-D", which, shacl.__file__],
                          capture_output=True, text=True, check=True).stdout
-    symbols = {line.split()[-1].split("@")[0] for line in out.splitlines() if line.strip()}
-    return {s for s in symbols if re.match(r"_?Py", s)}
+    return [line.split()[-1].split("@")[0] for line in out.splitlines() if line.strip()]
+
+
+def python_symbols(which):
+    """The Python symbols the module imports or exports."""
+    return {s for s in dynamic_symbols(which) if re.match(r"_?Py", s)}
 
 
 def test_only_limited_api_symbols_are_imported():
@@ -49,3 +53,10 @@ def test_only_limited_api_symbols_are_imported():
 
 def test_the_init_function_is_the_one_python_symbol_exported():
     assert python_symbols("--defined-only") == {"PyInit_shacl"}
+
+
+
+def test_the_init_function_is_the_only_symbol_exported():
+    # The validator's C++ symbols stay inside the module: exported, they could clash with those of
+    # another library loaded into the same process.
+    assert dynamic_symbols("--defined-only") == ["PyInit_shacl"]

@@ -5,6 +5,7 @@
 
 #include "lib/iri/iri.h"
 #include "lib/term/language_tag.h"
+#include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
@@ -21,16 +22,20 @@ constexpr std::array<bool, 256> make_iri_plain() {
 }
 constexpr std::array<bool, 256> IRI_PLAIN = make_iri_plain();
 
-// Bytes that a short string takes without a second look, for each quote.
-constexpr std::array<bool, 256> make_string_plain(char quote) {
+// Bytes that a string takes without a second look, for each quote; a short string
+// stops at line breaks too.
+constexpr std::array<bool, 256> make_string_plain(char quote, bool is_long) {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c) t[c] = true;
-  t['\n'] = t['\r'] = t['\\'] = false;
+  if (!is_long) t['\n'] = t['\r'] = false;
+  t['\\'] = false;
   t[static_cast<unsigned char>(quote)] = false;
   return t;
 }
-constexpr std::array<bool, 256> DQ_PLAIN = make_string_plain('"');
-constexpr std::array<bool, 256> SQ_PLAIN = make_string_plain('\'');
+constexpr std::array<bool, 256> DQ_PLAIN = make_string_plain('"', false);
+constexpr std::array<bool, 256> SQ_PLAIN = make_string_plain('\'', false);
+constexpr std::array<bool, 256> DQ_LONG_PLAIN = make_string_plain('"', true);
+constexpr std::array<bool, 256> SQ_LONG_PLAIN = make_string_plain('\'', true);
 
 // ASCII name characters (PN_CHARS without the non-ASCII ranges).
 constexpr std::array<bool, 256> make_ascii_pn_chars() {
@@ -202,11 +207,7 @@ bool Lexer::looking_at(std::string_view word) {
 
 bool Lexer::looking_at_keyword(std::string_view word) {
   if (!in.has(word.size())) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    int c = in.data()[in.pos + i];
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    if (c != word[i]) return false;
-  }
+  if (!ascii_equals_ignoring_case(in.view(in.pos, in.pos + word.size()), word)) return false;
   size_t length;
   int32_t next = code_point(in.pos + word.size(), length);
   return !(next == ':' || next == '.' || (next >= 0 && is_pn_chars(next)));
@@ -254,27 +255,31 @@ bool Lexer::ECHAR_or_UCHAR(std::string& out) {
   return fail(start, str_cat("invalid escape sequence \\", describe(start + 1)));
 }
 
+inline bool Lexer::plain_run(std::string& out, const std::array<bool, 256>& plain) {
+  // The run may go on across refills of the window.
+  size_t run = in.pos;
+  bool high = false;
+  while (true) {
+    const char* d = in.data();
+    size_t end = in.end();
+    while (run < end && plain[static_cast<unsigned char>(d[run])]) {
+      high |= static_cast<unsigned char>(d[run]) >= 0x80;
+      ++run;
+    }
+    if (run < end || !in.more()) break;
+  }
+  if (high && !check_utf8(in.pos, run)) return false;
+  out.append(in.data() + in.pos, run - in.pos);
+  in.pos = run;
+  return true;
+}
+
 bool Lexer::IRIREF(std::string& out) {
   out.clear();
   size_t start = in.pos;
   ++in.pos;  // '<'
   while (true) {
-    // A run of plain bytes, which may go on across refills of the window.
-    size_t run = in.pos;
-    bool high = false;
-    while (true) {
-      const char* d = in.data();
-      size_t end = in.end();
-      while (run < end && IRI_PLAIN[static_cast<unsigned char>(d[run])]) {
-        high |= static_cast<unsigned char>(d[run]) >= 0x80;
-        ++run;
-      }
-      if (run < end || !in.more()) break;
-    }
-    const char* d = in.data();
-    if (high && !check_utf8(in.pos, run)) return false;
-    out.append(d + in.pos, run - in.pos);
-    in.pos = run;
+    if (!plain_run(out, IRI_PLAIN)) return false;
     int c = in.at(in.pos);
     if (c == '>') {
       ++in.pos;
@@ -305,31 +310,10 @@ bool Lexer::String(std::string& out, bool allow_long_and_single) {
   if (q == '\'' && !allow_long_and_single) return fail(start, "expected '\"'");
   bool is_long = allow_long_and_single && in.at(in.pos + 1) == q && in.at(in.pos + 2) == q;
   in.pos += is_long ? 3 : 1;
-  const auto& plain = q == '"' ? DQ_PLAIN : SQ_PLAIN;
+  const auto& plain =
+      is_long ? (q == '"' ? DQ_LONG_PLAIN : SQ_LONG_PLAIN) : (q == '"' ? DQ_PLAIN : SQ_PLAIN);
   while (true) {
-    // A run of plain bytes, which may go on across refills of the window.
-    size_t run = in.pos;
-    bool high = false;
-    while (true) {
-      const char* d = in.data();
-      size_t end = in.end();
-      if (is_long) {
-        while (run < end && d[run] != q && d[run] != '\\') {
-          high |= static_cast<unsigned char>(d[run]) >= 0x80;
-          ++run;
-        }
-      } else {
-        while (run < end && plain[static_cast<unsigned char>(d[run])]) {
-          high |= static_cast<unsigned char>(d[run]) >= 0x80;
-          ++run;
-        }
-      }
-      if (run < end || !in.more()) break;
-    }
-    const char* d = in.data();
-    if (high && !check_utf8(in.pos, run)) return false;
-    out.append(d + in.pos, run - in.pos);
-    in.pos = run;
+    if (!plain_run(out, plain)) return false;
     int c = in.at(in.pos);
     if (c < 0) {
       if (in.failed()) return fail_eof("end of string");
@@ -391,17 +375,8 @@ bool Lexer::LANG_DIR(std::string& language, std::optional<Direction>& direction)
   return true;
 }
 
-bool Lexer::BLANK_NODE_LABEL(std::string& out) {
-  out.clear();
-  in.pos += 2;  // "_:"
-  size_t length;
-  int32_t cp = code_point(in.pos, length);
-  if (!(is_pn_chars_u(cp) || is_digit(cp))) {
-    return fail(in.pos, str_cat("invalid blank node label: unexpected ", describe(in.pos)));
-  }
-  size_t label_start = in.pos;
-  in.pos += length;
-  size_t last_good = in.pos;  // just after the last non-'.' character
+inline void Lexer::rest_of_name() {
+  size_t last_good = in.pos;  // just after the last character other than '.'
   while (true) {
     int c = in.at(in.pos);
     if (c >= 0 && c < 0x80) {
@@ -415,12 +390,26 @@ bool Lexer::BLANK_NODE_LABEL(std::string& out) {
       }
       break;
     }
-    cp = code_point(in.pos, length);
+    size_t length;
+    int32_t cp = code_point(in.pos, length);
     if (cp < 0 || !is_pn_chars(cp)) break;
     in.pos += length;
     last_good = in.pos;
   }
-  in.pos = last_good;  // a label never ends with '.'
+  in.pos = last_good;  // the name never ends with '.'
+}
+
+bool Lexer::BLANK_NODE_LABEL(std::string& out) {
+  out.clear();
+  in.pos += 2;  // "_:"
+  size_t length;
+  int32_t cp = code_point(in.pos, length);
+  if (!(is_pn_chars_u(cp) || is_digit(cp))) {
+    return fail(in.pos, str_cat("invalid blank node label: unexpected ", describe(in.pos)));
+  }
+  size_t label_start = in.pos;
+  in.pos += length;
+  rest_of_name();
   out.assign(in.data() + label_start, in.pos - label_start);
   return true;
 }
@@ -432,26 +421,7 @@ bool Lexer::PN_PREFIX(std::string& out) {
   int32_t cp = code_point(in.pos, length);
   if (cp < 0 || !is_pn_chars_base(cp)) return true;  // the empty prefix
   in.pos += length;
-  size_t last_good = in.pos;
-  while (true) {
-    int c = in.at(in.pos);
-    if (c >= 0 && c < 0x80) {
-      if (ASCII_PN_CHARS[c]) {
-        last_good = ++in.pos;
-        continue;
-      }
-      if (c == '.') {
-        ++in.pos;
-        continue;
-      }
-      break;
-    }
-    cp = code_point(in.pos, length);
-    if (cp < 0 || !is_pn_chars(cp)) break;
-    in.pos += length;
-    last_good = in.pos;
-  }
-  in.pos = last_good;
+  rest_of_name();
   out.assign(in.data() + start, in.pos - start);
   return true;
 }

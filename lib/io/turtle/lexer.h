@@ -7,6 +7,7 @@
 // returns false; callers stop at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,6 +91,12 @@ class Lexer {
   bool UCHAR(std::string& out, size_t start);
   bool ECHAR_or_UCHAR(std::string& out);
   bool check_utf8(size_t from, size_t to);
+  // Appends to `out` the bytes from `in.pos` up to the first one `plain` does not
+  // take, and moves past them; false when they are not UTF-8.
+  bool plain_run(std::string& out, const std::array<bool, 256>& plain);
+  // The rest of a name after its first character: PN_CHARS and '.', the '.'s at the
+  // end given back.
+  void rest_of_name();
 
   std::optional<SyntaxError> error_;
   // Recently checked IRIs, direct-mapped by a cheap hash of the text.

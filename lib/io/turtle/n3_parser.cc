@@ -33,33 +33,11 @@ class N3Parser {
 
   std::expected<void, SyntaxError> parse(StatementSink sink) {
     sink_ = &sink;
-    lex_.skip_bom();
-    while (true) {
-      r_.skip_ws();
-      if (lex_.failed() || r_.peek() < 0) break;
-      if (!statement()) break;
-      in_.statement_done();
-    }
-    if (lex_.failed()) return std::unexpected(lex_.error());
-    if (in_.failed()) return std::unexpected(in_.io_error());
-    return {};
+    return r_.statements([this] { return statement(); });
   }
 
  private:
   // ---- helpers ----
-
-  // True when the byte at `at` may continue a name (so a keyword ends before it).
-  bool continues_name(size_t at) {
-    size_t length;
-    int32_t cp = lex_.code_point(at, length);
-    return cp == ':' || (cp == '.' && continues_after_dot(at + 1)) ||
-           (cp >= 0 && cp != '.' && is_pn_chars(cp));
-  }
-  bool continues_after_dot(size_t at) {
-    size_t length;
-    int32_t cp = lex_.code_point(at, length);
-    return cp == ':' || cp == '.' || (cp >= 0 && is_pn_chars(cp));
-  }
 
   // The keyword `word` (case-sensitive), optionally after '@', not followed by a
   // name character; consumed when found.
@@ -68,7 +46,7 @@ class N3Parser {
     for (size_t i = 0; i < word.size(); ++i) {
       if (in_.at(at + i) != static_cast<unsigned char>(word[i])) return false;
     }
-    if (continues_name(at + word.size())) return false;
+    if (r_.name_goes_on(at + word.size())) return false;
     in_.pos = at + word.size();
     return true;
   }
@@ -88,12 +66,7 @@ class N3Parser {
   bool statement() {
     if (r_.peek() == '@') {
       size_t at = in_.pos;
-      size_t end = at + 1;
-      while (true) {
-        int c = in_.at(end);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) break;
-        ++end;
-      }
+      size_t end = r_.letters_end(at + 1);
       std::string word(in_.view(at + 1, end));
       if (word == "prefix" || word == "base") {
         in_.pos = end;
@@ -272,12 +245,9 @@ class N3Parser {
       if (!lex_.BLANK_NODE_LABEL(label)) return std::nullopt;
       return make_blank(std::move(label));
     }
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
-        (c == '.' && r_.peek_at(1) >= '0' && r_.peek_at(1) <= '9')) {
+    if (r_.at_number()) {
       Literal lit;
-      std::string_view datatype;
-      if (!lex_.NumericLiteral(lit.lexical, datatype)) return std::nullopt;
-      lit.datatype.assign(datatype);
+      if (!r_.NumericLiteral(lit)) return std::nullopt;
       return RdfTerm(std::move(lit));
     }
     if (c == '@' || r_.at_name_start()) {
@@ -364,7 +334,7 @@ class N3Parser {
   // rdfLiteral ::= STRING (LANGTAG | '^^' iri)?
   std::optional<RdfTerm> rdfLiteral() {
     Literal lit;
-    if (!lex_.String(lit.lexical, true) || !r_.literal_suffix(lit)) return std::nullopt;
+    if (!r_.RDFLiteral(lit)) return std::nullopt;
     return RdfTerm(std::move(lit));
   }
 

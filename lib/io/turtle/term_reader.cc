@@ -34,6 +34,25 @@ bool TermReader::at_name_start() {
   return cp >= 0 && is_pn_chars_base(cp);
 }
 
+bool TermReader::name_goes_on(size_t at) {
+  size_t length;
+  int32_t cp = lex.code_point(at, length);
+  if (cp == '.') {
+    int32_t after = lex.code_point(at + 1, length);
+    return after == ':' || after == '.' || (after >= 0 && is_pn_chars(after));
+  }
+  return cp == ':' || (cp >= 0 && is_pn_chars(cp));
+}
+
+size_t TermReader::letters_end(size_t from) {
+  size_t end = from;
+  while (true) {
+    int c = in.at(end);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return end;
+    ++end;
+  }
+}
+
 bool TermReader::prefix_directive() {
   skip_ws();
   std::string name;
@@ -107,6 +126,15 @@ bool TermReader::PrefixedName(std::string& out) {
   if (!lex.PN_LOCAL(out, plain)) return false;
   if (out.size() == ns_length || (plain && ns != nullptr && ns->plain_locals_valid)) return true;
   return lex.check_absolute_iri(at, out);
+}
+
+bool TermReader::NumericLiteral(Literal& lit) {
+  std::string_view datatype;
+  if (!lex.NumericLiteral(lit.lexical, datatype)) return false;
+  lit.datatype.assign(datatype);
+  lit.language.clear();
+  lit.direction.reset();
+  return true;
 }
 
 bool TermReader::literal_suffix(Literal& lit) {

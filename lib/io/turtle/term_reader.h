@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,22 @@ class TermReader {
   int peek_at(size_t k) { return in.at(in.pos + k); }
   void skip_ws() { lex.skip_ws(); }
 
+  // The statements of a document, each read by `statement()` from its first byte, up to
+  // the end of the input or the first error.
+  template <typename Statement>
+  std::expected<void, SyntaxError> statements(Statement statement) {
+    lex.skip_bom();
+    while (true) {
+      skip_ws();
+      if (lex.failed() || peek() < 0) break;
+      if (!statement()) break;
+      in.statement_done();
+    }
+    if (lex.failed()) return std::unexpected(lex.error());
+    if (in.failed()) return std::unexpected(in.io_error());
+    return {};
+  }
+
   // Fails with "expected {what}, found {byte}" (or the end-of-input error) unless an
   // error is already recorded; always false.
   bool expected(std::string_view what);
@@ -46,6 +63,17 @@ class TermReader {
   bool at_blank_label() { return peek() == '_' && peek_at(1) == ':'; }
   // True when a PN_PREFIX or keyword may start here.
   bool at_name_start();
+  // True when a NumericLiteral may start here: a digit, a sign, or '.' and a digit.
+  bool at_number() {
+    int c = peek();
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-') return true;
+    return c == '.' && peek_at(1) >= '0' && peek_at(1) <= '9';
+  }
+  // True when a name goes on at byte offset `at`, so that a keyword just before it is
+  // not one: at a name character, ':', or a '.' that more of the name follows.
+  bool name_goes_on(size_t at);
+  // The end of the ASCII letters from byte offset `from` (the word of an '@' directive).
+  size_t letters_end(size_t from);
 
   // PNAME_NS IRIREF and IRIREF, after the directive's keyword.
   bool prefix_directive();
@@ -61,9 +89,13 @@ class TermReader {
   // PNAME_LN | PNAME_NS expanded.
   bool PrefixedName(std::string& out);
 
+  // RDFLiteral ::= String (LANG_DIR | '^^' iri)?, into `lit`.
+  bool RDFLiteral(Literal& lit) { return lex.String(lit.lexical, true) && literal_suffix(lit); }
   // After a literal's string (its lexical form read into `lit`): a language tag, a
   // datatype or nothing. Sets the literal's other fields.
   bool literal_suffix(Literal& lit);
+  // NumericLiteral into `lit`, with its datatype and without language.
+  bool NumericLiteral(Literal& lit);
 
  private:
   struct Namespace {

@@ -48,17 +48,7 @@ class TurtleParser {
 
   ParseResult parse(StatementSink sink) {
     sink_ = &sink;
-    lex_.skip_bom();
-    while (true) {
-      r_.skip_ws();
-      if (lex_.failed()) break;
-      if (in_.peek() < 0) break;
-      if (!statement()) break;
-      in_.statement_done();
-    }
-    if (lex_.failed()) return std::unexpected(lex_.error());
-    if (in_.failed()) return std::unexpected(in_.io_error());
-    return {};
+    return r_.statements([this] { return statement(); });
   }
 
  private:
@@ -81,6 +71,27 @@ class TurtleParser {
   void flush(std::vector<RdfTriple>& pending) {
     for (const RdfTriple& t : pending) emit(t.subject, t.predicate, t.object);
     pending.clear();
+  }
+
+  // ---- single terms, read into `slot` ----
+
+  const RdfTerm* iri(TermSlot& slot) { return r_.iri(slot.iri_text()) ? &slot.iri : nullptr; }
+
+  const RdfTerm* BLANK_NODE_LABEL(TermSlot& slot) {
+    return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+  }
+
+  // ANON ::= '[' WS* ']', a fresh blank node; `what` is the ']' expected.
+  const RdfTerm* ANON(TermSlot& slot, std::string_view what) {
+    ++in_.pos;  // '['
+    r_.skip_ws();
+    if (r_.peek() != ']') {
+      r_.expected(what);
+      return nullptr;
+    }
+    ++in_.pos;
+    fresh_blank(slot.blank_label());
+    return &slot.blank;
   }
 
   // ---- statements ----
@@ -112,12 +123,7 @@ class TurtleParser {
   // '@prefix', '@base' or '@version', each ended by '.'.
   bool at_directive() {
     size_t at = in_.pos;
-    size_t end = at + 1;
-    while (true) {
-      int c = in_.at(end);
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) break;
-      ++end;
-    }
+    size_t end = r_.letters_end(at + 1);
     std::string_view word = in_.view(at + 1, end);
     in_.pos = end;
     bool ok;
@@ -189,20 +195,9 @@ class TurtleParser {
   // labelOrSubject ::= iri | BlankNode
   const RdfTerm* labelOrSubject(TermSlot& slot) {
     int c = r_.peek();
-    if (c == '[') {
-      ++in_.pos;
-      r_.skip_ws();
-      if (r_.peek() != ']') {
-        r_.expected("']'");
-        return nullptr;
-      }
-      ++in_.pos;
-      fresh_blank(slot.blank_label());
-      return &slot.blank;
-    }
-    if (r_.at_blank_label())
-      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
-    if (c == '<' || r_.at_name_start()) return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+    if (c == '[') return ANON(slot, "']'");
+    if (r_.at_blank_label()) return BLANK_NODE_LABEL(slot);
+    if (c == '<' || r_.at_name_start()) return iri(slot);
     r_.expected("an IRI or a blank node");
     return nullptr;
   }
@@ -276,11 +271,10 @@ class TurtleParser {
         lex_.fail_here("a triple term cannot be a subject");
         return nullptr;
       }
-      return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+      return iri(slot);
     }
-    if (r_.at_blank_label())
-      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
-    if (r_.at_name_start()) return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+    if (r_.at_blank_label()) return BLANK_NODE_LABEL(slot);
+    if (r_.at_name_start()) return iri(slot);
     r_.expected("a subject");
     return nullptr;
   }
@@ -358,7 +352,7 @@ class TurtleParser {
           flush(pending);
           return o;
         } else {
-          o = r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+          o = iri(slot);
         }
         break;
       default:
@@ -371,55 +365,27 @@ class TurtleParser {
   // The object forms that are a single term: BlankNode label, literal, prefixed name.
   const RdfTerm* plainObject(TermSlot& slot) {
     int c = r_.peek();
-    if (r_.at_blank_label())
-      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
-    if (c == '"' || c == '\'') return RDFLiteral(slot.lit()) ? &slot.literal : nullptr;
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
-        (c == '.' && r_.peek_at(1) >= '0' && r_.peek_at(1) <= '9')) {
-      Literal& lit = slot.lit();
-      std::string_view datatype;
-      if (!lex_.NumericLiteral(lit.lexical, datatype)) return nullptr;
-      set_typed(lit, datatype);
-      return &slot.literal;
-    }
+    if (r_.at_blank_label()) return BLANK_NODE_LABEL(slot);
+    if (c == '"' || c == '\'') return r_.RDFLiteral(slot.lit()) ? &slot.literal : nullptr;
+    if (r_.at_number()) return r_.NumericLiteral(slot.lit()) ? &slot.literal : nullptr;
     if (r_.at_name_start()) {
       // BooleanLiteral or a prefixed name.
       for (std::string_view word : {std::string_view("true"), std::string_view("false")}) {
-        if (lex_.looking_at(word)) {
-          size_t length;
-          int next = r_.peek_at(word.size());
-          int32_t cp = lex_.code_point(in_.pos + word.size(), length);
-          if (!(next == ':' || next == '.' || (cp >= 0 && is_pn_chars(cp))) ||
-              (next == '.' && !continues_name(in_.pos + word.size() + 1))) {
-            in_.pos += word.size();
-            Literal& lit = slot.lit();
-            lit.lexical.assign(word);
-            set_typed(lit, "http://www.w3.org/2001/XMLSchema#boolean");
-            return &slot.literal;
-          }
+        if (lex_.looking_at(word) && !r_.name_goes_on(in_.pos + word.size())) {
+          in_.pos += word.size();
+          Literal& lit = slot.lit();
+          lit.lexical.assign(word);
+          lit.datatype.assign("http://www.w3.org/2001/XMLSchema#boolean");
+          lit.language.clear();
+          lit.direction.reset();
+          return &slot.literal;
         }
       }
-      return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+      return iri(slot);
     }
     r_.expected("an object");
     return nullptr;
   }
-
-  // True when the byte at `at` may continue a name after a '.'.
-  bool continues_name(size_t at) {
-    size_t length;
-    int32_t cp = lex_.code_point(at, length);
-    return cp == ':' || (cp >= 0 && is_pn_chars(cp)) || cp == '.';
-  }
-
-  static void set_typed(Literal& lit, std::string_view datatype) {
-    lit.datatype.assign(datatype);
-    lit.language.clear();
-    lit.direction.reset();
-  }
-
-  // RDFLiteral ::= String (LANG_DIR | '^^' iri)?
-  bool RDFLiteral(Literal& lit) { return lex_.String(lit.lexical, true) && r_.literal_suffix(lit); }
 
   // blankNodePropertyList ::= '[' predicateObjectList ']'; with an enclosing
   // (s, p) the triple (s p b) is emitted before the list's own triples.
@@ -541,7 +507,7 @@ class TurtleParser {
     ++in_.pos;  // '~'
     r_.skip_ws();
     int c = r_.peek();
-    if (c == '<' && !lex_.looking_at("<<")) return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+    if (c == '<' && !lex_.looking_at("<<")) return iri(slot);
     if (c == '[' || r_.at_blank_label() || (c != '<' && r_.at_name_start())) {
       return BlankNode_or_iri(slot);
     }
@@ -552,21 +518,10 @@ class TurtleParser {
   // iri | BLANK_NODE_LABEL | ANON
   const RdfTerm* BlankNode_or_iri(TermSlot& slot) {
     int c = r_.peek();
-    if (c == '[') {
-      ++in_.pos;
-      r_.skip_ws();
-      if (r_.peek() != ']') {
-        r_.expected("']' (only an empty blank node is allowed here)");
-        return nullptr;
-      }
-      ++in_.pos;
-      fresh_blank(slot.blank_label());
-      return &slot.blank;
-    }
-    if (r_.at_blank_label())
-      return lex_.BLANK_NODE_LABEL(slot.blank_label()) ? &slot.blank : nullptr;
+    if (c == '[') return ANON(slot, "']' (only an empty blank node is allowed here)");
+    if (r_.at_blank_label()) return BLANK_NODE_LABEL(slot);
     if ((c == '<' && !lex_.looking_at("<<")) || r_.at_name_start()) {
-      return r_.iri(slot.iri_text()) ? &slot.iri : nullptr;
+      return iri(slot);
     }
     r_.expected("an IRI or a blank node");
     return nullptr;

@@ -165,11 +165,13 @@ TEST(DriverTest, GuardDropsOnlyPairsInProgress) {
 namespace shacl::testing {
 namespace {
 
-// ex:S0 tests ex:a against a chain of 40 shapes first (its verdict is then known), then
-// against the same chain reached through `detour` more shapes, deeper: the depth limit still
-// fails exactly where the chain would not fit.
-std::string known_verdict_deeper(int detour) {
-  std::string text = "ex:S0 sh:targetNode ex:a ; sh:and ( ex:X0 ex:C0 ) .\n";
+// ex:S0 tests ex:a against `first` (the chain of 40 shapes ex:X0 .. ex:X39, or a tail of it;
+// its verdict is then known), then against the whole chain, then against the chain reached
+// through `detour` more shapes, deeper: the depth limit still fails exactly where the chain
+// would not fit.
+std::string known_verdict_deeper(int detour, std::string_view first = "ex:X0") {
+  std::string text =
+      rdf::str_cat("ex:S0 sh:targetNode ex:a ; sh:and ( ", first, " ex:X0 ex:C0 ) .\n");
   for (int i = 0; i < 39; ++i) rdf::str_append(text, "ex:X", i, " sh:node ex:X", i + 1, " .\n");
   text += "ex:X39 a sh:NodeShape .\n";
   for (int i = 0; i < detour; ++i) rdf::str_append(text, "ex:C", i, " sh:node ex:C", i + 1, " .\n");
@@ -205,6 +207,17 @@ TEST(DriverTest, KnownVerdictsKeepTheDepthLimit) {
   ASSERT_TRUE(fits) << fits.error().message;
   EXPECT_TRUE(fits->conforms);
   auto too_deep = validate(known_verdict_deeper(7), "ex:a ex:p 1 .");
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().kind, ErrorKind::RecursionLimit);
+}
+
+// The verdict of ex:X0 is found while the one of ex:X1 is already known: it still stands for
+// the whole chain below it.
+TEST(DriverTest, VerdictsFoundThroughKnownVerdictsKeepTheDepthLimit) {
+  auto fits = validate(known_verdict_deeper(6, "ex:X1"), "ex:a ex:p 1 .");
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_TRUE(fits->conforms);
+  auto too_deep = validate(known_verdict_deeper(7, "ex:X1"), "ex:a ex:p 1 .");
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error().kind, ErrorKind::RecursionLimit);
 }
