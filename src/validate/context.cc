@@ -39,11 +39,14 @@ bool cap_reached(const RunConfig& config, const ResultList& results) {
 
 bool CapCounter::reached(const RunConfig& config, const ResultList& results) {
   if (!config.has_max_results) return false;
-  if (!config.counted_severities) return results.size() >= cap_limit(config);
   for (; scanned < results.size(); ++scanned) {
-    counted += counts_toward_cap(config, results[scanned].severity) ? 1 : 0;
+    const Severity severity = results[scanned].severity;
+    counted += counts_toward_cap(config, severity) ? 1 : 0;
+    if (blocking != nullptr && !blocked) {
+      blocked = std::find(blocking->begin(), blocking->end(), severity) != blocking->end();
+    }
   }
-  return counted >= cap_limit(config);
+  return counted >= cap_limit(config) && (blocking == nullptr || blocked);
 }
 
 PooledResults::PooledResults(ValidationContext& context) : context_(context) {
