@@ -39,14 +39,11 @@ bool cap_reached(const RunConfig& config, const ResultList& results) {
 
 bool CapCounter::reached(const RunConfig& config, const ResultList& results) {
   if (!config.has_max_results) return false;
+  if (!config.counted_severities) return results.size() >= cap_limit(config);
   for (; scanned < results.size(); ++scanned) {
-    const Severity severity = results[scanned].severity;
-    counted += counts_toward_cap(config, severity) ? 1 : 0;
-    if (blocking != nullptr && !blocked) {
-      blocked = std::find(blocking->begin(), blocking->end(), severity) != blocking->end();
-    }
+    counted += counts_toward_cap(config, results[scanned].severity) ? 1 : 0;
   }
-  return counted >= cap_limit(config) && (blocking == nullptr || blocked);
+  return counted >= cap_limit(config);
 }
 
 PooledResults::PooledResults(ValidationContext& context) : context_(context) {

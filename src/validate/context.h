@@ -68,14 +68,10 @@ uint64_t counted_results(const RunConfig& config, const ResultList& results);
 bool cap_reached(const RunConfig& config, const ResultList& results);
 
 // cap_reached for a list that only grows: each test scans only the results added since the
-// last one. The run's own counter also names the severities that block conformance: it is
-// reached only once the list holds one of them as well, so that stopping early never hides a
-// result that makes the run fail (the run decides conformance on every result it produced).
+// last one.
 struct CapCounter {
   size_t scanned = 0;
   uint64_t counted = 0;
-  const std::vector<Severity>* blocking = nullptr;
-  bool blocked = false;
   bool reached(const RunConfig& config, const ResultList& results);
 };
 

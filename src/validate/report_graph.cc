@@ -1,7 +1,6 @@
 // Writing results, their details and their paths into the report graph.
 #include "src/validate/report_graph.h"
 
-#include <algorithm>
 #include <string>
 
 #include "absl/container/flat_hash_map.h"
@@ -108,41 +107,17 @@ class ReportWriter {
     return head;
   }
 
-  bool expands(TermId node, uint32_t depth) const {
-    return depth < PATH_COPY_MAX_DEPTH && term_record(src_.store, node).is_blank();
-  }
-
-  // The nodes a full copy of `node` at `depth` would mint, counted up to just past the limit.
-  uint64_t copy_size(TermId node, uint32_t depth) {
-    if (!expands(node, depth)) return 0;
-    const uint64_t key = (uint64_t{node} << 8) | depth;
-    if (auto it = copy_sizes_.find(key); it != copy_sizes_.end()) return it->second;
-    uint64_t size = 1;
-    for (const Triple& t : rows_of(src_.shapes_graph, GraphCopy::Spo, node)) {
-      size = std::min(size + copy_size(t.object, depth + 1), PATH_COPY_MAX_NODES + 1);
-    }
-    copy_sizes_.emplace(key, size);
-    return size;
-  }
-
-  // A blank node of the shapes graph is copied with everything below it, each occurrence
-  // afresh and cycles unrolled down to PATH_COPY_MAX_DEPTH. When that copy would mint more
-  // than PATH_COPY_MAX_NODES nodes (blank nodes shared many times over), each blank node is
-  // copied once instead and later occurrences link to that copy.
+  // A blank node of the shapes graph is copied once per result: shared or cyclic structure
+  // links to the same copy instead of being expanded again.
   RdfTerm copy_shapes_node(TermId node, uint32_t depth) {
-    share_copies_ = copy_size(node, depth) > PATH_COPY_MAX_NODES;
-    return copy_shapes_node_at(node, depth);
-  }
-
-  RdfTerm copy_shapes_node_at(TermId node, uint32_t depth) {
-    if (!expands(node, depth)) return term(node);
-    if (share_copies_) {
-      if (auto it = copies_.find(node); it != copies_.end()) return it->second;
+    if (depth >= PATH_COPY_MAX_DEPTH || !term_record(src_.store, node).is_blank()) {
+      return term(node);
     }
+    if (auto it = copies_.find(node); it != copies_.end()) return it->second;
     RdfTerm b = new_path_node();
-    if (share_copies_) copies_.emplace(node, b);
+    copies_.emplace(node, b);
     for (const Triple& t : rows_of(src_.shapes_graph, GraphCopy::Spo, node)) {
-      RdfTerm o = copy_shapes_node_at(t.object, depth + 1);
+      RdfTerm o = copy_shapes_node(t.object, depth + 1);
       insert(b, t.predicate, std::move(o));
     }
     return b;
@@ -153,9 +128,7 @@ class ReportWriter {
   uint64_t result_counter_ = 0;
   std::string label_;
   uint64_t path_counter_ = 0;
-  bool share_copies_ = false;
   absl::flat_hash_map<TermId, RdfTerm> copies_;
-  absl::flat_hash_map<uint64_t, uint64_t> copy_sizes_;  // by node and depth
   absl::flat_hash_map<TermId, RdfTerm> exported_;
 };
 

@@ -19,9 +19,6 @@ namespace shacl {
 // Blank nodes of the shapes graph are expanded at copy depths 0 to PATH_COPY_MAX_DEPTH - 1.
 inline constexpr uint32_t PATH_COPY_MAX_DEPTH = 64;
 
-// The most nodes a copied result path mints before shared blank nodes are copied only once.
-inline constexpr uint64_t PATH_COPY_MAX_NODES = 4096;
-
 // What the report graph is written from.
 struct ReportSource {
   const TermStore& store;

@@ -91,12 +91,10 @@ std::vector<Severity> blocking_severities(const Vocabulary& vocab, bool allow_wa
 }
 
 std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
-                                                 const RunOptions& options,
-                                                 const std::vector<Severity>* blocking) {
+                                                 const RunOptions& options) {
   ResultList results;
   ValidationContext context;
-  // The run's list only grows, so one count serves every step.
-  CapCounter cap{.blocking = blocking};
+  CapCounter cap;  // the run's list only grows, so one count serves every step
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(0);
   Produced ok = may_run_parallel(config, threads)
                     ? parallel_roots(config, context, store, threads, options.stats, results)
@@ -134,8 +132,7 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   const RunConfig config{
       .has_max_results = max_results.has_value(),
       .max_results = max_results.value_or(0),
-      .counted_severities =
-          allow_warnings ? std::optional<std::vector<Severity>>(blocking) : std::nullopt,
+      .counted_severities = blocking,
       .data_graph = data,
       .shape_set = set,
       .shapes_graph = shapes.shapes_graph,
@@ -143,13 +140,11 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
       .node_expr_vocabulary = node_expr_vocabulary,
       .guard_needed = has_reference_cycle(set) || any_node_by_expression(set),
   };
-  std::expected<ResultList, Error> produced = produce_results(config, store, options, &blocking);
+  std::expected<ResultList, Error> produced = produce_results(config, store, options);
   if (!produced) return std::unexpected(std::move(produced.error()));
   ResultList& results = *produced;
 
   Report report;
-  // Decided on every result produced, before the cut: the run stops early only once a blocking
-  // result exists, so a cap never turns a failing run into a conforming one.
   report.conforms = std::none_of(results.begin(), results.end(), [&](const ValidationResult& r) {
     return std::find(blocking.begin(), blocking.end(), r.severity) != blocking.end();
   });

@@ -53,16 +53,13 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
                                             bool allow_warnings, const RunOptions& options = {});
 
 // The severities that make a run non-conforming: sh:Violation, sh:Warning and sh:Info, or
-// sh:Violation alone with allow_warnings. With allow_warnings the cap counts only
-// sh:Violation; without, it counts every result whatever its severity.
+// sh:Violation alone with allow_warnings. They are also the ones the cap counts.
 std::vector<Severity> blocking_severities(const Vocabulary& vocab, bool allow_warnings);
 
 // The results of a run in production order, before the cap cut: the roots (on the road
-// `options` and the shapes allow), then the sh:shape assignments of the data graph. With
-// `blocking`, the cap stops the run only once one of those severities has been produced too.
+// `options` and the shapes allow), then the sh:shape assignments of the data graph.
 std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
-                                                 const RunOptions& options,
-                                                 const std::vector<Severity>* blocking = nullptr);
+                                                 const RunOptions& options);
 
 // The results kept under a cap of `max_results` counted results: everything up to and including
 // the one that makes the count reach the cap (nothing for a cap of 0).

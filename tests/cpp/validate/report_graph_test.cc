@@ -6,7 +6,6 @@
 #include <set>
 
 #include "lib/term/ntriples_text.h"
-#include "src/model/term_export.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -156,40 +155,25 @@ TEST(ReportGraphTest, DataBlankNodesKeepTheirExportedLabels) {
 }
 
 // A result whose path node is a blank node of the shapes graph and whose source shape has no
-// compiled path: the node is copied with its structure, each occurrence of a blank node afresh
-// and cycles unrolled down to the copy depth limit, unless the copy would grow beyond
-// PATH_COPY_MAX_NODES; then each blank node is copied once.
-TEST(ReportGraphTest, CopiesShapesStructure) {
+// compiled path: the node is copied with its structure.
+TEST(ReportGraphTest, CopiesShapesStructureOncePerResult) {
   Shapes shapes = load_shapes(
-      "ex:holder ex:shared _:x ; ex:cyclic _:c ; ex:doubling _:d .\n"
+      "ex:holder ex:shared _:x ; ex:cyclic _:c .\n"
       "_:x ex:a _:y ; ex:c _:y . _:y ex:b \"1\" .\n"
-      "_:c ex:next _:c .\n"
-      "_:d ex:left _:d ; ex:right _:d .");
+      "_:c ex:next _:c .");
   DataRun run = load_data(shapes, "");
   TermId holder = ex(run.store, "holder");
-  auto path_node = [&](const char* predicate) {
-    return *first_object(shapes.shapes_graph, holder, ex(run.store, predicate));
-  };
-  std::set<std::string> cyclic{"_:r1 sh:resultPath _:r1_p0"};
-  for (uint32_t k = 0; k + 1 < PATH_COPY_MAX_DEPTH; ++k) {
-    cyclic.insert(rdf::str_cat("_:r1_p", k, " ex:next _:r1_p", k + 1));
-  }
-  // At the depth limit the shapes graph's own blank node is written.
-  cyclic.insert(rdf::str_cat("_:r1_p", PATH_COPY_MAX_DEPTH - 1, " ex:next ",
-                             compact(export_term(run.store, path_node("cyclic")))));
   for (auto [predicate, expected] :
-       {std::pair{"shared", std::set<std::string>{"_:r1 sh:resultPath _:r1_p0",
-                                                  "_:r1_p0 ex:a _:r1_p1", "_:r1_p1 ex:b \"1\"",
-                                                  "_:r1_p0 ex:c _:r1_p2", "_:r1_p2 ex:b \"1\""}},
-        std::pair{"cyclic", cyclic},
-        std::pair{"doubling",
-                  std::set<std::string>{"_:r1 sh:resultPath _:r1_p0", "_:r1_p0 ex:left _:r1_p0",
-                                        "_:r1_p0 ex:right _:r1_p0"}}}) {
+       {std::pair{"shared",
+                  std::set<std::string>{"_:r1 sh:resultPath _:r1_p0", "_:r1_p0 ex:a _:r1_p1",
+                                        "_:r1_p0 ex:c _:r1_p1", "_:r1_p1 ex:b \"1\""}},
+        std::pair{"cyclic", std::set<std::string>{"_:r1 sh:resultPath _:r1_p0",
+                                                  "_:r1_p0 ex:next _:r1_p0"}}}) {
     ValidationResult r;
     r.focus_node = holder;
     r.component = shapes.vocabulary.sh_SPARQLConstraintComponent;
     r.severity = shapes.vocabulary.sh_Violation;
-    r.path = path_node(predicate);
+    r.path = *first_object(shapes.shapes_graph, holder, ex(run.store, predicate));
     rdf::RdfGraph graph = build_report_graph(
         std::span<const ValidationResult>(&r, 1), false, false,
         ReportSource{run.store, shapes.vocabulary, shapes.shapes_graph, shapes.shape_set});

@@ -60,9 +60,8 @@ TEST(RunTest, CustomSeverityNeverBlocksNorCounts) {
     auto report = validate(shapes, "ex:c1 ex:p 1 .", run_args(1, allow_warnings));
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->conforms);
-    // With allow_warnings the cap counts only violations, so both custom results stay; without,
-    // it counts every result and keeps the first.
-    EXPECT_EQ(report->results.size(), allow_warnings ? 2u : 1u);
+    // The cap counts only blocking results, so both custom results stay.
+    EXPECT_EQ(report->results.size(), 2u);
     EXPECT_EQ(report->results[0].severity, "Custom");
   }
 }
@@ -97,69 +96,6 @@ TEST(RunTest, CapKeepsTheFirstCountedResults) {
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->conforms);
   EXPECT_EQ(summaries(*report), (std::vector<std::string>{"Class ex:a ex:a", "Class ex:b ex:b"}));
-}
-
-// ex:a breaks sh:class, sh:datatype and sh:nodeKind of ex:S, produced in that order, with the
-// given severities.
-std::string three_severities(const char* c, const char* d, const char* n) {
-  return rdf::str_cat(
-      "ex:S sh:targetNode ex:a ; sh:class ex:N ; sh:datatype xsd:string ;"
-      " sh:nodeKind sh:Literal .\n"
-      "ex:r1 rdf:reifies <<( ex:S sh:class ex:N )>> ; sh:severity ",
-      c, " .\n", "ex:r2 rdf:reifies <<( ex:S sh:datatype xsd:string )>> ; sh:severity ", d, " .\n",
-      "ex:r3 rdf:reifies <<( ex:S sh:nodeKind sh:Literal )>> ; sh:severity ", n, " .");
-}
-
-TEST(RunTest, CapCountsEverySeverityWithoutAllowWarnings) {
-  struct Case {
-    bool allow_warnings;
-    uint64_t cap;
-    const char* severities[3];
-    std::vector<std::string> kept;  // severities of the kept results
-    bool conforms;
-  };
-  const Case cases[] = {
-      // Without allow_warnings every result counts, whatever its severity; conformance still
-      // sees the violation that the cap cut off.
-      {false, 1, {"sh:Debug", "sh:Debug", "sh:Violation"}, {"Debug"}, false},
-      {false, 2, {"sh:Debug", "ex:Custom", "sh:Debug"}, {"Debug", "Custom"}, true},
-      {false, 1, {"sh:Violation", "sh:Debug", "sh:Debug"}, {"Violation"}, false},
-      {false, 0, {"sh:Debug", "sh:Violation", "sh:Debug"}, {}, false},
-      // With allow_warnings only violations count.
-      {true,
-       1,
-       {"sh:Debug", "sh:Warning", "sh:Violation"},
-       {"Debug", "Warning", "Violation"},
-       false},
-      {true, 1, {"sh:Debug", "sh:Warning", "sh:Info"}, {"Debug", "Warning", "Info"}, true},
-  };
-  for (const Case& c : cases) {
-    const std::string shapes = three_severities(c.severities[0], c.severities[1], c.severities[2]);
-    auto report = validate(shapes, "", run_args(c.cap, c.allow_warnings));
-    ASSERT_TRUE(report);
-    std::vector<std::string> kept;
-    for (const Result& r : report->results) kept.push_back(r.severity);
-    EXPECT_EQ(kept, c.kept) << c.allow_warnings << " " << c.cap << " " << c.severities[0];
-    EXPECT_EQ(report->conforms, c.conforms) << c.allow_warnings << " " << c.cap;
-  }
-}
-
-TEST(RunTest, RunCapWaitsForABlockingResult) {
-  Shapes shapes = load_shapes(three_severities("sh:Debug", "sh:Violation", "sh:Debug"));
-  DataRun run = load_data(shapes, "");
-  const Vocabulary& v = shapes.vocabulary;
-  const std::vector<Severity> blocking = blocking_severities(v, false);
-  for (uint64_t cap : {0, 1}) {
-    RunConfig config = make_config(shapes, run, cap);
-    auto alone = produce_results(config, run.store, {});
-    auto waiting = produce_results(config, run.store, {}, &blocking);
-    ASSERT_TRUE(alone);
-    ASSERT_TRUE(waiting);
-    // Counting alone stops after the first result; the run's count goes on to the violation.
-    EXPECT_EQ(alone->size(), 1u) << cap;
-    ASSERT_EQ(waiting->size(), 2u) << cap;
-    EXPECT_EQ((*waiting)[1].severity, v.sh_Violation);
-  }
 }
 
 // A hand-made result list in production order, with the given severities.
