@@ -103,6 +103,7 @@ class PieceRun {
         std::min(text_.size() / piece_bytes_, text_.size() / 2 + 1) + threads + 1;
     pieces_.resize(capacity);
     results_ = std::vector<PieceResult>(capacity);
+    ahead_ = std::max<size_t>(64, size_t{16} * threads);  // set before any worker reads it
     for (unsigned t = 1; t < threads; ++t) {
       workers_.run([this] {
         std::optional<PieceParser> parser;
@@ -111,7 +112,6 @@ class PieceRun {
       });
     }
     workers_started_ = true;
-    ahead_ = std::max<size_t>(64, size_t{16} * threads);
 
     PiecePlanner planner(text_.size(), threads, piece_bytes_);
     if (!scan(planner, threads)) return give_up();
