@@ -1,6 +1,8 @@
 // Graph reading helpers, reifier look-ups, sh:order, targets and reifier overrides.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "lib/util/upper_case.h"
@@ -70,6 +72,39 @@ bool is_decimal_float(std::string_view text) {
   return i == text.size();
 }
 
+// True when a decimal text (no sign; already checked by is_decimal_float) stands for a
+// magnitude of at least 1: the place of its first non-zero digit plus its exponent. Only asked
+// of numbers beyond the range of a double, which are never zero.
+bool magnitude_at_least_one(std::string_view text) {
+  size_t e = text.find_first_of("eE");
+  std::string_view mantissa = text.substr(0, e);
+  int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    bool negative = digits.starts_with('-');
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+      digits.remove_prefix(1);
+    }
+    // Saturated far beyond any place a mantissa of this system can have.
+    constexpr int64_t LIMIT = int64_t{1} << 40;
+    for (char c : digits) exponent = std::min(LIMIT, exponent * 10 + (c - '0'));
+    if (negative) exponent = -exponent;
+  }
+  size_t point = mantissa.find('.');
+  std::string_view whole = mantissa.substr(0, point);
+  int64_t place;
+  if (size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
+    place = static_cast<int64_t>(whole.size() - first) - 1;
+  } else {
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+    size_t first_fraction = fraction.find_first_not_of('0');
+    if (first_fraction == std::string_view::npos) return false;  // zero
+    place = -static_cast<int64_t>(first_fraction) - 1;
+  }
+  return place + exponent >= 0;
+}
+
 }  // namespace
 
 double read_order(const TermStore& store, std::optional<TermId> term) {
@@ -83,9 +118,9 @@ double read_order(const TermStore& store, std::optional<TermId> term) {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Beyond the range of a double: infinity, or zero for a tiny magnitude.
-    size_t e = digits.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && digits.substr(e + 1).starts_with('-');
-    double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    std::string_view unsigned_text = negative ? digits.substr(1) : digits;
+    double magnitude =
+        magnitude_at_least_one(unsigned_text) ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -magnitude : magnitude;
   }
   return value;

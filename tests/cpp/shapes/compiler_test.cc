@@ -212,9 +212,10 @@ TEST(Compiler, SeverityOrderValuesAndMessages) {
 
 TEST(Compiler, OrderReading) {
   struct Case {
-    const char* lexical;
+    std::string lexical;
     double value;
   };
+  const std::string zeros(400, '0');
   const Case cases[] = {
       {"2", 2},
       {"-1.5", -1.5},
@@ -235,10 +236,20 @@ TEST(Compiler, OrderReading) {
       {"-Infinity", -INFINITY},
       {"1e400", INFINITY},
       {"1e-400", 0},
+      // Beyond a double: the place of the first digit decides, not the exponent's sign.
+      {"0." + zeros + "1", 0},
+      {"-0." + zeros + "1", -0.0},
+      {"0." + zeros + "1e+5", 0},
+      {"1" + zeros + "e-5", INFINITY},
+      {"-1" + zeros, -INFINITY},
+      {"00." + zeros + "9e99999999999999999999999", INFINITY},
+      {"9" + zeros + "e-99999999999999999999999", 0},
   };
   for (const Case& c : cases) {
     Loaded l = load_turtle(rdf::str_cat("ex:s sh:minCount 1 ; sh:order \"", c.lexical, "\" ."));
-    EXPECT_EQ(shape_of(compile(l), l.iri("ex:s")).order, c.value) << c.lexical;
+    double order = shape_of(compile(l), l.iri("ex:s")).order;
+    EXPECT_EQ(order, c.value) << c.lexical;
+    EXPECT_EQ(std::signbit(order), std::signbit(c.value)) << c.lexical;
   }
   Loaded nan = load_turtle("ex:s sh:minCount 1 ; sh:order \"NaN\" .");
   EXPECT_TRUE(std::isnan(shape_of(compile(nan), nan.iri("ex:s")).order));
