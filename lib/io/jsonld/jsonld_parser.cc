@@ -8,6 +8,8 @@ namespace rdf::io {
 
 std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string_view base_iri,
                                               StatementSink sink, const JsonLdOptions& options) {
+  // A text of nothing but white space is an empty document, as in every other syntax.
+  if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) return {};
   auto document = jsonld::parse_json(text, JSONLD_MAX_DEPTH);
   if (!document) return std::unexpected(SyntaxError{"invalid JSON: " + document.error()});
   jsonld::ProcessingState state;

@@ -7,7 +7,8 @@
 // caller supplies a loader (test runners do, mapping IRIs to local files).
 // A language-tagged value with @direction becomes a directional literal
 // (rdf:dirLangString); blank nodes are labelled b0, b1, ... in the order the
-// node map makes them. Nesting deeper than JSONLD_MAX_DEPTH is a syntax error.
+// node map makes them. Nesting deeper than JSONLD_MAX_DEPTH is a syntax error. A text of
+// only white space is an empty document (no statements), as in the other syntaxes.
 #pragma once
 
 #include <expected>

@@ -124,8 +124,10 @@ TEST_F(LoadFile, ErrorsNameThePathAsGiven) {
 
 TEST_F(LoadFile, WholeTextsReadInBlocksOnThePool) {
   // Blocks of 7 bytes: two-byte and four-byte characters straddle block ends.
-  const std::string text = "<http://s> <http://p> \"xxxx\xC3\xA9" "abcd\xF0\x9F\x98\x80 x\" .\n";
-  ASSERT_EQ(text.substr(27, 2), "\xC3\xA9");  // across the end of block 4
+  const std::string text =
+      "<http://s> <http://p> \"xxxx\xC3\xA9"
+      "abcd\xF0\x9F\x98\x80 x\" .\n";
+  ASSERT_EQ(text.substr(27, 2), "\xC3\xA9");          // across the end of block 4
   ASSERT_EQ(text.substr(33, 4), "\xF0\x9F\x98\x80");  // across the end of block 5
   auto read = [&](const std::string& bytes, unsigned threads, bool gzip = false) {
     std::string path = write(gzip ? "t.ttl.gz" : "t.ttl", gzip ? gzip_bytes(bytes) : bytes);
@@ -143,7 +145,8 @@ TEST_F(LoadFile, WholeTextsReadInBlocksOnThePool) {
         bytes.replace(at, 1, bad);
         auto result = read(bytes, threads);
         ASSERT_FALSE(result) << threads << " " << at;
-        EXPECT_EQ(result.error().message, dir_.string() + "/t.ttl: stream did not contain valid UTF-8");
+        EXPECT_EQ(result.error().message,
+                  dir_.string() + "/t.ttl: stream did not contain valid UTF-8");
       }
     }
   }
@@ -210,9 +213,12 @@ TEST_F(LoadFile, StreamedSyntaxesMergeGraphs) {
   ASSERT_TRUE(load_file(nq, 0, l.store, l.triples).has_value());
   ASSERT_TRUE(load_file(trig, 0, l.store, l.triples).has_value());
   EXPECT_EQ(l.text(), "<http://s> <http://p> <http://o>\n<http://s> <http://p> <http://o2>\n");
-  std::string empty = write("empty.nt", "");
-  ASSERT_TRUE(load_file(empty, 0, l.store, l.triples).has_value());
-  EXPECT_EQ(l.triples.size(), 2u);
+  for (const char* name : {"empty.nt", "empty.ttl", "empty.jsonld", "empty.rdf", "empty.n3"}) {
+    std::string empty = write(name, "");
+    auto loaded = load_file(empty, 0, l.store, l.triples);
+    ASSERT_TRUE(loaded.has_value()) << name << ": " << loaded.error().message;
+    EXPECT_EQ(l.triples.size(), 2u) << name;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ TEST(ParseText, EmptyDocumentsAppendNothing) {
         std::pair{"# only a comment\n@prefix ex: <http://ex/> .\nPREFIX a: <http://a/>",
                   RdfFormat::Turtle},
         std::pair{"", RdfFormat::NTriples}, std::pair{"# c\n\n", RdfFormat::NQuads},
-        std::pair{"@prefix ex: <http://ex/> .", RdfFormat::TriG}}) {
+        std::pair{"@prefix ex: <http://ex/> .", RdfFormat::TriG},
+        std::pair{"@prefix ex: <http://ex/> . # c", RdfFormat::N3}, std::pair{"", RdfFormat::N3},
+        std::pair{"", RdfFormat::RdfXml}, std::pair{" \n", RdfFormat::RdfXml},
+        std::pair{"", RdfFormat::JsonLd}, std::pair{" \t\r\n", RdfFormat::JsonLd},
+        std::pair{"[]", RdfFormat::JsonLd}}) {
     Loaded l;
     ASSERT_TRUE(parse_text(text, format, BASE, DATA_BLANK_SCOPE, l.store, l.triples).has_value())
         << text;

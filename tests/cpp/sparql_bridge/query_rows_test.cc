@@ -107,26 +107,72 @@ TEST(QueryRows, PreBindingRefusalsNameTheConstruct) {
   }
 }
 
-TEST(RunQuery, DescribeRunsAsWritten) {
-  Fixture f;
-  std::shared_ptr<const SparqlQuery> q =
-      query_of("DESCRIBE ?x WHERE { VALUES ?x { <http://e/b> } }");
+// The triples of a CONSTRUCT or DESCRIBE query run with `bindings`, in the order the engine
+// gives them.
+std::vector<rdf::RdfTriple> triples_of(Fixture& f, std::string_view text,
+                                       const std::vector<PreBinding>& bindings) {
+  std::vector<rdf::RdfTriple> all;
+  std::shared_ptr<const SparqlQuery> q = query_of(text);
+  if (!q) return all;
   SparqlDataset view(f.g.data, f.g.store);
-  std::vector<PreBinding> bindings = {{"x", rdf::make_iri("http://e/a")}};
   std::expected<QueryResult, Error> r = run_query(*q, bindings, view);
-  ASSERT_TRUE(r.has_value()) << error_display(r.error());
+  EXPECT_TRUE(r.has_value()) << text << ": " << (r ? "" : error_display(r.error()));
+  if (!r) return all;
   auto& triples = std::get<rdf::sparql::Triples>(r->value);
   rdf::RdfTriple t;
-  std::vector<rdf::RdfTriple> all;
   while (true) {
     auto more = triples.next(t);
-    ASSERT_TRUE(more.has_value()) << more.error();
-    if (!*more) break;
+    EXPECT_TRUE(more.has_value()) << text << ": " << (more ? "" : more.error());
+    if (!more || !*more) break;
     all.push_back(t);
   }
+  return all;
+}
+
+TEST(RunQuery, DescribeRunsAsWritten) {
+  Fixture f;
+  std::vector<rdf::RdfTriple> all = triples_of(
+      f, "DESCRIBE ?x WHERE { VALUES ?x { <http://e/b> } }", {{"x", rdf::make_iri("http://e/a")}});
   // e:b is described (its one triple), not the pre-bound e:a.
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].subject, rdf::make_iri("http://e/b"));
+}
+
+TEST(RunQuery, ConstructTemplatesTakeWrittenValuesOnly) {
+  Fixture f;
+  const rdf::RdfTerm x = f.blank_x();
+  const rdf::RdfTerm z = rdf::make_iri("http://e/z");
+  const rdf::RdfTerm q = rdf::make_iri("http://e/q");
+  const rdf::RdfTerm r = rdf::make_iri("http://e/r");
+  const rdf::RdfTerm label = rdf::make_simple_literal("l");
+  struct Case {
+    const char* name;
+    const char* query;
+    std::vector<PreBinding> bindings;
+    std::vector<rdf::RdfTriple> expected;
+  };
+  const std::vector<Case> cases = {
+      {"IRIs and literals are written into the template, an IRI also as predicate",
+       "CONSTRUCT { $this $pred $value . $this <http://e/r> ?o } WHERE { <http://e/b> "
+       "<http://e/p> ?o }",
+       {{"this", z}, {"pred", q}, {"value", label}},
+       {{z, q, label}, {z, r, rdf::make_iri("http://e/c")}}},
+      {"a literal predicate stays an unbound variable",
+       "CONSTRUCT { <http://e/z> $pred ?o } WHERE { <http://e/b> <http://e/p> ?o }",
+       {{"pred", label}},
+       {}},
+      {"a blank node only in the template stays unbound",
+       "CONSTRUCT { $this <http://e/q> ?o } WHERE { <http://e/b> <http://e/p> ?o }",
+       {{"this", x}},
+       {}},
+      {"a blank node the pattern mentions is bound by the engine",
+       "CONSTRUCT { $this <http://e/q> ?o } WHERE { $this <http://e/p> ?o }",
+       {{"this", x}},
+       {{x, q, rdf::make_iri("http://e/a")}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(triples_of(f, c.query, c.bindings), c.expected) << c.name;
+  }
 }
 
 TEST(QueryRows, ConstantsLeaveTheRowsBlankNodesStay) {
