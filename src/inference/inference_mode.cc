@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 #include "src/inference/rdfs_closure.h"
 #include "src/inference/rules.h"
@@ -32,7 +33,7 @@ std::expected<Graph, Error> apply_rules_iterated(Graph graph, const ShapeSet& sh
 }  // namespace
 
 std::expected<InferenceMode, std::string> parse_inference_mode(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = rdf::ascii_lower(name);
   if (lower.empty() || lower == "none") return InferenceMode::None;
   if (lower == "rdfs") return InferenceMode::Rdfs;
   if (lower == "rules") return InferenceMode::Rules;

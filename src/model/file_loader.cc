@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "lib/io/reader.h"
+#include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/threads.h"
 #include "lib/util/utf8.h"
@@ -220,7 +221,7 @@ std::expected<FileSyntax, Error> format_for_path(std::string_view path) {
     ext = extension(stem);
     if (!ext) return unknown();
   }
-  std::string lower = ascii_lower(*ext);
+  std::string lower = rdf::ascii_lower(*ext);
   for (const Extension& e : EXTENSIONS) {
     if (e.name == lower) return FileSyntax{e.format, gzip, e.format == RdfFormat::Turtle};
   }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "absl/strings/str_format.h"
+#include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
@@ -40,7 +41,7 @@ constexpr FormatName FORMAT_NAMES[] = {
 
 std::expected<RdfFormat, std::string> parse_format(std::string_view name, bool output,
                                                    std::string_view choices) {
-  std::string lower = ascii_lower(name);
+  std::string lower = rdf::ascii_lower(name);
   for (const FormatName& entry : FORMAT_NAMES) {
     if ((entry.output || !output) && entry.name == lower) return entry.format;
   }

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "lib/util/ascii.h"
 
 namespace shacl {
 
@@ -30,9 +29,6 @@ std::expected<RdfFormat, std::string> parse_input_format(std::string_view name);
 // The syntax to write a graph in: the input names without N-Quads and TriG ("n3" gives
 // N3, which the serialiser writes as Turtle).
 std::expected<RdfFormat, std::string> parse_output_format(std::string_view name);
-
-// Names are compared with ASCII case ignored.
-using rdf::ascii_lower;
 
 // `text` between double quotes, with \" \\ \0 \t \n \r for those characters and
 // \u{hex} for other characters that do not print (controls, format characters,
