@@ -1,6 +1,7 @@
 // IdTable: an open-addressing hash set of 32-bit ids whose keys live elsewhere.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,8 +52,25 @@ class IdTable {
     ++size_;
   }
 
+  // Bulk insertion from several threads: `reserve` makes room for `count` more ids (on
+  // the worker pool when the table is large), then any number of threads may call
+  // `insert_shared` with ids not present yet, and nothing else, until the table's owner
+  // calls `inserted(count)`. Where each id lands depends on the threads' timing; what
+  // `find` answers does not.
+  void reserve(size_t count);
+  void insert_shared(uint64_t hash, uint32_t id) {
+    const Slot slot{id, static_cast<uint32_t>(hash)};
+    for (size_t i = slot.tag & mask_;; i = (i + 1) & mask_) {
+      std::atomic_ref<Slot> at(slots_[i]);
+      Slot empty{};
+      if (at.load(std::memory_order_relaxed).id != EMPTY) continue;
+      if (at.compare_exchange_strong(empty, slot, std::memory_order_relaxed)) return;
+    }
+  }
+  void inserted(size_t count) { size_ += count; }
+
  private:
-  struct Slot {
+  struct alignas(8) Slot {
     uint32_t id = EMPTY;
     uint32_t tag = 0;
   };
@@ -64,6 +82,7 @@ class IdTable {
   }
 
   void grow();
+  void rebuild(size_t slots);
 
   std::vector<Slot, HugePageAllocator<Slot>> slots_;
   size_t mask_ = 0;

@@ -1,9 +1,9 @@
 // How the parallel Turtle load shares out its work. The chunks (see parallel_turtle.h)
-// are cut again, between statements, into pieces of about PIECE_BYTES. The calling
-// thread scans the text for statement ends and hands out each piece as soon as the scan
-// has passed it; the worker pool parses the pieces (each after the prologue) while the
-// scan goes on; then the calling thread interns the finished pieces in order, and parses
-// pieces itself whenever the next one in order is not ready yet.
+// are cut again, between statements, into pieces of about PIECE_BYTES, and the pieces are
+// taken in windows of a few per thread. The calling thread scans the first window for
+// statement ends; then, window after window, the worker pool parses the window's pieces
+// (each after the prologue) and interns them (parallel_intern.h) while one task scans the
+// next window.
 //
 // The result is that of parsing each chunk whole after the prologue and interning the
 // chunks in order: a piece ends where a statement ends, so the pieces of a chunk give the
@@ -77,8 +77,8 @@ class PiecePlanner {
 enum class PiecesOutcome { Loaded, OneThread };
 
 // Scans, cuts and parses `text` on `threads` threads (the calling one included) and
-// interns the pieces in order, chunk k under the scope (k + 1) * CHUNK_BLANK_SCOPE_STRIDE
-// + blank_scope. The first failing chunk's parse error ends it. OneThread, with store and
+// interns the pieces in order, the anonymous blank nodes of chunk k under the scope
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. The first failing chunk's parse error ends it. OneThread, with store and
 // triples as they were, when the text must be parsed on one thread instead: the scan
 // finds a directive after data, no data, fewer than MIN_STATEMENTS_PER_THREAD statements
 // per thread or no cut, or a piece holds a directive that the scan did not see.
