@@ -1,14 +1,19 @@
 // The same documents loaded on 1, 2, 3 and 8 threads give the same texts, term records,
 // ids and triples as the one-thread load: Turtle with every nested form, labelled and
-// anonymous blank nodes and triple terms.
+// anonymous blank nodes and triple terms; N-Triples and N-Quads, with their errors.
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "src/model/file_loader.h"
 #include "src/model/loader.h"
+#include "src/model/parallel_lines.h"
 #include "src/model/parallel_turtle.h"
+#include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
 
 namespace shacl {
@@ -131,6 +136,126 @@ TEST(ParallelLoad, TurtleOnAnyThreadsGivesTheOneThreadIds) {
       }
     }
   }
+}
+
+// An N-Triples (or N-Quads) document with labelled blank nodes met again far apart,
+// literals of every kind, nested triple terms, VERSION lines, comments and blank lines.
+std::string lines_document(int statements, bool quads) {
+  std::string doc = "VERSION \"1.2\"\n# header\n\n";
+  for (int i = 0; i < statements; ++i) {
+    const std::string n = std::to_string(i), m = std::to_string(i % 97);
+    const std::string graph = quads ? (i % 3 ? " <http://g/" + m + ">" : " _:g" + m) : "";
+    doc += "<http://ex/s" + n + "> <http://ex/p> \"v" + n + "\"@en" + graph + " .\n";
+    doc += "_:b" + m + " <http://ex/q> \"" + m + "\"^^<http://www.w3.org/2001/XMLSchema#integer>" +
+           graph + " . # note\n";
+    doc += "<http://ex/s" + m + ">\t<http://ex/r> \"w\\n\\u00e9\"@en--rtl" + graph + " .\n";
+    if (i % 10 == 3) {
+      doc += "<http://ex/t" + n + "> <http://ex/q> <<( _:b" + m +
+             " <http://ex/p> <<( <http://ex/a> <http://ex/b> \"" + n + "\" )>> )>>" + graph +
+             " .\n\n";
+    }
+  }
+  return doc;
+}
+
+struct LinesLoad {
+  Loaded loaded;
+  std::expected<void, Error> result;
+};
+
+// The one-thread road: the streaming parse of the whole reader.
+LinesLoad stream(const std::string& bytes, bool gzip, RdfFormat format) {
+  LinesLoad l;
+  l.result = parse_reader(rdf::io::Reader::from_bytes(bytes, gzip), format, BASE,
+                          DATA_BLANK_SCOPE, l.loaded.store, l.loaded.triples);
+  return l;
+}
+
+LinesLoad in_lines(const std::string& bytes, bool gzip, RdfFormat format, unsigned threads,
+                   size_t piece_bytes, size_t long_line_bytes = LONG_LINE_BYTES) {
+  LinesLoad l;
+  l.result = load_lines(rdf::io::Reader::from_bytes(bytes, gzip), format, BASE,
+                        DATA_BLANK_SCOPE, l.loaded.store, l.loaded.triples, threads,
+                        piece_bytes, long_line_bytes);
+  return l;
+}
+
+// Same outcome, same error, and the same store and triples (on failure, those of the
+// statements before it).
+void expect_same_load(const LinesLoad& expected, const LinesLoad& got) {
+  ASSERT_EQ(expected.result.has_value(), got.result.has_value());
+  if (!expected.result) {
+    EXPECT_EQ(expected.result.error(), got.result.error());
+  }
+  EXPECT_EQ(expected.loaded.triples, got.loaded.triples);
+  EXPECT_EQ(digest_of(expected.loaded), digest_of(got.loaded));
+}
+
+TEST(ParallelLoad, NTriplesAndNQuadsOnAnyThreadsGiveTheOneThreadIds) {
+  for (RdfFormat format : {RdfFormat::NTriples, RdfFormat::NQuads}) {
+    const std::string doc = lines_document(3000, format == RdfFormat::NQuads);
+    const LinesLoad one = stream(doc, false, format);
+    ASSERT_TRUE(one.result);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      tbb::global_control pool(tbb::global_control::max_allowed_parallelism, threads);
+      for (size_t piece_bytes : {size_t{1000}, PIECE_BYTES}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece_bytes);
+        expect_same_load(one, in_lines(doc, false, format, threads, piece_bytes));
+      }
+    }
+    // Through a file, as load_file reads it.
+    const std::string path = ::testing::TempDir() + "/parallel_load." +
+                             (format == RdfFormat::NQuads ? "nq" : "nt");
+    {
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(doc.data(), 1, doc.size(), out);
+      std::fclose(out);
+    }
+    for (unsigned threads : {1u, 8u}) {
+      Loaded file;
+      ASSERT_TRUE(load_file(path, DATA_BLANK_SCOPE, file.store, file.triples, threads));
+      EXPECT_EQ(file.triples, one.loaded.triples);
+      EXPECT_EQ(digest_of(file), digest_of(one.loaded));
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST(ParallelLoad, EditedNTriplesGiveTheOneThreadResultOrError) {
+  // Random edits with the bytes that matter to lines, terms and errors, a byte-order mark
+  // among them; pieces and long-line limits of random sizes; the text gzip-compressed and
+  // cut short now and then, so that the reader fails.
+  std::mt19937 random(5);
+  const std::string original = lines_document(60, false);
+  const std::vector<std::string> inserts = {"\n", " ", ".", "<", ">", "\"", "_:", "#", "\\",
+                                            "\xEF\xBB\xBF", "\r", "@", "^^", "<<(", "\xC3"};
+  int failed = 0, loaded = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string doc = original;
+    for (int edits = random() % 4; edits > 0; --edits) {
+      const size_t at = random() % doc.size();
+      if (random() % 2) {
+        doc.insert(at, inserts[random() % inserts.size()]);
+      } else {
+        doc.erase(at, 1 + random() % 3);
+      }
+    }
+    bool gzip = round % 5 == 0;
+    std::string bytes = doc;
+    if (gzip) {
+      bytes = rdf::io::testing::gzip_bytes(doc);
+      if (round % 10 == 0) bytes.resize(bytes.size() * (random() % 100) / 100);
+    }
+    SCOPED_TRACE(round);
+    const LinesLoad one = stream(bytes, gzip, RdfFormat::NTriples);
+    const LinesLoad cut = in_lines(bytes, gzip, RdfFormat::NTriples, 4, 1 + random() % 3000,
+                                   1 + random() % 4000);
+    expect_same_load(one, cut);
+    (one.result ? loaded : failed)++;
+  }
+  EXPECT_GT(loaded, 50);
+  EXPECT_GT(failed, 50);
 }
 
 }  // namespace
