@@ -53,23 +53,20 @@ void IdTable::reserve(size_t count) {
 }
 
 void IdTable::rebuild(size_t slots) {
-  std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
+  ZeroedArray<Slot> old = std::move(slots_);
+  slots_ = ZeroedArray<Slot>(slots);
   mask_ = slots - 1;
   if (slots < PARALLEL_REBUILD_SLOTS) {
-    slots_.assign(slots, Slot{});
-    for (const Slot& slot : old) {
-      if (slot.id != EMPTY) place(slot);
+    for (size_t i = 0; i < old.size(); ++i) {
+      if (old[i].id_plus_one != 0) place(old[i]);
     }
     return;
   }
-  // The new array is written (and its pages touched) on the pool, then the old entries
-  // are placed there from the pool.
-  slots_.reserve(slots);
-  slots_.resize(slots, Slot{});
+  // The old entries are placed from the pool, which thereby also touches the new pages.
   tbb::parallel_for(tbb::blocked_range<size_t>(0, old.size(), 4096),
                     [&](const tbb::blocked_range<size_t>& range) {
                       for (size_t i = range.begin(); i < range.end(); ++i) {
-                        if (old[i].id != EMPTY) insert_shared(old[i].tag, old[i].id);
+                        if (old[i].id_plus_one != 0) insert_shared(old[i].tag, old[i].id_plus_one - 1);
                       }
                     });
 }

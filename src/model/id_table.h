@@ -35,8 +35,8 @@ class IdTable {
     const uint32_t tag = static_cast<uint32_t>(hash);
     for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
-      if (slot.id == EMPTY) return EMPTY;
-      if (slot.tag == tag && equals(slot.id)) return slot.id;
+      if (slot.id_plus_one == 0) return EMPTY;
+      if (slot.tag == tag && equals(slot.id_plus_one - 1)) return slot.id_plus_one - 1;
     }
   }
 
@@ -48,7 +48,7 @@ class IdTable {
   // Adds `id` (not present yet) under `hash`.
   void insert(uint64_t hash, uint32_t id) {
     if ((size_ + 1) * 4 > slots_.size() * 3) grow();
-    place(Slot{id, static_cast<uint32_t>(hash)});
+    place(Slot{id + 1, static_cast<uint32_t>(hash)});
     ++size_;
   }
 
@@ -59,32 +59,34 @@ class IdTable {
   // `find` answers does not.
   void reserve(size_t count);
   void insert_shared(uint64_t hash, uint32_t id) {
-    const Slot slot{id, static_cast<uint32_t>(hash)};
+    const Slot slot{id + 1, static_cast<uint32_t>(hash)};
     for (size_t i = slot.tag & mask_;; i = (i + 1) & mask_) {
       std::atomic_ref<Slot> at(slots_[i]);
       Slot empty{};
-      if (at.load(std::memory_order_relaxed).id != EMPTY) continue;
+      if (at.load(std::memory_order_relaxed).id_plus_one != 0) continue;
       if (at.compare_exchange_strong(empty, slot, std::memory_order_relaxed)) return;
     }
   }
   void inserted(size_t count) { size_ += count; }
 
  private:
+  // Ids are held plus one, so that an all-zero slot is empty and a new array needs no
+  // writing before use.
   struct alignas(8) Slot {
-    uint32_t id = EMPTY;
+    uint32_t id_plus_one = 0;
     uint32_t tag = 0;
   };
 
   void place(Slot slot) {
     size_t i = slot.tag & mask_;
-    while (slots_[i].id != EMPTY) i = (i + 1) & mask_;
+    while (slots_[i].id_plus_one != 0) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
 
   void grow();
   void rebuild(size_t slots);
 
-  std::vector<Slot, HugePageAllocator<Slot>> slots_;
+  ZeroedArray<Slot> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
   uint64_t seed_;

@@ -577,7 +577,15 @@ class BatchInterner::Work {
       return span;
     };
     char label[32];
+    // The table slots of the entries a few ahead are fetched while this one is written.
+    constexpr uint32_t AHEAD = 8;
+    auto prefetch = [&](const Missing& m) {
+      if (m.kind == NewKind::Text) store_.string_table.prefetch(m.text_hash);
+      if (m.kind == NewKind::Key) store_.blank_keys.table.prefetch(m.text_hash);
+    };
+    for (uint32_t i = 0; i < w.missing.size() && i < AHEAD; ++i) prefetch(w.missing[i]);
     for (uint32_t i = 0; i < w.missing.size(); ++i) {
+      if (i + AHEAD < w.missing.size()) prefetch(w.missing[i + AHEAD]);
       const Missing& m = w.missing[i];
       if (!is_first(m, b, i)) continue;
       switch (m.kind) {
@@ -684,6 +692,16 @@ void BatchInterner::intern(std::span<const BatchToIntern> batches, TermMerger& m
     merger.set_blank_shift(b.blank_shift);
     merger.merge(*b.batch, b.generated_scope, b.label_scope);
   }
+}
+
+void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms) {
+  auto reserve = [](auto& v, size_t more) {
+    if (v.capacity() < v.size() + more) v.reserve(v.size() + more);
+  };
+  reserve(list, triples);
+  reserve(store.terms, terms);
+  reserve(store.spans, terms);
+  reserve(store.iri_by_string, terms);
 }
 
 bool intern_in_parallel(TermStore& store, std::vector<Triple>& triples,

@@ -53,6 +53,11 @@ class BatchInterner {
   std::unique_ptr<Work> work_;
 };
 
+// Room for about `triples` more triples and `terms` more terms (and their texts' spans),
+// made once before a large load, so that growing the lists does not copy them again and
+// again. Room nobody writes takes address space but no memory.
+void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms);
+
 // BatchInterner::intern with a fresh interner.
 bool intern_in_parallel(TermStore& store, std::vector<Triple>& triples,
                         std::span<const BatchToIntern> batches);

@@ -66,6 +66,10 @@ class LineRun {
 
   std::expected<void, Error> run() {
     if (auto ok = check_base_iri(base_iri_); !ok) return ok;
+    // Typical N-Triples spends 80 to 120 bytes on a triple and holds a new term every few.
+    if (auto size = reader_.plain_file_size()) {
+      reserve_for_load(store_, triples_, *size / 80, *size / 256);
+    }
     size_t want = window_bytes_;
     for (;;) {
       while (!eof_ && buffer_.size() < want) read_more();

@@ -112,6 +112,8 @@ class PieceRun {
     results_ = std::vector<PieceResult>(capacity);
     window_ = std::max<size_t>(16, size_t{4} * threads);
     PiecePlanner planner(text_.size(), threads, piece_bytes_);
+    // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
+    reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
     // The store as it was, for the rare text that turns out to need one thread.
     TermStore before = clone_store(store_);
     const size_t triples_before = triples_.size();
