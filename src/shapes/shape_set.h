@@ -51,7 +51,7 @@ enum class TargetKind : uint32_t {
   Class = 1,          // sh:targetClass: the class
   SubjectsOf = 2,     // sh:targetSubjectsOf: the predicate
   ObjectsOf = 3,      // sh:targetObjectsOf: the predicate
-  ImplicitClass = 4,  // the shape node, an IRI typed rdfs:Class or sh:ShapeClass
+  ImplicitClass = 4,  // the shape node, an IRI typed as a class (is_class)
   Where = 5,          // sh:targetWhere: a shape node (a TermId, not a ShapeId)
   Sparql = 6,         // sh:target / sh:targetNode with sh:select
 };
