@@ -25,8 +25,8 @@
 #include "src/model/term.h"
 #include "src/path/path.h"
 
-namespace re2 {
-class RE2;
+namespace rdf::regex {
+struct Regex;
 }
 
 namespace shacl {
@@ -124,9 +124,9 @@ struct MinLength {
 struct MaxLength {
   uint32_t length = 0;
 };
-// Match with RE2::PartialMatch (an unanchored search), as sh:pattern asks.
+// Match with rdf::regex::search (an unanchored search), as sh:pattern asks.
 struct Pattern {
-  std::shared_ptr<const re2::RE2> regex;
+  std::shared_ptr<const rdf::regex::Regex> regex;
 };
 struct LanguageIn {
   std::vector<TermId> languages;

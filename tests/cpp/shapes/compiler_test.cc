@@ -214,7 +214,9 @@ TEST(Compiler, ImplicitClassTargetsFollowTheClassTypesOfTheShapesGraph) {
   // A blank node is never a class target, whatever its type; a class that is no shape is
   // not compiled at all.
   for (const Shape& shape : set.shapes) {
-    if (term_record(l.store, shape.node).is_blank()) EXPECT_TRUE(shape.targets.empty());
+    if (term_record(l.store, shape.node).is_blank()) {
+      EXPECT_TRUE(shape.targets.empty());
+    }
   }
   EXPECT_FALSE(find_shape(set, l.iri("ex:OwlClassOnly")));
 }
