@@ -48,8 +48,9 @@ std::expected<std::shared_ptr<const BacktrackingCode>, std::string> compile_back
   pcre2_set_newline(compile_context, PCRE2_NEWLINE_LF);
   // Unset groups match the empty string in XPath back-references; $ is the end of the text
   // (the translation says (?m) where lines count).
-  out->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                            PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY,
+  constexpr uint32_t OPTIONS =
+      PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+  out->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), OPTIONS,
                             &error, &offset, compile_context);
   pcre2_compile_context_free(compile_context);
   if (out->code == nullptr) return std::unexpected(pcre2_message(error));
@@ -90,7 +91,7 @@ std::expected<bool, std::string> find(const Regex& regex, std::string_view text,
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
       rc == PCRE2_ERROR_HEAPLIMIT) {
-    return std::unexpected(str_cat("the regular expression reached its match limit (",
+    return std::unexpected(str_cat("the search reached a limit of the backtracking engine (",
                                    pcre2_message(rc), ")"));
   }
   if (rc < 0) return std::unexpected(str_cat("the regular expression failed: ", pcre2_message(rc)));

@@ -203,7 +203,8 @@ TEST(Regex, ABacktrackingSearchThatReachesTheLimitFails) {
   hostile += 'b';
   std::expected<bool, std::string> found = search(**re, hostile);
   ASSERT_FALSE(found.has_value());
-  EXPECT_NE(found.error().find("match limit"), std::string::npos) << found.error();
+  EXPECT_EQ(found.error(),
+            "the search reached a limit of the backtracking engine (match limit exceeded)");
   // Control: the same pattern on a text it can decide.
   EXPECT_EQ(search(**re, "aaaa"), true);
   EXPECT_EQ(search(**re, "aaab"), false);
