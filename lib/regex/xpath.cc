@@ -16,6 +16,7 @@ using Range = std::pair<uint32_t, uint32_t>;
 
 constexpr uint32_t MAX_CODE = 0x10FFFF;
 constexpr uint32_t MAX_REPEAT = 100000;  // beyond any engine's repetition limit
+constexpr uint32_t MAX_NESTING = 500;    // groups and subtracted classes inside each other
 
 // XML 1.0 (fifth edition) NameStartChar, and what NameChar adds to it.
 constexpr Range NAME_START[] = {
@@ -293,6 +294,7 @@ class Translator {
   }
 
   bool group(std::string& out) {
+    if (++depth_ > MAX_NESTING) return fail("groups nested too deeply");
     std::string inner;
     if (peek_byte() == '?') {
       std::string_view rest = p_.substr(pos_);
@@ -306,6 +308,7 @@ class Translator {
       if (!reg_exp(inner)) return false;
       if (peek_byte() != ')') return fail("missing ')'");
       ++pos_;
+      --depth_;
       out += str_cat("(", opener, inner, ")");
       return true;
     }
@@ -315,6 +318,7 @@ class Translator {
     if (peek_byte() != ')') return fail("missing ')'");
     ++pos_;
     closed_[number - 1] = true;
+    --depth_;
     out += str_cat("(", inner, ")");
     return true;
   }
@@ -409,6 +413,7 @@ class Translator {
 
   // A class, its '[' read; a subtraction [A-[B]] becomes (?:(?!B)A).
   bool char_class(std::string& out) {
+    if (++depth_ > MAX_NESTING) return fail("character classes nested too deeply");
     bool negated = false;
     if (peek_byte() == '^') {
       ++pos_;
@@ -460,6 +465,7 @@ class Translator {
         append_class_char(members, *first);
       }
     }
+    --depth_;
     std::string text = str_cat(negated ? "[^" : "[", members, "]");
     if (subtracted.empty()) {
       out += text;
@@ -475,6 +481,7 @@ class Translator {
   size_t pos_ = 0;
   std::string error_;
   bool backtracking_ = false;
+  uint32_t depth_ = 0;
   uint32_t opened_ = 0;
   std::vector<bool> closed_;
 };

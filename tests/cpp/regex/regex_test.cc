@@ -190,6 +190,14 @@ TEST(Regex, RefusesWhatXPathRefuses) {
     auto re = compiled(ok, "");
     EXPECT_TRUE(re.has_value()) << ok << ": " << (re ? "" : re.error());
   }
+  // Nesting is bounded before any engine sees it.
+  EXPECT_TRUE(compiled(std::string(400, '(') + std::string(400, ')'), "").has_value());
+  auto deep = compiled(std::string(100000, '(') + std::string(100000, ')'), "");
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error(), "groups nested too deeply");
+  std::string subtractions = "[a";
+  for (int i = 0; i < 1000; ++i) subtractions += "-[a";
+  EXPECT_EQ(compiled(subtractions, "").error(), "character classes nested too deeply");
   EXPECT_EQ(parse_flags("iu").error(), "u");
   EXPECT_EQ(parse_flags("i\xC3\xA9").error(), "\xC3\xA9");
 }
