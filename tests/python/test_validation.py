@@ -188,3 +188,20 @@ ex:P sh:path ex:p ; sh:pattern "^(a+)+\\1$" .
         r'invalid shapes graph: sh:pattern "^(a+)+\\1$" of shape <http://example.org/P> on the '
         f'value "{hostile}": the search reached a limit of the backtracking engine '
         "(match limit exceeded)")
+
+
+def test_a_sparql_regex_that_reaches_the_match_limit_fails_the_validation():
+    # The FILTER would keep the row if the limit read as false: an error, never a verdict.
+    shapes = shacl.Shapes.from_turtle(PREFIXES + r'''
+ex:S sh:targetNode ex:a ; sh:sparql [ sh:select """
+    SELECT $this ?value WHERE { $this ex:p ?value FILTER(!REGEX(?value, "^(a+)+\\\\1$")) }""" ;
+  sh:prefixes ex: ] .
+ex: sh:declare [ sh:prefix "ex" ; sh:namespace "http://example.org/" ] .
+''')
+    report = shapes.validate_turtle(PREFIXES + 'ex:a ex:p "aaaa", "aab" .')
+    assert [r.value for r in report.results] == ['"aab"']
+    with pytest.raises(ValueError) as info:
+        shapes.validate_turtle(PREFIXES + 'ex:a ex:p "%s" .' % ("a" * 40 + "b"))
+    assert str(info.value) == (
+        r'SPARQL error: REGEX with the pattern "^(a+)+\\1$": the search reached a limit of the '
+        "backtracking engine (match limit exceeded)")
