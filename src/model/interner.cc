@@ -247,6 +247,21 @@ std::optional<TermId> find_literal_record(const TermStore& store, const Term& re
   return find_record(store, record, hash);
 }
 
+uint64_t triple_table_hash(const TermStore& store, const Triple& triple) {
+  return hash_triple(store.triple_table.seed(), triple);
+}
+
+uint64_t triple_record_table_hash(const TermStore& store, uint32_t position) {
+  return triple_record_hash(store.term_table.seed(), position);
+}
+
+std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple) {
+  std::optional<uint32_t> position = find_triple_position(store, triple);
+  if (!position) return std::nullopt;
+  return find_record(store, Term::triple(*position),
+                     triple_record_hash(store.term_table.seed(), *position));
+}
+
 uint64_t blank_key_hash(const TermStore& store, std::string_view key) {
   return hash_text(store.blank_keys.table.seed(), key);
 }
@@ -335,12 +350,7 @@ std::optional<TermId> find_term(const TermStore& store, const rdf::RdfTerm& term
   if (!term.is_triple()) return find_flat(store, term);
   return walk_triple_term(
       term.triple(), [&](const rdf::RdfTerm& leaf) { return find_flat(store, leaf); },
-      [&](const Triple& triple) -> std::optional<TermId> {
-        std::optional<uint32_t> position = find_triple_position(store, triple);
-        if (!position) return std::nullopt;
-        return find_record(store, Term::triple(*position),
-                           triple_record_hash(store.term_table.seed(), *position));
-      });
+      [&](const Triple& triple) { return find_triple_term(store, triple); });
 }
 
 std::optional<TermId> find_iri_or_literal(const TermStore& store, const rdf::RdfTerm& term) {

@@ -109,6 +109,12 @@ uint64_t literal_record_hash(const TermStore& store, uint32_t lexical_hash, uint
                              std::optional<Direction> direction);
 std::optional<TermId> find_literal_record(const TermStore& store, const Term& record,
                                           uint64_t hash);
+// A triple term: the hash of its (subject, predicate, object) in the triple table, the hash
+// of its record (by position in triple_terms) in the term table, and its id when the store
+// holds it.
+uint64_t triple_table_hash(const TermStore& store, const Triple& triple);
+uint64_t triple_record_table_hash(const TermStore& store, uint32_t position);
+std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple);
 // A blank-node key ("{scope}:{label}"): its hash, and its serial number when the store holds it.
 uint64_t blank_key_hash(const TermStore& store, std::string_view key);
 std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,

@@ -21,7 +21,7 @@ constexpr size_t SHARDS = size_t{1} << SHARD_BITS;
 // Marks an entry of BatchWork::records that names a missing entry instead of a TermId.
 constexpr uint64_t PENDING = uint64_t{1} << 32;
 
-enum class NewKind : uint8_t { Text, Iri, Literal, Key };
+enum class NewKind : uint8_t { Text, Iri, Literal, Key, Triple };
 
 // A StringId or TermId, or (pending) the missing entry of the same batch that will get it.
 struct Ref {
@@ -32,8 +32,10 @@ struct Ref {
 // Something the store lacks, at one place in a batch.
 struct Missing {
   uint64_t hash = 0;         // identity: shard and slot of the first places
-  const char* text = nullptr;  // Text, Iri: the text; Literal: lexical form, then the second
-  uint64_t key_offset = 0;   // Key: where its text ("{scope}:{label}") starts in BatchWork::keys
+  const char* text = nullptr;  // Text, Iri: the text; Literal: the lexical form
+  const char* second_text_at = nullptr;  // Literal: the language tag or datatype IRI
+  uint64_t key_offset = 0;   // Key, Triple: where its text starts in BatchWork::keys (a key
+                             // "{scope}:{label}", or a triple term written out whole)
   uint32_t length = 0;       // of the (first) text
   uint32_t second = 0;       // Literal: length of the language tag or datatype IRI
   uint32_t text_hash = 0;    // Text, Iri: the string hash; Literal: the lexical form's;
@@ -42,14 +44,15 @@ struct Missing {
   uint32_t scope = 0;        // Key
   NewKind kind = NewKind::Text;
   ChunkTermKind literal = ChunkTermKind::Simple;  // Literal: which form
-  Ref a, b, c;               // Iri: a its text. Literal: a lexical, b language, c datatype IRI
+  Ref a, b, c;               // Iri: a its text. Literal: a lexical, b language, c datatype IRI.
+                             // Triple: subject, predicate, object
   uint64_t canonical = 0;    // (batch << 32) | index of the first equal entry
-  uint32_t id = 0;           // Text: StringId; Iri, Literal: TermId; Key: serial number
-  uint32_t label = 0;        // Key: StringId of its stored label
+  uint32_t id = 0;           // Text: StringId; Iri, Literal, Triple: TermId; Key: serial number
+  uint32_t label = 0;        // Key: StringId of its stored label; Triple: its position
   uint32_t term = 0;         // Key: TermId of the blank node
 
   std::string_view first_text() const { return {text, length}; }
-  std::string_view second_text() const { return {text + length, second}; }
+  std::string_view second_text() const { return {second_text_at, second}; }
 };
 
 // Per batch: its look-ups, missing entries and, once counted, its share of the new ids.
@@ -61,9 +64,9 @@ struct BatchWork {
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
   // Firsts of this batch and where their ids and texts start.
-  uint32_t new_texts = 0, new_terms = 0, new_keys = 0, new_literals = 0;
+  uint32_t new_texts = 0, new_terms = 0, new_keys = 0, new_literals = 0, new_triples = 0;
   uint64_t text_bytes = 0, key_bytes = 0;
-  uint32_t text_base = 0, term_base = 0, key_base = 0;
+  uint32_t text_base = 0, term_base = 0, key_base = 0, triple_base = 0;
   uint64_t text_at = 0, key_at = 0;
   size_t triple_at = 0;
   uint32_t iri_list_end = 0, blank_list_end = 0;  // lookup lists must reach these lengths
@@ -81,7 +84,7 @@ struct BatchWork {
     missing.clear();
     keys.clear();
     serial = false;
-    new_texts = new_terms = new_keys = new_literals = 0;
+    new_texts = new_terms = new_keys = new_literals = new_triples = 0;
     text_bytes = key_bytes = 0;
     iri_list_end = blank_list_end = 0;
     for (Known& k : known) k = Known{};
@@ -104,6 +107,7 @@ bool same_entry(const Missing& x, const BatchWork& wx, const Missing& y, const B
       return x.literal == y.literal && x.second == y.second && x.first_text() == y.first_text() &&
              x.second_text() == y.second_text();
     case NewKind::Key:
+    case NewKind::Triple:
       return std::string_view(wx.keys).substr(x.key_offset, x.length) ==
              std::string_view(wy.keys).substr(y.key_offset, y.length);
   }
@@ -140,7 +144,7 @@ class BatchInterner::Work {
     batches_ = batches;
     seed_ = string_seed(store_);
     implied_ = ImpliedDatatypes(store_);
-    new_texts_ = new_terms_ = new_keys_ = new_literals_ = 0;
+    new_texts_ = new_terms_ = new_keys_ = new_literals_ = new_triples_ = 0;
     work_.resize(batches.size());
     for (const BatchToIntern& b : batches_) {
       if (!b.batch->terms.empty() && b.batch->seed != seed_) {
@@ -260,6 +264,7 @@ class BatchInterner::Work {
     m.kind = NewKind::Literal;
     m.literal = term.kind;
     m.text = first.text.data();
+    m.second_text_at = second.text.data();
     m.length = term.first;
     m.second = term.second;
     m.text_hash = first.hash;
@@ -272,7 +277,9 @@ class BatchInterner::Work {
     return Ref{add(w, m), true};
   }
 
-  Ref blank(BatchWork& w, const BatchToIntern& in, std::string_view written) {
+  // The blank node's id or missing key; `written_key`, when given, receives the key.
+  Ref blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
+            std::string* written_key = nullptr) {
     std::string& label = label_;
     label.assign(written);
     if (in.blank_shift != 0 && label.size() >= 2 && label[0] == '-') {
@@ -290,6 +297,7 @@ class BatchInterner::Work {
     w.keys += ':';
     w.keys += label;
     std::string_view key = std::string_view(w.keys).substr(offset);
+    if (written_key != nullptr) written_key->append(key);
     const uint64_t key_hash = blank_key_hash(store_, key);
     if (auto n = find_blank_key(store_, key, key_hash)) {
       char stored[32];
@@ -311,6 +319,83 @@ class BatchInterner::Work {
     return Ref{add(w, m), true};
   }
 
+  // Appends `text` to `out` as one unambiguous field: a tag, its length, ':', the text.
+  static void field(std::string& out, char tag, std::string_view text) {
+    char digits[24];
+    out += tag;
+    out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + 24, text.size()).ptr - digits));
+    out += ':';
+    out += text;
+  }
+
+  // A part of a triple term: its id or missing entry, its identity written to `key`.
+  Ref part(BatchWork& w, const BatchToIntern& in, const rdf::RdfTerm& term, std::string& key) {
+    if (term.is_triple()) return triple_term(w, in, term, key);
+    if (term.is_iri()) {
+      field(key, 'I', term.iri().text);
+      return iri(w, hashed(store_, term.iri().text));
+    }
+    if (term.is_blank()) {
+      std::string blank_key;
+      Ref ref = blank(w, in, term.blank().label, &blank_key);
+      field(key, 'B', blank_key);
+      return ref;
+    }
+    const rdf::Literal& l = term.literal();
+    ChunkTerm recorded;
+    std::string_view second;
+    if (l.has_language()) {
+      recorded.kind = !l.direction                          ? ChunkTermKind::Language
+                      : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
+                                                            : ChunkTermKind::LanguageRtl;
+      second = l.language;
+    } else if (l.datatype.empty() || l.datatype == rdf::XSD_STRING) {
+      recorded.kind = ChunkTermKind::Simple;
+    } else {
+      recorded.kind = ChunkTermKind::Typed;
+      second = l.datatype;
+    }
+    recorded.first = static_cast<uint32_t>(l.lexical.size());
+    recorded.second = static_cast<uint32_t>(second.size());
+    field(key, static_cast<char>('a' + static_cast<int>(recorded.kind)), l.lexical);
+    field(key, 'S', second);
+    return literal(w, recorded, hashed(store_, l.lexical), hashed(store_, second));
+  }
+
+  // A triple term: subject, predicate and object depth first, then the triple itself, as
+  // intern_term takes them. Its identity, written to `key`, is the whole term written out
+  // with the keys of its blank nodes.
+  Ref triple_term(BatchWork& w, const BatchToIntern& in, const rdf::RdfTerm& term,
+                  std::string& key) {
+    const rdf::TripleTerm& triple = term.triple();
+    if (!triple.parts || !triple.parts->predicate.is_iri()) {
+      w.serial = true;  // not made by a parser: left to intern_term
+      return Ref{};
+    }
+    std::string inner;
+    Ref s = part(w, in, triple.parts->subject, inner);
+    const std::string& predicate = triple.parts->predicate.iri().text;
+    field(inner, 'I', predicate);
+    Ref p = iri(w, hashed(store_, predicate));
+    Ref o = part(w, in, triple.parts->object, inner);
+    field(key, 'T', inner);
+    if (!s.pending && !p.pending && !o.pending) {
+      if (auto id = find_triple_term(store_, Triple{s.value, p.value, o.value})) {
+        return Ref{*id, false};
+      }
+    }
+    Missing m;
+    m.kind = NewKind::Triple;
+    m.key_offset = w.keys.size();
+    m.length = static_cast<uint32_t>(inner.size());
+    w.keys += inner;
+    m.hash = hash_words(0x8CB92BA72F3D8DD7ull, hash_text(seed_, inner), m.length);
+    m.a = s;
+    m.b = p;
+    m.c = o;
+    return Ref{add(w, m), true};
+  }
+
   void look_up(size_t b) {
     const BatchToIntern& in = batches_[b];
     const TermBatch& batch = *in.batch;
@@ -327,8 +412,11 @@ class BatchInterner::Work {
         continue;
       }
       if (term.kind == ChunkTermKind::Triple) {
-        w.serial = true;
-        return;
+        std::string key;
+        Ref ref = triple_term(w, in, batch.triple_terms[term.offset], key);
+        if (w.serial) return;
+        w.records[i] = ref.pending ? PENDING | ref.value : ref.value;
+        continue;
       }
       HashedText first{std::string_view(batch.text.data() + term.offset, term.first),
                        term.first_hash};
@@ -438,18 +526,24 @@ class BatchInterner::Work {
             ++w.new_terms;
             w.key_bytes += m.length;
             break;
+          case NewKind::Triple:
+            ++w.new_triples;
+            ++w.new_terms;
+            break;
         }
       }
     });
     uint64_t texts = string_count(store_), terms = term_count(store_),
-             keys = store_.blank_keys.spans.size();
+             keys = store_.blank_keys.spans.size(), triple_terms = store_.triple_terms.size();
     size_t triples = triples_.size();
     for (size_t b = 0; b < work_.size(); ++b) {
       BatchWork& w = work_[b];
       w.text_base = next_id(texts, "texts");
       w.term_base = next_id(terms, "terms");
       w.key_base = next_id(keys, "blank-node keys");
+      w.triple_base = next_id(triple_terms, "triple terms");
       texts += w.new_texts;
+      triple_terms += w.new_triples;
       terms += w.new_terms;
       keys += w.new_keys;
       w.triple_at = triples;
@@ -459,6 +553,8 @@ class BatchInterner::Work {
     next_id(texts, "texts");
     next_id(terms, "terms");
     next_id(keys, "blank-node keys");
+    next_id(triple_terms, "triple terms");
+    new_triples_ = triple_terms - store_.triple_terms.size();
     new_texts_ = texts - string_count(store_);
     new_terms_ = terms - term_count(store_);
     new_keys_ = keys - store_.blank_keys.spans.size();
@@ -468,7 +564,7 @@ class BatchInterner::Work {
   // Ids to this batch's firsts, in their order; the lengths of the labels of new keys.
   void number_firsts(size_t b) {
     BatchWork& w = work_[b];
-    uint32_t text = w.text_base, term = w.term_base, key = w.key_base;
+    uint32_t text = w.text_base, term = w.term_base, key = w.key_base, triple = w.triple_base;
     char label[32];
     for (uint32_t i = 0; i < w.missing.size(); ++i) {
       Missing& m = w.missing[i];
@@ -486,6 +582,10 @@ class BatchInterner::Work {
           m.label = text++;
           m.term = term++;
           w.text_bytes += format_label(label, m.scope, m.id);
+          break;
+        case NewKind::Triple:
+          m.id = term++;
+          m.label = triple++;
           break;
       }
     }
@@ -560,8 +660,10 @@ class BatchInterner::Work {
     if (store_.blank_by_string.size() < blank_end) {
       store_.blank_by_string.resize(blank_end, NO_TERM);
     }
+    store_.triple_terms.resize(store_.triple_terms.size() + new_triples_);
     store_.string_table.reserve(new_texts_);
-    store_.term_table.reserve(new_literals_);
+    store_.term_table.reserve(new_literals_ + new_triples_);
+    store_.triple_table.reserve(new_triples_);
     store_.blank_keys.table.reserve(new_keys_);
     triples_.resize(triple_count_);
   }
@@ -628,6 +730,14 @@ class BatchInterner::Work {
           store_.blank_by_string[m.label] = m.term;
           break;
         }
+        case NewKind::Triple: {
+          const Triple triple{resolve(w, m.a), resolve(w, m.b), resolve(w, m.c)};
+          store_.triple_terms[m.label] = triple;
+          store_.triple_table.insert_shared(triple_table_hash(store_, triple), m.label);
+          store_.terms[m.id] = Term::triple(m.label);
+          store_.term_table.insert_shared(triple_record_table_hash(store_, m.label), m.id);
+          break;
+        }
       }
     }
   }
@@ -656,7 +766,8 @@ class BatchInterner::Work {
 
   void finish_tables() {
     store_.string_table.inserted(new_texts_);
-    store_.term_table.inserted(new_literals_);
+    store_.term_table.inserted(new_literals_ + new_triples_);
+    store_.triple_table.inserted(new_triples_);
     store_.blank_keys.table.inserted(new_keys_);
   }
 
@@ -668,7 +779,7 @@ class BatchInterner::Work {
   std::vector<std::vector<uint64_t>> shards_;
   uint64_t seed_ = 0;
   ImpliedDatatypes implied_;
-  size_t new_texts_ = 0, new_terms_ = 0, new_keys_ = 0, new_literals_ = 0;
+  size_t new_texts_ = 0, new_terms_ = 0, new_keys_ = 0, new_literals_ = 0, new_triples_ = 0;
   size_t triple_count_ = 0;
   uint64_t text_bytes_ = 0, key_bytes_ = 0;
   TextArena::Room text_room_, key_room_;

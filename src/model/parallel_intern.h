@@ -5,9 +5,9 @@
 //   intern_batches(store, triples, window, merger);
 //
 // How: every term of every batch is looked up in the store as it stands, on the pool (nobody
-// writes the store meanwhile). What the store lacks (texts, IRIs, literals, blank-node keys)
-// is deduplicated across the batches in shards by hash, each shard keeping the first place
-// where each missing entry appears. New ids are handed out in the order of those first
+// writes the store meanwhile). What the store lacks (texts, IRIs, literals, blank-node keys,
+// triple terms) is deduplicated across the batches in shards by hash, each shard keeping the
+// first place where each missing entry appears. New ids are handed out in the order of those first
 // places, as the one-by-one road hands them out: each batch counts its firsts, a prefix sum
 // over the batches gives each batch its first ids, and each batch numbers its own firsts in
 // its order. Last, the new entries are written into the store and its tables, and the
@@ -42,8 +42,8 @@ class BatchInterner {
   ~BatchInterner();
 
   // Interns the batches in order and appends their triples. False, with store and list
-  // as they were, when the batches hold what only the one-by-one road interns: a triple
-  // term, or a new blank node whose stored label ("{scope}:b{n}") is a text met elsewhere.
+  // as they were, when the batches hold what only the one-by-one road interns: a new blank
+  // node whose stored label ("{scope}:b{n}") is a text met elsewhere.
   bool intern(std::span<const BatchToIntern> batches);
   // The same, or else the batches one by one with `merger` (of the same store and list).
   void intern(std::span<const BatchToIntern> batches, TermMerger& merger);

@@ -58,7 +58,7 @@ class LineRun {
         store_(store),
         triples_(triples),
         piece_bytes_(std::max<size_t>(piece_bytes, 1)),
-        window_bytes_(piece_bytes_ * std::max<size_t>(16, size_t{4} * threads)),
+        window_bytes_(piece_bytes_ * pieces_per_window(threads)),
         long_line_bytes_(long_line_bytes),
         seed_(string_seed(store)),
         merger_(store, triples),

@@ -13,6 +13,7 @@
 // and columns within the prologue plus the chunk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -32,6 +33,12 @@ struct TurtleChunk;
 // Small enough that several pieces keep both threads of a two-core machine busy to
 // the end, large enough that the prologue parsed again for each costs nothing.
 inline constexpr size_t PIECE_BYTES = 256 * 1024;
+
+// Pieces per window on `threads` threads: enough that every thread has two to take, few
+// enough that the parsed statements of one window hold little memory.
+inline size_t pieces_per_window(unsigned threads) {
+  return std::max<size_t>(8, size_t{2} * threads);
+}
 
 // A byte range [start, end) of the text, inside chunk `chunk`.
 struct TurtlePiece {

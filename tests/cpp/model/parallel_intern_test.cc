@@ -65,8 +65,10 @@ rdf::RdfTerm random_term(std::mt19937& random, bool subject) {
       return make_typed_literal("v" + i, n % 2 ? EX + "type" + std::to_string(n % 5)
                                                : "http://www.w3.org/2001/XMLSchema#string");
     case 8:
-      // The text of an IRI met as a lexical form.
-      return make_simple_literal(EX + "e" + i);
+      // The text of an IRI met as a lexical form; triple terms, nested too.
+      if (n % 3 == 0) return make_simple_literal(EX + "e" + i);
+      return make_triple(random_term(random, true), make_iri(EX + "p" + std::to_string(n % 4)),
+                         random_term(random, false));
     default:
       return make_iri(EX + "p" + std::to_string(n % 4));
   }
@@ -138,11 +140,11 @@ TEST(ParallelIntern, LeavesToTheOneByOneRoadWhatItDoesNotIntern) {
     std::string name;
     rdf::RdfTerm object;
   };
-  // A triple term; a lexical form equal to the stored label the new blank node gets
-  // (vocabulary_store has no blank nodes, so the first is 0:b0).
+  // A lexical form equal to the stored label the new blank node gets (vocabulary_store has
+  // no blank nodes, so the first is 0:b0), alone or inside a triple term.
   const std::vector<Case> cases = {
-      {"triple term", make_triple(s, p, make_blank("x"))},
       {"label as lexical form", make_simple_literal("0:b0")},
+      {"label in a triple term", make_triple(s, p, make_simple_literal("0:b0"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
