@@ -30,7 +30,7 @@
 
 namespace shacl {
 
-inline constexpr size_t LONG_LINE_BYTES = size_t{64} << 20;
+inline constexpr size_t LONG_LINE_BYTES = size_t{16} << 20;
 
 // `format` is NTriples or NQuads.
 std::expected<void, Error> load_lines(rdf::io::Reader reader, RdfFormat format,

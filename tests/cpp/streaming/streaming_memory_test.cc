@@ -1,6 +1,6 @@
 // N-Triples streams: white space and comments of any length are not held while they are
 // skipped, on the one-thread road and on the parallel one. Memory is measured by counting
-// the bytes that operator new hands out in this test binary.
+// the bytes that operator new hands out, which is why this test has a binary of its own.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -43,6 +43,26 @@ void* operator new(size_t size, std::align_val_t align) {
                                         ~(static_cast<size_t>(align) - 1)));
 }
 void* operator new[](size_t size, std::align_val_t align) { return operator new(size, align); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size, align);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t& tag) noexcept {
+  return operator new(size, align, tag);
+}
 void operator delete(void* p) noexcept { uncounted(p); }
 void operator delete[](void* p) noexcept { uncounted(p); }
 void operator delete(void* p, size_t) noexcept { uncounted(p); }
@@ -51,6 +71,12 @@ void operator delete(void* p, std::align_val_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { uncounted(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { uncounted(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  uncounted(p);
+}
 
 namespace shacl {
 namespace {
