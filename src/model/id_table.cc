@@ -66,7 +66,8 @@ void IdTable::rebuild(size_t slots) {
   tbb::parallel_for(tbb::blocked_range<size_t>(0, old.size(), 4096),
                     [&](const tbb::blocked_range<size_t>& range) {
                       for (size_t i = range.begin(); i < range.end(); ++i) {
-                        if (old[i].id_plus_one != 0) insert_shared(old[i].tag, old[i].id_plus_one - 1);
+                        const Slot& slot = old[i];
+                        if (slot.id_plus_one != 0) insert_shared(slot.tag, slot.id_plus_one - 1);
                       }
                     });
 }

@@ -94,7 +94,8 @@ struct BatchWork {
 uint64_t entity_hash(NewKind kind, uint32_t hash, uint32_t length, uint32_t hash2 = 0,
                      uint32_t length2 = 0, uint8_t form = 0) {
   return hash_words(0x9E3779B97F4A7C15ull * (1 + static_cast<uint64_t>(kind) * 8 + form),
-                    uint64_t{hash} | uint64_t{length} << 32, uint64_t{hash2} | uint64_t{length2} << 32);
+                    uint64_t{hash} | uint64_t{length} << 32,
+                    uint64_t{hash2} | uint64_t{length2} << 32);
 }
 
 bool same_entry(const Missing& x, const BatchWork& wx, const Missing& y, const BatchWork& wy) {
@@ -293,7 +294,8 @@ class BatchInterner::Work {
     const uint32_t scope = scope_of_label(label, in.generated_scope, in.label_scope);
     const uint64_t offset = w.keys.size();
     char digits[16];
-    w.keys.append(digits, static_cast<size_t>(std::to_chars(digits, digits + 16, scope).ptr - digits));
+    const char* digits_end = std::to_chars(digits, digits + 16, scope).ptr;
+    w.keys.append(digits, static_cast<size_t>(digits_end - digits));
     w.keys += ':';
     w.keys += label;
     std::string_view key = std::string_view(w.keys).substr(offset);
@@ -303,7 +305,8 @@ class BatchInterner::Work {
       char stored[32];
       size_t length = format_label(stored, scope, *n);
       w.keys.resize(offset);
-      std::optional<StringId> s = find_str(store_, hashed(store_, std::string_view(stored, length)));
+      std::optional<StringId> s =
+          find_str(store_, hashed(store_, std::string_view(stored, length)));
       if (!s || *s >= store_.blank_by_string.size() || store_.blank_by_string[*s] == NO_TERM) {
         internal_failure("a blank-node key without its blank node");
       }
@@ -323,7 +326,8 @@ class BatchInterner::Work {
   static void field(std::string& out, char tag, std::string_view text) {
     char digits[24];
     out += tag;
-    out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + 24, text.size()).ptr - digits));
+    const char* digits_end = std::to_chars(digits, digits + 24, text.size()).ptr;
+    out.append(digits, static_cast<size_t>(digits_end - digits));
     out += ':';
     out += text;
   }
@@ -761,7 +765,9 @@ class BatchInterner::Work {
       }
       ids[i] = id;
     }
-    for (size_t t = 0; t + 2 < ids.size(); t += 3) out[t / 3] = Triple{ids[t], ids[t + 1], ids[t + 2]};
+    for (size_t t = 0; t + 2 < ids.size(); t += 3) {
+      out[t / 3] = Triple{ids[t], ids[t + 1], ids[t + 2]};
+    }
   }
 
   void finish_tables() {

@@ -85,8 +85,9 @@ enum class PiecesOutcome { Loaded, OneThread };
 
 // Scans, cuts and parses `text` on `threads` threads (the calling one included) and
 // interns the pieces in order, the anonymous blank nodes of chunk k under the scope
-// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. The first failing chunk's parse error ends it. OneThread, with store and
-// triples as they were, when the text must be parsed on one thread instead: the scan
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. The
+// first failing chunk's parse error ends it. OneThread, with store and triples as they
+// were, when the text must be parsed on one thread instead: the scan
 // finds a directive after data, no data, fewer than MIN_STATEMENTS_PER_THREAD statements
 // per thread or no cut, or a piece holds a directive that the scan did not see.
 std::expected<PiecesOutcome, Error> load_turtle_pieces(std::string_view text,

@@ -58,7 +58,11 @@ uint64_t digest_of(const Loaded& l) {
     std::string_view text = string_text(store, id);
     d.add(label[id] ? without_scope(text) : std::string(text));
   }
-  for (const Triple& t : l.triples) d.add_word(t.subject), d.add_word(t.predicate), d.add_word(t.object);
+  for (const Triple& t : l.triples) {
+    d.add_word(t.subject);
+    d.add_word(t.predicate);
+    d.add_word(t.object);
+  }
   const BlankKeys& keys = store.blank_keys;
   for (size_t n = 0; n < keys.spans.size(); ++n) {
     std::string_view key = keys.arena.view(keys.spans[n]);
