@@ -17,8 +17,13 @@ import subprocess
 import sys
 import tempfile
 
-# First match wins: (step, pattern over the demangled function name).
+# First match wins: (step, pattern over the demangled function name). The steps of a
+# window of the parallel interning run as lambdas of BatchInterner::Work::run, numbered in
+# order: #1 look-up, #2 to #4 numbering, #5 store writes.
 STEPS = [
+    ("look-up in the store", r"Work::run\(.*\{lambda\(unsigned long\)#1\}"),
+    ("numbering", r"Work::run\(.*\{lambda\(unsigned long\)#[234]\}"),
+    ("store writes", r"Work::run\(.*\{lambda\(unsigned long\)#5\}"),
     ("statement scan", r"StatementScanner|split_turtle|PiecePlanner"),
     ("read, UTF-8 check", r"read_in_blocks|valid_utf8|utf8::|pread|Reader::|copy_to_iter|"
                           r"filemap|inflate|crc32"),
@@ -76,7 +81,8 @@ def main():
           f"workers s |")
     print("|---|---:|---:|")
     total = [0.0, 0.0]
-    for name, _ in STEPS + [("other", "")]:
+    names = list(dict.fromkeys(name for name, _ in STEPS + [("other", "")]))
+    for name in names:
         if name in seconds:
             main_s, workers_s = seconds[name]
             total[0] += main_s

@@ -3,6 +3,7 @@
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <optional>
@@ -70,32 +71,46 @@ class LineRun {
     if (auto size = reader_.plain_file_size()) {
       reserve_for_load(store_, triples_, *size / 80, *size / 256);
     }
-    size_t want = window_bytes_;
+    fill(buffer_, window_bytes_);
     for (;;) {
-      while (!eof_ && buffer_.size() < want) read_more();
+      window_eof_ = eof_;
       const size_t cut = eof_ && !read_error_ ? buffer_.size() : line_cut(0, buffer_.size());
       if (cut == 0 && !eof_) {
         // One line fills the window: read on, or stream the rest from its start.
         if (buffer_.size() >= long_line_bytes_) return stream_rest();
-        want = buffer_.size() + window_bytes_;
+        fill(buffer_, buffer_.size() + window_bytes_);
         continue;
       }
-      want = window_bytes_;
-      if (auto ok = load_window(cut); !ok) return ok;
-      buffer_.erase(0, cut);
-      if (read_error_) return finish_after_read_error();
-      if (eof_ && buffer_.empty()) return {};
+      // The next window is read on the pool while this one is parsed and interned.
+      next_.assign(buffer_, cut);
+      const bool reading = !eof_;
+      if (reading) tasks_.run([this] { fill(next_, window_bytes_); });
+      std::expected<void, Error> loaded;
+      try {
+        loaded = load_window(cut);
+      } catch (...) {
+        if (reading) tasks_.wait();
+        throw;
+      }
+      if (reading) tasks_.wait();
+      if (!loaded) return loaded;
+      std::swap(buffer_, next_);
+      if (read_error_ && !reading) return finish_after_read_error();
+      if (eof_ && buffer_.empty() && !read_error_) return {};
     }
   }
 
  private:
-  void read_more() {
-    const size_t old = buffer_.size();
-    buffer_.resize(old + READ_BYTES);
-    auto n = reader_.read(buffer_.data() + old, READ_BYTES);
-    buffer_.resize(old + (n ? *n : 0));
-    if (!n) read_error_ = n.error();
-    if (!n || *n == 0) eof_ = true;
+  // Reads into `text` until it holds `want` bytes or the reader ends or fails.
+  void fill(std::string& text, size_t want) {
+    while (!eof_ && text.size() < want) {
+      const size_t old = text.size();
+      text.resize(old + READ_BYTES);
+      auto n = reader_.read(text.data() + old, READ_BYTES);
+      text.resize(old + (n ? *n : 0));
+      if (!n) read_error_ = n.error();
+      if (!n || *n == 0) eof_ = true;
+    }
   }
 
   // Whether a piece may begin at `at`, just after a line end: not at a byte-order mark,
@@ -103,7 +118,7 @@ class LineRun {
   bool may_begin(size_t at) const {
     std::string_view next = std::string_view(buffer_).substr(at, 3);
     if (next == BOM) return false;
-    return next.size() == 3 || eof_ || !BOM.starts_with(next);  // else it cannot tell yet
+    return next.size() == 3 || window_eof_ || !BOM.starts_with(next);  // else it cannot tell yet
   }
 
   // The end of the last line that ends in [from, to) where a piece may begin, or `from`.
@@ -244,8 +259,10 @@ class LineRun {
   size_t window_bytes_;
   size_t long_line_bytes_;
   uint64_t seed_;
-  std::string buffer_;
+  std::string buffer_;  // the window's text
+  std::string next_;    // the next window's, read meanwhile
   bool eof_ = false;
+  bool window_eof_ = false;  // eof_ when the window's cut was made
   std::optional<std::string> read_error_;
   uint64_t lines_before_ = 0;
   std::vector<LinePiece> pieces_;
@@ -253,6 +270,7 @@ class LineRun {
   std::vector<BatchToIntern> batches_;
   BatchPool pool_;
   tbb::enumerable_thread_specific<Local> locals_;
+  tbb::task_group tasks_;
   TermMerger merger_;
   BatchInterner interner_;
 };
