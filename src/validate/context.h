@@ -19,6 +19,7 @@
 #include "src/model/vocabulary.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
+#include "src/sparql/query_session.h"
 #include "src/validate/class_membership.h"
 #include "src/validate/results.h"
 #include "src/valueset/value_set.h"
@@ -144,6 +145,14 @@ struct ValidationContext {
   // caches would otherwise be contended by every worker at once.
   bool copy_regexes = false;
   absl::flat_hash_map<const re2::RE2*, std::shared_ptr<const re2::RE2>> regex_copies;
+
+  // The SPARQL sessions of this thread, made on first use for the configuration with serial
+  // `sparql_serial` and the store `sparql_store`: sh:sparql constraints see the shapes graph,
+  // validators of custom components do not.
+  std::unique_ptr<QuerySession> sparql_with_shapes;
+  std::unique_ptr<QuerySession> sparql_without_shapes;
+  uint64_t sparql_serial = 0;
+  const TermStore* sparql_store = nullptr;
 
   // Scratch of the components that call nothing nested while they use it.
   PathScratch path_scratch;

@@ -61,27 +61,50 @@ std::string render_message_term(const rdf::RdfTerm& term) {
   return rdf::ntriples_text(term);  // "<<( s p o )>>" with each part in N-Triples form
 }
 
+std::optional<std::string> lookup_sparql_placeholder(BoundText row, std::string_view this_text,
+                                                     std::string_view current_shape_text,
+                                                     std::string_view name) {
+  if (std::optional<std::string> text = row(name)) return text;
+  if (name == "this") return std::string(this_text);
+  if (name == "currentShape") return std::string(current_shape_text);
+  return std::nullopt;
+}
+
+std::optional<std::string> lookup_custom_placeholder(BoundText first_row, BoundText bindings,
+                                                     std::string_view name) {
+  if (std::optional<std::string> text = first_row(name)) return text;
+  return bindings(name);
+}
+
 std::optional<std::string> lookup_sparql_placeholder(const SparqlMessageScope& scope,
                                                      std::string_view name) {
-  if (const rdf::RdfTerm* bound = row_binding(scope.row, name)) {
-    return render_message_term(*bound);
-  }
-  if (name == "this") return std::string(scope.this_text);
-  if (name == "currentShape") return std::string(scope.current_shape_text);
-  return std::nullopt;
+  return lookup_sparql_placeholder(
+      [&](std::string_view n) -> std::optional<std::string> {
+        if (const rdf::RdfTerm* bound = row_binding(scope.row, n)) {
+          return render_message_term(*bound);
+        }
+        return std::nullopt;
+      },
+      scope.this_text, scope.current_shape_text, name);
 }
 
 std::optional<std::string> lookup_custom_placeholder(const CustomMessageScope& scope,
                                                      std::string_view name) {
-  if (scope.first_row != nullptr) {
-    if (const rdf::RdfTerm* bound = row_binding(*scope.first_row, name)) {
-      return render_message_term(*bound);
-    }
-  }
-  if (std::optional<rdf::RdfTerm> value = lookup_binding(scope.bindings, name)) {
-    return render_message_term(*value);
-  }
-  return std::nullopt;
+  return lookup_custom_placeholder(
+      [&](std::string_view n) -> std::optional<std::string> {
+        if (scope.first_row == nullptr) return std::nullopt;
+        if (const rdf::RdfTerm* bound = row_binding(*scope.first_row, n)) {
+          return render_message_term(*bound);
+        }
+        return std::nullopt;
+      },
+      [&](std::string_view n) -> std::optional<std::string> {
+        if (std::optional<rdf::RdfTerm> value = lookup_binding(scope.bindings, n)) {
+          return render_message_term(*value);
+        }
+        return std::nullopt;
+      },
+      name);
 }
 
 }  // namespace shacl

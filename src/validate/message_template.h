@@ -46,6 +46,17 @@ TermId fill_message_template(TermStore& store, TermId message_template, Placehol
 // lexical form of a literal, the N-Triples form of a triple term.
 std::string render_message_term(const rdf::RdfTerm& term);
 
+// A solution, or the pre-bound values, as placeholders read them: the message text of the
+// term bound to a name, or none.
+using BoundText = absl::FunctionRef<std::optional<std::string>(std::string_view)>;
+
+// lookup_sparql_placeholder and lookup_custom_placeholder over solutions read by name.
+std::optional<std::string> lookup_sparql_placeholder(BoundText row, std::string_view this_text,
+                                                     std::string_view current_shape_text,
+                                                     std::string_view name);
+std::optional<std::string> lookup_custom_placeholder(BoundText first_row, BoundText bindings,
+                                                     std::string_view name);
+
 // The row's value of `name`; else the pre-rendered focus node for "this" and shape node for
 // "currentShape"; else none.
 std::optional<std::string> lookup_sparql_placeholder(const SparqlMessageScope& scope,

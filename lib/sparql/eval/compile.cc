@@ -86,6 +86,12 @@ void Compiler::bind_initial(const InitialBindings& bindings) {
   }
 }
 
+uint32_t Compiler::fix(const std::string& name) {
+  uint32_t s = slot(name);
+  fixed_.add(s);
+  return s;
+}
+
 void Compiler::compile_root(const Pattern& pattern) {
   plan_.root = compile(pattern, SlotSet{}, GraphRef{}, false);
 }

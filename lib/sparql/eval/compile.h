@@ -23,6 +23,9 @@ class Compiler {
 
   // Declares the initial bindings (before any pattern is compiled).
   void bind_initial(const InitialBindings& bindings);
+  // Declares a variable whose value every evaluation writes into the fixed row (before any
+  // pattern is compiled); its slot.
+  uint32_t fix(const std::string& name);
   // Compiles the query's pattern as the plan's root.
   void compile_root(const Pattern& pattern);
 

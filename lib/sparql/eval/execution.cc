@@ -28,6 +28,23 @@ void merge_into(Row& out, const Row& b) {
 
 Execution::Execution(Dataset& dataset, Plan plan) : dataset_(dataset), plan_(std::move(plan)) {}
 
+void Execution::reset() {
+  for (Op& op : plan_.ops) {
+    if (CacheOp* c = std::get_if<CacheOp>(&op)) {
+      c->built = false;
+      c->rows.clear();
+      c->all.clear();
+      c->index.clear();
+    } else if (MinusOp* m = std::get_if<MinusOp>(&op)) {
+      m->built = false;
+      m->rows.clear();
+    }
+  }
+  now_.reset();
+  blanks_.clear();
+  error_.reset();
+}
+
 Row Execution::base_row(const Row& in) const {
   Row r = plan_.fixed;
   for (uint32_t s : plan_.graph_slots) r[s] = in[s];

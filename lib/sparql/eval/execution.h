@@ -27,6 +27,10 @@ class Execution {
   // The active graph of a row: the values of the GRAPH operators' slots.
   std::vector<TermId> graph_context(const Row& in) const;
 
+  // Forgets what the evaluation under way computed (cached rows, NOW(), BNODE labels, the
+  // error), so that the plan runs again, from its root, with the values now in plan().fixed.
+  void reset();
+
   // Opens operator `op` with an input row, then pulls its rows one by one.
   void open(uint32_t op, const Row& in);
   bool next(uint32_t op, Row& out);
