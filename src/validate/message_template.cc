@@ -6,9 +6,10 @@
 
 namespace shacl {
 
-TermId fill_message_template(TermStore& store, TermId message_template, PlaceholderLookup lookup) {
+std::optional<MessageLiteral> filled_message(const TermStore& store, TermId message_template,
+                                             PlaceholderLookup lookup) {
   std::optional<std::string_view> text = term_text(store, message_template);
-  if (!text || text->find('{') == std::string_view::npos) return message_template;
+  if (!text || text->find('{') == std::string_view::npos) return std::nullopt;
   std::string_view in = *text;
   std::string out;
   bool replaced = false;
@@ -38,20 +39,27 @@ TermId fill_message_template(TermStore& store, TermId message_template, Placehol
     }
     pos = close + 1;
   }
-  if (!replaced) return message_template;
+  if (!replaced) return std::nullopt;
 
   const Term& t = term_record(store, message_template);
-  std::string datatype(rdf::XSD_STRING);
-  std::optional<std::string> language;
-  std::optional<Direction> direction;
+  MessageLiteral message{std::move(out), std::string(rdf::XSD_STRING), std::nullopt, std::nullopt};
   if (t.is_literal()) {
-    datatype = string_text(store, term_record(store, t.datatype).text());
-    if (t.has_language()) language = std::string(string_text(store, t.language));
-    direction = t.direction;
+    message.datatype = string_text(store, term_record(store, t.datatype).text());
+    if (t.has_language()) message.language = std::string(string_text(store, t.language));
+    message.direction = t.direction;
   }
-  std::optional<std::string_view> language_view;
-  if (language) language_view = *language;
-  return intern_literal(store, out, datatype, language_view, direction);
+  return message;
+}
+
+TermId intern_message(TermStore& store, const MessageLiteral& message) {
+  std::optional<std::string_view> language;
+  if (message.language) language = *message.language;
+  return intern_literal(store, message.text, message.datatype, language, message.direction);
+}
+
+TermId fill_message_template(TermStore& store, TermId message_template, PlaceholderLookup lookup) {
+  std::optional<MessageLiteral> message = filled_message(store, message_template, lookup);
+  return message ? intern_message(store, *message) : message_template;
 }
 
 std::string render_message_term(const rdf::RdfTerm& term) {

@@ -37,9 +37,22 @@ struct CustomMessageScope {
   std::span<const PreBinding> bindings;
 };
 
+// A filled message before it is interned: the new text with the template's datatype, language
+// and direction (xsd:string for an IRI or blank-node template).
+struct MessageLiteral {
+  std::string text;
+  std::string datatype;
+  std::optional<std::string> language;
+  std::optional<Direction> direction;
+};
+
+// The template with every placeholder the lookup answers replaced; none when nothing was.
+std::optional<MessageLiteral> filled_message(const TermStore& store, TermId message_template,
+                                             PlaceholderLookup lookup);
+TermId intern_message(TermStore& store, const MessageLiteral& message);
+
 // The template with every placeholder the lookup answers replaced. Nothing replaced: the
-// template itself. Otherwise a literal interned with the new text, the template's datatype,
-// language and direction (xsd:string for an IRI or blank-node template).
+// template itself. Otherwise the filled message, interned.
 TermId fill_message_template(TermStore& store, TermId message_template, PlaceholderLookup lookup);
 
 // A term as message text: an IRI without brackets, "_:" and the label for a blank node, the

@@ -33,6 +33,16 @@ QuerySession& query_session(const ConstraintCall& call, bool with_shapes) {
   return *session;
 }
 
+// A message template filled: interned on a thread that may write the store, else pending.
+TermId message_id(const ConstraintCall& call, TermId message, PlaceholderLookup lookup) {
+  if (call.store.can_write()) return fill_message_template(call.store.writable(), message, lookup);
+  std::optional<MessageLiteral> filled = filled_message(call.terms(), message, lookup);
+  if (!filled) return message;
+  std::vector<MessageLiteral>& pending = call.context.pending_messages;
+  pending.push_back(std::move(*filled));
+  return pending_message_id(pending.size() - 1);
+}
+
 // The message text of what row `row` binds to a name; none when it binds nothing (or there is
 // no such row).
 auto row_text(QuerySession& session, const QueryRows& rows, std::optional<size_t> row) {
@@ -69,10 +79,9 @@ ValidationResult sparql_result(const ConstraintCall& call, const PreparedQuery& 
   if (query.messages.empty()) {
     r.messages = call.shape.messages;
   } else {
-    TermStore& store = call.store.writable();
     auto text = row_text(session, rows, row);
     for (TermId message : query.messages) {
-      r.messages.push_back(fill_message_template(store, message, [&](std::string_view name) {
+      r.messages.push_back(message_id(call, message, [&](std::string_view name) {
         return lookup_sparql_placeholder(text, focus_text, shape_text, name);
       }));
     }
@@ -169,10 +178,9 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Custom&
           }
           return std::nullopt;
         };
-        TermStore& store = call.store.writable();
         r.messages.clear();
         for (TermId message : query.messages) {
-          r.messages.push_back(fill_message_template(store, message, [&](std::string_view name) {
+          r.messages.push_back(message_id(call, message, [&](std::string_view name) {
             return lookup_custom_placeholder(first_row, bound, name);
           }));
         }
