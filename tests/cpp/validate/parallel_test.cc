@@ -134,6 +134,24 @@ TEST(ParallelTest, Decision) {
   }
 }
 
+// Validates with 2, 3 and 8 threads and expects the sequential road's report: the records
+// (focus node, value, path, shapes, component, severity and message texts) and the report graph.
+void expect_same_report_on_every_road(const Shapes& shapes, const std::string& data,
+                                      const Report& sequential) {
+  for (uint32_t threads : {2u, 3u, 8u}) {
+    RunStats stats;
+    auto parallel = run_with(shapes, data, threads, &stats);
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    EXPECT_GE(stats.work_items, threads) << threads;
+    EXPECT_EQ(parallel->conforms, sequential.conforms);
+    EXPECT_EQ(parallel->results, sequential.results) << threads;
+    EXPECT_TRUE(std::equal(
+        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
+        sequential.report_graph.triples().begin(), sequential.report_graph.triples().end()))
+        << threads;
+  }
+}
+
 TEST(ParallelTest, SameReportOnEveryRoad) {
   Shapes shapes = load_shapes(SHAPES);
   const std::string data = generated_data(5000);
@@ -142,18 +160,7 @@ TEST(ParallelTest, SameReportOnEveryRoad) {
   ASSERT_TRUE(sequential) << sequential.error().message;
   EXPECT_EQ(sequential_stats.work_items, 0u);
   EXPECT_GT(sequential->results.size(), 1000u);
-  for (uint32_t threads : {2u, 3u, 8u}) {
-    RunStats stats;
-    auto parallel = run_with(shapes, data, threads, &stats);
-    ASSERT_TRUE(parallel) << parallel.error().message;
-    EXPECT_GE(stats.work_items, threads) << threads;
-    EXPECT_EQ(parallel->conforms, sequential->conforms);
-    EXPECT_EQ(parallel->results, sequential->results) << threads;
-    EXPECT_TRUE(std::equal(
-        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
-        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
-        << threads;
-  }
+  expect_same_report_on_every_road(shapes, data, *sequential);
 }
 
 TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
@@ -165,19 +172,7 @@ TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
   std::set<std::string> components;
   for (const Result& r : sequential->results) components.insert(r.component);
   EXPECT_EQ(components, (std::set<std::string>{"SPARQLConstraintComponent", "Range", "Linked"}));
-  for (uint32_t threads : {2u, 3u, 8u}) {
-    RunStats stats;
-    auto parallel = run_with(shapes, data, threads, &stats);
-    ASSERT_TRUE(parallel) << parallel.error().message;
-    EXPECT_GE(stats.work_items, threads) << threads;
-    EXPECT_EQ(parallel->conforms, sequential->conforms);
-    // The records: focus node, value, path, shapes, component, severity and message texts.
-    EXPECT_EQ(parallel->results, sequential->results) << threads;
-    EXPECT_TRUE(std::equal(
-        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
-        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
-        << threads;
-  }
+  expect_same_report_on_every_road(shapes, data, *sequential);
 }
 
 TEST(ParallelTest, SplitsOnlyFrom4096FocusNodes) {
