@@ -40,6 +40,7 @@ uint32_t Compiler::slot(const std::string& name) {
   if (inserted) {
     ++plan_.width;
     plan_.fixed.push_back(NO_TERM_ID);
+    if (is_parameter(Variable{name})) parameters_.add(it->second);
   }
   return it->second;
 }

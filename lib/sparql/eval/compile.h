@@ -56,6 +56,7 @@ class Compiler {
   Plan& plan_;
   Dataset& dataset_;
   SlotSet fixed_;
+  SlotSet parameters_;  // the slots of parameters
   uint32_t hidden_ = 0;  // hidden graph slots made so far
 };
 

@@ -16,7 +16,7 @@ namespace shacl {
 namespace {
 
 constexpr std::string_view DATA =
-    "e:a e:p e:b , e:c , \"x\" ; e:name \"Ann\" , \"ann\"@en ; e:n 3 .\n"
+    "e:a e:p e:b , e:c , \"x\" , \"i\"@en ; e:name \"Ann\" , \"ann\"@en , \"3\" ; e:n 3 .\n"
     "e:b e:p e:c ; e:q e:a ; e:name \"Bob\" ; e:n 4 .\n"
     "e:c e:n 5 .\n"
     "_:x e:p e:a ; e:name \"a.*\" .\n"
@@ -49,6 +49,9 @@ constexpr std::string_view QUERIES[] = {
     "SELECT ?s WHERE { GRAPH <urn:x-shacl:shapes-graph> { ?s <http://e/q> $this } }",
     "SELECT ?x WHERE { ?x <http://e/name> ?nm FILTER(REGEX(?nm, STR($this), \"i\")) }",
     "SELECT ?x WHERE { ?x <http://e/name> ?nm FILTER(REGEX(?nm, \"^a\", \"i\")) }",
+    "SELECT ?x WHERE { ?x <http://e/name> ?nm FILTER(REGEX(?nm, $this)) }",
+    "SELECT ?x WHERE { ?x <http://e/name> ?nm FILTER(REGEX(?nm, $value, $this)) }",
+    "SELECT ?x (REPLACE(?nm, $this, \"X\") AS ?r) WHERE { ?x <http://e/name> ?nm }",
     "SELECT ?x (REPLACE(?nm, \"n\", \"N\") AS ?r) WHERE { ?x <http://e/name> ?nm }",
     "SELECT ?x WHERE { ?x <http://e/p> $value . $value <http://e/p> ?z }",
     "SELECT $this $value WHERE { FILTER(sameTerm($this, $value)) }",
