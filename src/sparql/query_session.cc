@@ -68,7 +68,7 @@ QuerySession::Prepared& QuerySession::prepared(const std::shared_ptr<const Sparq
   p->refused = refuse_prebinding(original, names, minus_values_);
   p->yields_triples =
       original.form == sp::QueryForm::Construct || original.form == sp::QueryForm::Describe;
-  if (!p->refused && !p->yields_triples) {
+  if (!p->refused) {
     // The first binding of each name applies: written names become parameters, engine-side
     // names that occur stay initial bindings of their variables.
     auto first = [&](std::string_view name, bool in_query) -> std::optional<size_t> {
@@ -106,35 +106,39 @@ QuerySession::Prepared& QuerySession::prepared(const std::shared_ptr<const Sparq
   return *entries.back();
 }
 
-std::expected<const QueryRows*, Error> QuerySession::run(
-    const std::shared_ptr<const SparqlQuery>& query,
-                                                         std::span<const BoundId> bindings) {
+std::expected<QuerySession::Prepared*, Error> QuerySession::start(
+    const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings) {
   // What the previous run made is dropped; the plans' own terms stay.
   view_.drop_local_terms(permanent_locals_);
-  values_.clear();
-  absl::InlinedVector<bool, 8> written;
-  std::vector<TermId> ids;
-  ids.reserve(bindings.size());
+  ids_.clear();
+  written_.clear();
   for (const BoundId& b : bindings) {
     TermId id = view_id(b);
-    ids.push_back(id);
+    ids_.push_back(id);
     if (id < view_.first_local_id()) {
       const Term& t = term_record(store_, id);
-      written.push_back(t.is_iri() || t.is_literal());
+      written_.push_back(t.is_iri() || t.is_literal());
     } else {
       rdf::RdfTerm local = view_.decode_term(id);
-      written.push_back(local.is_iri() || local.is_literal());
+      written_.push_back(local.is_iri() || local.is_literal());
     }
   }
-  Prepared& p = prepared(query, bindings, written);
+  Prepared& p = prepared(query, bindings, written_);
   if (p.refused) return std::unexpected(*p.refused);
-  if (p.yields_triples) {
+  values_.clear();
+  for (size_t source : p.sources) values_.push_back(ids_[source]);
+  p.statement->start(values_);
+  return &p;
+}
+
+std::expected<const QueryRows*, Error> QuerySession::run(
+    const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings) {
+  std::expected<Prepared*, Error> p = start(query, bindings);
+  if (!p) return std::unexpected(std::move(p.error()));
+  if ((*p)->yields_triples) {
     return std::unexpected(Error::sparql("CONSTRUCT is not valid for a SPARQL constraint"));
   }
-  sp::Statement& st = *p.statement;
-  for (size_t source : p.sources) values_.push_back(ids[source]);
-  st.start(values_);
-
+  sp::Statement& st = *(*p)->statement;
   rows_.variables = &st.variables();
   rows_.width = st.form() == sp::QueryForm::Select ? st.variables().size() : 0;
   rows_.count = 0;
@@ -147,6 +151,23 @@ std::expected<const QueryRows*, Error> QuerySession::run(
     for (size_t i = 0; i < rows_.width; ++i) rows_.values.push_back(st.value(i));
   }
   return &rows_;
+}
+
+std::expected<std::optional<std::vector<rdf::RdfTriple>>, Error> QuerySession::construct(
+    const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings) {
+  std::expected<Prepared*, Error> p = start(query, bindings);
+  if (!p) return std::unexpected(std::move(p.error()));
+  if (!(*p)->yields_triples) return std::nullopt;
+  sp::Triples triples = (*p)->statement->triples();
+  std::vector<rdf::RdfTriple> out;
+  rdf::RdfTriple t;
+  while (true) {
+    std::expected<bool, std::string> more = triples.next(t);
+    if (!more) return std::unexpected(Error::sparql(std::move(more.error())));
+    if (!*more) break;
+    out.push_back(std::move(t));
+  }
+  return out;
 }
 
 std::optional<TermId> QuerySession::store_id(TermId id) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "absl/container/inlined_vector.h"
 #include "lib/sparql/engine.h"
 #include "src/model/error.h"
 #include "src/model/graph.h"
@@ -75,6 +76,11 @@ class QuerySession {
   std::expected<const QueryRows*, Error> run(const std::shared_ptr<const SparqlQuery>& query,
                                              std::span<const BoundId> bindings);
 
+  // Runs a CONSTRUCT or DESCRIBE query and reads its triples (each once, in the engine's
+  // order); none for a SELECT or ASK query, which is not run.
+  std::expected<std::optional<std::vector<rdf::RdfTriple>>, Error> construct(
+      const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings);
+
   // The run store's id of a view id: itself for a store id, else the id the store now has for
   // the query-local term, if any.
   std::optional<TermId> store_id(TermId id);
@@ -84,6 +90,10 @@ class QuerySession {
  private:
   struct Prepared;
 
+  // The preparation for these bindings, with the slots of its statement filled and started;
+  // the check's refusal as an error.
+  std::expected<Prepared*, Error> start(const std::shared_ptr<const SparqlQuery>& query,
+                                        std::span<const BoundId> bindings);
   Prepared& prepared(const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings,
                      std::span<const bool> written);
   TermId view_id(const BoundId& b);
@@ -95,7 +105,9 @@ class QuerySession {
   // Per query, its preparations: one per list of binding names and kinds met.
   absl::flat_hash_map<const SparqlQuery*, std::vector<std::unique_ptr<Prepared>>> cache_;
   QueryRows rows_;
-  std::vector<TermId> values_;
+  std::vector<TermId> ids_;     // of the bindings of the run under way
+  absl::InlinedVector<bool, 8> written_;
+  std::vector<TermId> values_;  // of the statement's fixed variables
 };
 
 }  // namespace shacl

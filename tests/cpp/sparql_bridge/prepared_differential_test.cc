@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
+#include "src/model/term_export.h"
 #include "src/sparql/query_session.h"
+#include "src/sparql/run_query.h"
 #include "tests/cpp/sparql_bridge/bridge_fixture.h"
 #include "tests/cpp/sparql_bridge/differential.h"
 
@@ -105,6 +107,85 @@ TEST(PreparedDifferential, GeneratedQueriesWithEveryKindOfValue) {
   }
   // The table is not vacuous: many runs give solutions.
   EXPECT_GT(answered, 200u);
+}
+
+}  // namespace
+}  // namespace shacl
+
+namespace shacl {
+namespace {
+
+// CONSTRUCT queries of rules: prepared against per-call rewriting, triples in order.
+constexpr std::string_view CONSTRUCTS[] = {
+    "CONSTRUCT { $this <http://e/seen> ?o } WHERE { $this <http://e/p> ?o }",
+    "CONSTRUCT { ?s $this ?o } WHERE { ?s <http://e/p> ?o }",
+    "CONSTRUCT { ?s <http://e/to> $this } WHERE { ?s <http://e/p> $this }",
+    "CONSTRUCT { $this <http://e/b> _:n . _:n <http://e/v> ?n } WHERE { $this <http://e/n> ?n }",
+    "CONSTRUCT { ?x <http://e/c> ?c } WHERE { { SELECT ?x (COUNT(*) AS ?c) WHERE {"
+    "  ?x <http://e/p> ?y } GROUP BY ?x } FILTER(?x != $this) }",
+    "CONSTRUCT { ?x <http://e/m> ?y } WHERE { ?x <http://e/p> ?y MINUS { ?y <http://e/n> 5 } }",
+    "CONSTRUCT { ?x <http://e/m> ?y } WHERE { ?x <http://e/p> ?y MINUS { $this <http://e/n> ?y } }",
+    "CONSTRUCT { ?x <http://e/m> $this } WHERE { VALUES ?x { <http://e/a> <http://e/b> } }",
+    "DESCRIBE <http://e/a>",
+    "SELECT ?x WHERE { ?x ?p $this }",
+};
+
+std::string triples_text(const TermStore& store,
+                         const std::expected<std::vector<rdf::RdfTriple>, Error>& triples) {
+  if (!triples) return "error: " + error_display(triples.error());
+  std::string out;
+  for (const rdf::RdfTriple& t : *triples) {
+    rdf::str_append(out, differential::term_text(store, t.subject), " ",
+                    differential::term_text(store, t.predicate), " ",
+                    differential::term_text(store, t.object), "\n");
+  }
+  return out;
+}
+
+TEST(PreparedDifferential, ConstructQueriesOfRules) {
+  TwoGraphs g(DATA, SHAPES);
+  std::vector<TermId> values;
+  for (const Triple& t : g.data.spo) {
+    for (TermId id : {t.subject, t.object}) {
+      if (std::find(values.begin(), values.end(), id) == values.end()) values.push_back(id);
+    }
+  }
+  QuerySession session(g.data, g.store, nullptr, MinusValuesCheck::WhenMentioned);
+  size_t produced = 0;
+  for (std::string_view text : CONSTRUCTS) {
+    std::shared_ptr<const SparqlQuery> q = query_of(text);
+    ASSERT_TRUE(q) << text;
+    for (TermId v : values) {
+      SparqlDataset view(g.data, g.store);
+      const PreBinding by_value[] = {{"this", export_term(g.store, v)}};
+      std::expected<std::vector<rdf::RdfTriple>, Error> expected_triples;
+      std::expected<QueryResult, Error> result =
+          run_query(*q, by_value, view, MinusValuesCheck::WhenMentioned);
+      if (!result) {
+        expected_triples = std::unexpected(result.error());
+      } else if (auto* triples = std::get_if<rdf::sparql::Triples>(&result->value)) {
+        std::vector<rdf::RdfTriple> all;
+        rdf::RdfTriple t;
+        while (auto more = triples->next(t)) {
+          if (!*more) break;
+          all.push_back(t);
+        }
+        expected_triples = std::move(all);
+      } else {
+        expected_triples = std::unexpected(Error::sparql("not triples"));
+      }
+      const BoundId by_id[] = {{"this", v}};
+      auto got = session.construct(q, by_id);
+      std::expected<std::vector<rdf::RdfTriple>, Error> got_triples =
+          !got ? std::expected<std::vector<rdf::RdfTriple>, Error>(std::unexpected(got.error()))
+          : *got ? std::expected<std::vector<rdf::RdfTriple>, Error>(**got)
+                 : std::unexpected(Error::sparql("not triples"));
+      std::string want = triples_text(g.store, expected_triples);
+      EXPECT_EQ(triples_text(g.store, got_triples), want) << text;
+      if (got_triples && !got_triples->empty()) ++produced;
+    }
+  }
+  EXPECT_GT(produced, 20u);
 }
 
 }  // namespace
