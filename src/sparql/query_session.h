@@ -94,8 +94,8 @@ class QuerySession {
   // the check's refusal as an error.
   std::expected<Prepared*, Error> start(const std::shared_ptr<const SparqlQuery>& query,
                                         std::span<const BoundId> bindings);
-  Prepared& prepared(const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings,
-                     std::span<const bool> written);
+  Prepared& prepared(const std::shared_ptr<const SparqlQuery>& query,
+                     std::span<const BoundId> bindings, std::span<const bool> written);
   TermId view_id(const BoundId& b);
 
   const TermStore& store_;

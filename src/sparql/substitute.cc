@@ -17,7 +17,14 @@ constexpr std::string_view XSD_BOOLEAN = "http://www.w3.org/2001/XMLSchema#boole
 // No IRI of a document or a query begins with a control character.
 constexpr std::string_view MARKER_PREFIX = "\x01shacl-parameter:";
 
-bool is_marker(const rdf::RdfTerm& t) { return t.is_iri() && t.iri().text.starts_with(MARKER_PREFIX); }
+bool is_marker(const rdf::RdfTerm& t) {
+  return t.is_iri() && t.iri().text.starts_with(MARKER_PREFIX);
+}
+
+// The parameter variable a marker stands for.
+sp::Variable marker_variable(const rdf::RdfTerm& marker) {
+  return sp::parameter_variable(std::string_view(marker.iri().text).substr(MARKER_PREFIX.size()));
+}
 
 // The answer for a variable in a subject or object position: an IRI or a literal.
 std::optional<rdf::RdfTerm> constant_for(const sp::Variable& v, BindingLookup lookup) {
@@ -33,7 +40,9 @@ std::optional<rdf::RdfTerm> constant_for(const sp::Variable& v, BindingLookup lo
 sp::TermPattern substitute_predicate(const sp::TermPattern& term, BindingLookup lookup) {
   if (!term.is_variable()) return term;
   std::optional<rdf::RdfTerm> answer = lookup(term.variable().name);
-  if (answer && (answer->is_iri() || answer->is_literal())) return value_pattern(std::move(*answer));
+  if (answer && (answer->is_iri() || answer->is_literal())) {
+    return value_pattern(std::move(*answer));
+  }
   return term;
 }
 
@@ -76,14 +85,14 @@ rdf::RdfTerm parameter_marker(std::string_view name) {
 
 sp::TermPattern value_pattern(rdf::RdfTerm value) {
   if (is_marker(value)) {
-    return sp::TermPattern{sp::parameter_variable(std::string_view(value.iri().text).substr(MARKER_PREFIX.size()))};
+    return sp::TermPattern{marker_variable(value)};
   }
   return sp::TermPattern{std::move(value)};
 }
 
 sp::Expr value_expression(rdf::RdfTerm value) {
   if (is_marker(value)) {
-    return sp::Expr{sp::parameter_variable(std::string_view(value.iri().text).substr(MARKER_PREFIX.size()))};
+    return sp::Expr{marker_variable(value)};
   }
   return sp::Expr{std::move(value)};
 }

@@ -57,7 +57,8 @@ inline std::string new_rows(const TermStore& store, QuerySession& session,
       if (std::find(names.begin(), names.end(), name) != names.end()) continue;
       names.push_back(name);
       TermId v = found.find(r, name);
-      if (v != NO_TERM) entries.push_back(rdf::str_cat(name, "=", term_text(store, session.term(v))));
+      if (v == NO_TERM) continue;
+      entries.push_back(rdf::str_cat(name, "=", term_text(store, session.term(v))));
     }
     out += row_text(std::move(entries));
   }
@@ -66,8 +67,9 @@ inline std::string new_rows(const TermStore& store, QuerySession& session,
 
 // Runs `query` both ways with the values `ids` (store ids) under `names`, plus, when `session`
 // exposes the shapes graph, "shapesGraph"; expects the same text. Returns the text.
-inline std::string compare(const std::shared_ptr<const SparqlQuery>& query, std::span<const std::string_view> names,
-                           std::span<const TermId> ids, bool with_shapes_graph,
+inline std::string compare(const std::shared_ptr<const SparqlQuery>& query,
+                           std::span<const std::string_view> names, std::span<const TermId> ids,
+                           bool with_shapes_graph,
                            QuerySession& session, const Graph& data, const TermStore& store,
                            const Graph* shapes_graph, const std::string& what) {
   std::vector<PreBinding> by_value;

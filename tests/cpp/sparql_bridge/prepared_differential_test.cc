@@ -36,7 +36,8 @@ constexpr std::string_view QUERIES[] = {
     "SELECT ?x WHERE { ?x <http://e/p> ?y FILTER(?y = $this) }",
     "SELECT ?x ?b WHERE { ?x <http://e/n> ?n BIND(BOUND($this) AS ?b) }",
     "SELECT ?x WHERE { ?x <http://e/n> ?n FILTER(BOUND($this)) }",
-    "SELECT ?x ?y WHERE { ?x <http://e/n> ?n OPTIONAL { $this <http://e/p> ?y FILTER(?y != $this) } }",
+    "SELECT ?x ?y WHERE { ?x <http://e/n> ?n"
+    "  OPTIONAL { $this <http://e/p> ?y FILTER(?y != $this) } }",
     "SELECT ?x WHERE { ?x <http://e/n> ?n FILTER EXISTS { ?x <http://e/p> $this } }",
     "SELECT ?x WHERE { ?x <http://e/n> ?n FILTER NOT EXISTS { $this <http://e/q> ?x } }",
     "SELECT $this ?x WHERE { { SELECT $this ?x WHERE { $this <http://e/p> ?x } } }",
