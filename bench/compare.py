@@ -444,13 +444,13 @@ def sparql_targets(all_rows):
     lines = ["## Targets (SPARQL-based shapes)", ""]
     for scale, rows in all_rows.items():
         one, every, core = (rows.get(e, {}) for e in ("ours-1", "ours-all", "ours-1-core"))
-        if one.get("status") == "ok" and core.get("status") == "ok":
+        if one.get("status") == "ok" and core.get("status") == "ok" and core["validate_s"] > 0:
             ratio = one["validate_s"] / core["validate_s"]
             lines.append("- %s, one core: SPARQL shapes validate %s s, core shapes %s s: %.1fx "
                          "(target at most 5x at 1M): %s" % (
                              scale, fmt_s(one["validate_s"]), fmt_s(core["validate_s"]), ratio,
                              "met" if ratio <= 5 else "missed"))
-        if one.get("status") == "ok" and every.get("status") == "ok":
+        if one.get("status") == "ok" and every.get("status") == "ok" and every["validate_s"] > 0:
             ratio = one["validate_s"] / every["validate_s"]
             lines.append("- %s, validation on one core / on all cores: %.1fx (target at least "
                          "4x at 1M): %s" % (scale, ratio, "met" if ratio >= 4 else "missed"))
@@ -510,6 +510,8 @@ def main():
     parser.add_argument("--budget", type=int, default=600, help="seconds per run")
     parser.add_argument("--memory-limit-gb", type=float, default=13.0,
                         help="a run whose RSS passes this is killed (the machine is shared)")
+    parser.add_argument("--peers-up-to", default=None,
+                        help="largest scale at which pySHACL and pyrudof run (default: all)")
     parser.add_argument("--agree-up-to", default="100k",
                         help="largest scale whose results are compared between engines")
     parser.add_argument("--workdir", default=os.path.join(HERE, "out"))
@@ -576,6 +578,10 @@ def main():
                 continue
             if engine in failed_at:
                 rows[engine] = {"status": "skipped (%s at %s)" % failed_at[engine]}
+                continue
+            if (engine in PEERS and args.peers_up_to and
+                    parse_count(scale) > parse_count(args.peers_up_to)):
+                rows[engine] = {"status": "not run (above --peers-up-to %s)" % args.peers_up_to}
                 continue
             details = None
             if parse_count(scale) <= agree_limit and engine != "ours-1-core":
