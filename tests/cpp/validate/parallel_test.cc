@@ -99,6 +99,33 @@ TEST(ParallelTest, Decision) {
   }
 }
 
+// One shape with many members: the search reads each shape's references once, so its cost
+// grows with the members, not with their square; a cycle through the last member is found.
+TEST(ParallelTest, CycleSearchReadsEachReferenceOnce) {
+  constexpr int MEMBERS = 2000;
+  struct Case {
+    const char* name;
+    bool cycle;
+  };
+  for (const Case& c : {Case{"acyclic", false}, Case{"cycle through the last member", true}}) {
+    std::string shapes = "ex:S sh:targetNode ex:a ; sh:or (";
+    for (int i = 0; i < MEMBERS; ++i) rdf::str_append(shapes, " ex:O", i);
+    shapes += " ) .\n";
+    for (int i = 0; i < MEMBERS; ++i) {
+      rdf::str_append(shapes, "ex:S sh:property ex:P", i, " . ex:P", i, " sh:path ex:p", i);
+      if (c.cycle && i == MEMBERS - 1) shapes += " ; sh:node ex:S";
+      shapes += " .\n";
+      rdf::str_append(shapes, "ex:O", i, " sh:class ex:C .\n");
+    }
+    Shapes compiled = load_shapes(shapes);
+    CycleSearchStats stats;
+    EXPECT_EQ(has_reference_cycle(compiled.shape_set, &stats), c.cycle) << c.name;
+    // 2 * MEMBERS references of ex:S plus the one of the last property shape.
+    EXPECT_LE(stats.successors_listed, uint64_t{2 * MEMBERS + 1}) << c.name;
+    EXPECT_GE(stats.successors_listed, uint64_t{2 * MEMBERS}) << c.name;
+  }
+}
+
 TEST(ParallelTest, SameReportOnEveryRoad) {
   Shapes shapes = load_shapes(SHAPES);
   const std::string data = generated_data(5000);
