@@ -1,11 +1,10 @@
 // Query evaluation: compiling the plan and the lazy results of each query form.
 #include "lib/sparql/engine.h"
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
 #include "lib/sparql/eval/execution.h"
 #include "lib/sparql/plan/optimize.h"
 #include "lib/term/rdf_graph.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 namespace {
@@ -75,12 +74,12 @@ struct Triples::State {
   std::vector<TermPattern> targets;
   std::vector<RdfTriple> pending;
   size_t pos = 0;
-  absl::flat_hash_set<RdfTriple, TripleHash> seen;
+  rdf::HashSet<RdfTriple, TripleHash> seen;
   bool done = false;
   bool described = false;
 
   std::optional<RdfTerm> instantiate(const TermPattern& t, const Row& row,
-                                     absl::flat_hash_map<std::string, RdfTerm>& blanks) {
+                                     rdf::HashMap<std::string, RdfTerm>& blanks) {
     if (t.is_variable()) {
       auto it = ex->plan().variables.find(t.variable().name);
       if (it == ex->plan().variables.end() || row[it->second] == NO_TERM_ID) return std::nullopt;
@@ -103,7 +102,7 @@ struct Triples::State {
   // Instantiates the template for one solution: fresh blank nodes, and no
   // triple that would not be valid RDF.
   void construct(const Row& row) {
-    absl::flat_hash_map<std::string, RdfTerm> blanks;
+    rdf::HashMap<std::string, RdfTerm> blanks;
     for (const TriplePattern& t : templ) {
       std::optional<RdfTerm> s = instantiate(t.subject, row, blanks);
       std::optional<RdfTerm> p = instantiate(t.predicate, row, blanks);
@@ -116,7 +115,7 @@ struct Triples::State {
   // DESCRIBE: the triples of each resource named or bound, as subject.
   void describe_all() {
     std::vector<TermId> resources;
-    absl::flat_hash_set<TermId> known;
+    rdf::HashSet<TermId> known;
     auto add = [&](TermId id) {
       if (id != NO_TERM_ID && known.insert(id).second) resources.push_back(id);
     };

@@ -34,10 +34,11 @@ void IdTable::grow() {
   // Tags are 32 bits, so 2^32 slots is the largest table; the ids run out first.
   if (slots_.size() >= (size_t{1} << 32))
     internal_failure("a hash table of the term store is full");
-  std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
-  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+  // The new array is made before the old one is touched, so a failed allocation changes nothing.
+  std::vector<Slot, HugePageAllocator<Slot>> grown(slots_.empty() ? 16 : slots_.size() * 2, Slot{});
+  std::swap(slots_, grown);
   mask_ = slots_.size() - 1;
-  for (const Slot& slot : old) {
+  for (const Slot& slot : grown) {
     if (slot.id != EMPTY) place(slot);
   }
 }

@@ -1,6 +1,7 @@
 // The twelve texts of a result record.
 #include "src/validate/records.h"
 
+#include "lib/util/hash_containers.h"
 #include "src/model/term_export.h"
 #include "src/path/path.h"
 
@@ -10,7 +11,7 @@ std::string term_ntriples(const TermStore& store, TermId id) {
   return ntriples_text(export_term(store, id));
 }
 
-const std::string& RecordWriter::cached(absl::flat_hash_map<TermId, std::string>& cache, TermId id,
+const std::string& RecordWriter::cached(rdf::HashMap<TermId, std::string>& cache, TermId id,
                                         std::string (*make)(const TermStore&, TermId)) {
   auto it = cache.find(id);
   if (it == cache.end()) it = cache.emplace(id, make(store_, id)).first;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "absl/container/flat_hash_map.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
 #include "src/model/vocabulary.h"
@@ -35,16 +35,16 @@ class RecordWriter {
   std::optional<std::string> root_shape(TermId shape);
 
  private:
-  const std::string& cached(absl::flat_hash_map<TermId, std::string>& cache, TermId id,
+  const std::string& cached(rdf::HashMap<TermId, std::string>& cache, TermId id,
                             std::string (*make)(const TermStore&, TermId));
 
   const TermStore& store_;
   const Graph& shapes_graph_;
   const Vocabulary& vocab_;
-  absl::flat_hash_map<TermId, std::string> paths_;
-  absl::flat_hash_map<TermId, std::optional<std::string>> roots_;
-  absl::flat_hash_map<TermId, std::string> local_names_;
-  absl::flat_hash_map<TermId, std::string> plain_texts_;
+  rdf::HashMap<TermId, std::string> paths_;
+  rdf::HashMap<TermId, std::optional<std::string>> roots_;
+  rdf::HashMap<TermId, std::string> local_names_;
+  rdf::HashMap<TermId, std::string> plain_texts_;
 };
 
 // The N-Triples text of a term of the store.

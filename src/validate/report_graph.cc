@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "absl/container/flat_hash_map.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 #include "src/model/term_export.h"
 
@@ -128,8 +128,8 @@ class ReportWriter {
   uint64_t result_counter_ = 0;
   std::string label_;
   uint64_t path_counter_ = 0;
-  absl::flat_hash_map<TermId, RdfTerm> copies_;
-  absl::flat_hash_map<TermId, RdfTerm> exported_;
+  rdf::HashMap<TermId, RdfTerm> copies_;
+  rdf::HashMap<TermId, RdfTerm> exported_;
 };
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/io/jsonld/json_value.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::io {
 
@@ -67,7 +67,7 @@ WriteResult write_jsonld(std::span<const RdfTriple> triples, std::span<const Pre
     size_t end = i;
     while (end < triples.size() && triples[end].subject == subject) ++end;
     std::vector<std::vector<size_t>> groups;  // triples per predicate, in order of appearance
-    absl::flat_hash_map<std::string, size_t> group_of;
+    rdf::HashMap<std::string, size_t> group_of;
     for (size_t j = i; j < end; ++j) {
       auto [it, fresh] = group_of.try_emplace(triples[j].predicate.iri().text, groups.size());
       if (fresh) groups.emplace_back();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/io/rdfxml/rdfxml_vocab.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/iri/iri.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io {
@@ -255,8 +255,8 @@ class Writer {
   }
 
   std::vector<std::pair<std::string, std::string>> declared_;  // (prefix, namespace)
-  absl::flat_hash_map<std::string, std::string> prefix_of_;    // namespace -> prefix
-  absl::flat_hash_map<std::string, std::string> names_;        // predicate -> qname
+  rdf::HashMap<std::string, std::string> prefix_of_;           // namespace -> prefix
+  rdf::HashMap<std::string, std::string> names_;               // predicate -> qname
   int generated_ = 0;
   bool needs_its_ = false;
   bool needs_12_ = false;
