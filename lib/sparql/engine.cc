@@ -34,6 +34,14 @@ bool valid_triple(const RdfTerm& s, const RdfTerm& p) {
   return (s.is_iri() || s.is_blank()) && p.is_iri();
 }
 
+// True when a template position holds a blank node (inside a triple term too).
+bool has_blank(const TermPattern& t) {
+  if (t.is_term()) return t.term().is_blank();
+  if (t.is_variable()) return false;
+  const TripleTermPattern& tt = t.triple();
+  return has_blank(*tt.subject) || has_blank(*tt.predicate) || has_blank(*tt.object);
+}
+
 }  // namespace
 
 // ---- Solutions ---------------------------------------------------------------------
@@ -73,6 +81,10 @@ struct Triples::State {
   std::vector<TriplePattern> templ;
   std::vector<TermPattern> targets;
   std::vector<RdfTriple> pending;
+  // Per pending triple: whether it holds a blank node the template minted for its solution.
+  // Such a triple can equal no triple of another solution, so `seen` need not keep it: a
+  // template that mints a node per solution then costs no memory per solution.
+  std::vector<bool> pending_fresh;
   size_t pos = 0;
   rdf::HashSet<RdfTriple, TripleHash> seen;
   bool done = false;
@@ -108,7 +120,18 @@ struct Triples::State {
       std::optional<RdfTerm> p = instantiate(t.predicate, row, blanks);
       std::optional<RdfTerm> o = instantiate(t.object, row, blanks);
       if (!s || !p || !o || !valid_triple(*s, *p)) continue;
-      pending.push_back(RdfTriple{std::move(*s), std::move(*p), std::move(*o)});
+      RdfTriple triple{std::move(*s), std::move(*p), std::move(*o)};
+      const bool fresh = has_blank(t.subject) || has_blank(t.object);
+      // Repeats within the solution are dropped here (a template is short).
+      if (fresh) {
+        bool repeat = false;
+        for (size_t i = 0; i < pending.size() && !repeat; ++i) {
+          repeat = pending_fresh[i] && pending[i] == triple;
+        }
+        if (repeat) continue;
+      }
+      pending_fresh.push_back(fresh);
+      pending.push_back(std::move(triple));
     }
   }
 
@@ -137,6 +160,7 @@ struct Triples::State {
       quads.clear();
       ex->lookup(id, std::nullopt, std::nullopt, GraphRef{}, ex->plan().fixed, quads);
       for (const Quad& q : quads) {
+        pending_fresh.push_back(false);
         pending.push_back(
             RdfTriple{ex->decode(q.subject), ex->decode(q.predicate), ex->decode(q.object)});
       }
@@ -153,12 +177,14 @@ std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
   State& s = *state_;
   while (true) {
     while (s.pos < s.pending.size()) {
+      const bool fresh = s.pending_fresh[s.pos];
       RdfTriple& t = s.pending[s.pos++];
-      if (!s.seen.insert(t).second) continue;
+      if (!fresh && !s.seen.insert(t).second) continue;
       triple = std::move(t);
       return true;
     }
     s.pending.clear();
+    s.pending_fresh.clear();
     s.pos = 0;
     if (s.done) return false;
     if (s.describe) {
