@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_shapes.h"
 #include "lib/util/str_cat.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
@@ -33,20 +34,7 @@ std::string wide_shapes(int members) {
   return text;
 }
 
-Shapes compiled_shapes(int members) {
-  Shapes shapes{new_term_store(), {}, {}, {}};
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  if (!parse_text(wide_shapes(members), RdfFormat::Turtle, "http://example.org/shapes",
-                  SHAPES_BLANK_SCOPE, shapes.store, triples)) {
-    std::abort();
-  }
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  if (!set) std::abort();
-  shapes.shape_set = std::move(*set);
-  return shapes;
-}
+Shapes compiled_shapes(int members) { return compile_shapes_text(wide_shapes(members)); }
 
 // Argument: members of the shape.
 void BM_ValidateWideShape(benchmark::State& state) {

@@ -46,7 +46,7 @@ void write_object(std::string& out, const RdfTerm& o) {
 
 }  // namespace
 
-WriteResult write_jsonld(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
   for (const RdfTriple& t : triples) {
     if (t.subject.is_triple() || t.object.is_triple()) {
       return std::unexpected(std::string("JSON-LD does not support RDF 1.2 yet"));

@@ -74,7 +74,7 @@ char hex_digit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 class Writer {
  public:
-  std::expected<std::string, std::string> write(std::span<const RdfTriple> triples,
+  std::expected<std::string, std::string> write(TripleList triples,
                                                 std::span<const Prefix> prefixes) {
     if (auto r = declare_prefixes(prefixes); !r) return std::unexpected(r.error());
     for (const RdfTriple& t : triples) {
@@ -293,7 +293,7 @@ std::string rdfxml_node_id(std::string_view label) {
   return out;
 }
 
-WriteResult write_rdfxml(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+WriteResult write_rdfxml(TripleList triples, std::span<const Prefix> prefixes) {
   Writer writer;
   return writer.write(triples, prefixes);
 }

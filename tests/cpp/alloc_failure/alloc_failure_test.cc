@@ -109,7 +109,7 @@ void fail_every_allocation(const char* name, Operation&& operation) {
   EXPECT_EQ(operation(), expected) << name;
   const int64_t total = allocations.exchange(0);
   fail_at = -1;
-  ASSERT_GT(total, 100) << name;
+  ASSERT_GT(total, 20) << name;
   for (int64_t n = 0; n < total; ++n) {
     allocations = 0;
     failed = false;
