@@ -2,7 +2,9 @@
 // store and the shapes graph are at hand.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "lib/util/hash_containers.h"
 #include "src/model/graph.h"
@@ -49,5 +51,16 @@ class RecordWriter {
 
 // The N-Triples text of a term of the store.
 std::string term_ntriples(const TermStore& store, TermId id);
+
+// From this many results on, records and the report graph are made on the worker pool.
+inline constexpr size_t PARALLEL_MIN_RECORDS = 2048;
+
+// The records of `results`, in their order. With two threads or more and at least
+// PARALLEL_MIN_RECORDS results they are made on the worker pool (at most `threads` at once),
+// each task with a writer of its own; a record depends on its result alone, so they are the
+// records one writer makes.
+std::vector<Result> make_records(std::span<const ValidationResult> results, const TermStore& store,
+                                 const Graph& shapes_graph, const Vocabulary& vocab,
+                                 uint32_t threads);
 
 }  // namespace shacl

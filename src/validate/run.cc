@@ -158,11 +158,11 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   cut_results(config, results);
   std::sort(results.begin(), results.end(), result_less);
 
-  RecordWriter records(store, shapes.shapes_graph, vocab);
-  report.results.reserve(results.size());
-  for (const ValidationResult& r : results) report.results.push_back(records.record(r));
-  report.report_graph = build_report_graph(results, report.conforms, allow_warnings,
-                                           ReportSource{store, vocab, shapes.shapes_graph, set});
+  const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);
+  report.results = make_records(results, store, shapes.shapes_graph, vocab, threads);
+  report.report_graph =
+      build_report_graph(results, report.conforms, allow_warnings,
+                         ReportSource{store, vocab, shapes.shapes_graph, set}, threads);
   return report;
 }
 

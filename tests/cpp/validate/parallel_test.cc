@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "src/validate/records.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -140,6 +143,55 @@ TEST(ParallelTest, SameReportOnEveryRoad) {
     ASSERT_TRUE(parallel) << parallel.error().message;
     EXPECT_GE(stats.work_items, threads) << threads;
     EXPECT_EQ(parallel->conforms, sequential->conforms);
+    EXPECT_EQ(parallel->results, sequential->results) << threads;
+    EXPECT_TRUE(std::equal(
+        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
+        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
+        << threads;
+  }
+}
+
+// Records and the report graph of a large report made on the pool equal those of one thread,
+// triple for triple and in order: result labels that run through nested details, paths written
+// as lists and inverse nodes, messages.
+TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
+  Shapes shapes = load_shapes(
+      "ex:A sh:targetClass ex:C ;\n"
+      "  sh:property [ sh:path ( ex:p [ sh:inversePath ex:q ] ) ; sh:minCount 1 ;"
+      "                sh:message \"no chain\" , \"pas de cha\u00eene\"@fr ] ;\n"
+      "  sh:property [ sh:path ex:p ; sh:maxInclusive 100 ] ;\n"
+      "  sh:property [ sh:path ex:list ; sh:memberShape [ sh:datatype xsd:string ] ] .\n");
+  std::string data = generated_data(3000);
+  for (int i = 0; i < 3000; i += 3) rdf::str_append(data, "ex:n", i, " ex:list ( 1 \"a\" 2 ) .\n");
+  RunArgs one;
+  one.options.threads = 1;
+  auto sequential = validate(shapes, data, one);
+  ASSERT_TRUE(sequential) << sequential.error().message;
+  ASSERT_GE(sequential->results.size(), 2 * PARALLEL_MIN_RECORDS);
+  const size_t details =
+      std::count_if(sequential->report_graph.triples().begin(),
+                    sequential->report_graph.triples().end(), [](const rdf::RdfTriple& t) {
+                      return t.predicate.iri().text == "http://www.w3.org/ns/shacl#detail";
+                    });
+  EXPECT_GT(details, 0u);
+  // One node per result and per detail, labelled r1, r2, ... without a gap or a repeat.
+  std::set<std::string> labels;
+  for (const rdf::RdfTriple& t : sequential->report_graph.triples()) {
+    if (t.object.is_iri() && t.object.iri().text == "http://www.w3.org/ns/shacl#ValidationResult") {
+      labels.insert(t.subject.blank().label);
+    }
+  }
+  EXPECT_EQ(labels.size(), sequential->results.size() + details);
+  for (size_t i = 1; i <= labels.size(); ++i) {
+    ASSERT_TRUE(labels.contains(rdf::str_cat("r", i))) << i;
+  }
+  for (uint32_t threads : {2u, 3u, 8u}) {
+    auto parallel = validate(shapes, data, [&] {
+      RunArgs args;
+      args.options.threads = threads;
+      return args;
+    }());
+    ASSERT_TRUE(parallel) << parallel.error().message;
     EXPECT_EQ(parallel->results, sequential->results) << threads;
     EXPECT_TRUE(std::equal(
         parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
