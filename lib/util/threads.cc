@@ -3,6 +3,7 @@
 
 #include <sched.h>
 
+#include <exception>
 #include <thread>
 
 namespace rdf {
@@ -14,6 +15,12 @@ unsigned available_threads() {
     if (count > 0) return static_cast<unsigned>(count);
   }
   return std::thread::hardware_concurrency();
+}
+
+void prepare_to_throw() {
+  // Reading the count of uncaught exceptions makes the runtime allocate this thread's
+  // exception state.
+  static_cast<void>(std::uncaught_exceptions());
 }
 
 }  // namespace rdf

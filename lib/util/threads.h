@@ -1,4 +1,4 @@
-// The hardware threads this process may run on.
+// The hardware threads this process may run on, and getting a thread ready to throw.
 #pragma once
 
 namespace rdf {
@@ -7,5 +7,12 @@ namespace rdf {
 // container limits narrow), else the machine's hardware threads; 0 when the platform
 // cannot tell.
 unsigned available_threads();
+
+// Makes the C++ runtime set up the calling thread's exception state now. It is made on the
+// thread's first throw, in memory of its own; when that throw is a std::bad_alloc, the memory
+// is usually not there either, and the C library ends the process ("cannot allocate memory
+// for thread-local data"). Called where work starts on a thread, it costs a read after the
+// first call.
+void prepare_to_throw();
 
 }  // namespace rdf

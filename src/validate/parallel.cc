@@ -140,6 +140,7 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
   std::vector<WorkOutcome> outcomes(items.size());
   std::atomic<size_t> written{0};
   auto body = [&](const tbb::blocked_range<size_t>& range) {
+    rdf::prepare_to_throw();
     for (size_t i = range.begin(); i != range.end(); ++i) {
       ValidationContext context;
       context.copy_regexes = true;

@@ -2,6 +2,7 @@
 #include "src/validate/records.h"
 
 #include "lib/util/hash_containers.h"
+#include "lib/util/threads.h"
 #include "oneapi/tbb/blocked_range.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
@@ -79,6 +80,7 @@ std::vector<Result> make_records(std::span<const ValidationResult> results, cons
                                  uint32_t threads) {
   std::vector<Result> records(results.size());
   auto fill = [&](size_t first, size_t last) {
+    rdf::prepare_to_throw();
     RecordWriter writer(store, shapes_graph, vocab);
     for (size_t i = first; i < last; ++i) records[i] = writer.record(results[i]);
   };

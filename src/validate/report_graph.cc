@@ -7,6 +7,7 @@
 
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
+#include "lib/util/threads.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
 #include "src/model/term_export.h"
@@ -180,6 +181,7 @@ rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool
     next += result_nodes(results[i]);
   }
   auto write_batch = [&](size_t b, std::vector<RdfTriple>& out) {
+    rdf::prepare_to_throw();
     ReportWriter batch_writer(source, out, first[b]);
     const size_t end = std::min(results.size(), (b + 1) * BATCH_RESULTS);
     for (size_t i = b * BATCH_RESULTS; i < end; ++i) {
