@@ -26,13 +26,15 @@ namespace rdf {
 namespace hash_detail {
 
 // Makes room in `table` for `more` further elements without letting the table allocate during
-// an insertion. Abseil grows a table once it is 7/8 full (and, after erasures, re-packs it in
-// place up to 25/32); keeping it at most 25/32 full means its own growth never runs.
+// an insertion. Abseil grows a table once its elements and the marks its erasures left reach
+// 7/8 of it (and re-packs it in place instead when the elements alone fill at most 25/32);
+// keeping elements and marks (at most `erased`) under 25/32 means its own growth never runs.
+// True when the table was rebuilt, which drops the marks.
 template <typename Table>
-void make_room(Table& table, size_t more = 1) {
+bool make_room(Table& table, size_t more = 1, size_t erased = 0) {
   const size_t capacity = table.capacity();
   const size_t wanted = table.size() + more;
-  if (capacity != 0 && wanted * 32 <= capacity * 25) return;
+  if (capacity != 0 && (wanted + erased) * 32 <= capacity * 25) return false;
   size_t grown = capacity == 0 ? 1 : capacity * 2 + 1;
   while (wanted * 32 > grown * 25) grown = grown * 2 + 1;
   Table bigger(grown, table.hash_function(), table.key_eq(), table.get_allocator());
@@ -42,6 +44,7 @@ void make_room(Table& table, size_t more = 1) {
     it = next;
   }
   table.swap(bigger);
+  return true;
 }
 
 }  // namespace hash_detail
@@ -64,6 +67,32 @@ class SafeTable {
   explicit SafeTable(size_t capacity, const hasher& hash = hasher(),
                      const key_equal& eq = key_equal())
       : table_(capacity, hash, eq) {}
+
+  // Copies build every element before the table holds it.
+  SafeTable(const SafeTable& other)
+      : table_(0, other.table_.hash_function(), other.table_.key_eq()) {
+    make_room(other.size());
+    for (const value_type& v : other.table_) {
+      if constexpr (IS_MAP) {
+        key_type k(v.first);
+        typename Table::mapped_type m(v.second);
+        table_.emplace(std::move(k), std::move(m));
+      } else {
+        value_type copy(v);
+        table_.insert(std::move(copy));
+      }
+    }
+  }
+  SafeTable& operator=(const SafeTable& other) {
+    if (this != &other) {
+      SafeTable copy(other);
+      std::swap(table_, copy.table_);
+      std::swap(erased_, copy.erased_);
+    }
+    return *this;
+  }
+  SafeTable(SafeTable&&) = default;
+  SafeTable& operator=(SafeTable&&) = default;
 
   size_t size() const { return table_.size(); }
   bool empty() const { return table_.empty(); }
@@ -89,13 +118,26 @@ class SafeTable {
   {
     return table_.at(key);
   }
-  void clear() { table_.clear(); }
+  void clear() {
+    table_.clear();
+    erased_ = 0;
+  }
   template <typename Q>
   size_t erase(const Q& key) {
-    return table_.erase(key);
+    const size_t n = table_.erase(key);
+    erased_ += n;
+    return n;
+  }
+  void erase(iterator it) {
+    table_.erase(it);
+    ++erased_;
+  }
+  void erase(const_iterator it) {
+    table_.erase(it);
+    ++erased_;
   }
   void reserve(size_t count) {
-    if (count > size()) hash_detail::make_room(table_, count - size());
+    if (count > size()) make_room(count - size());
   }
 
   // Sets: a copy is made only when the value is new.
@@ -104,14 +146,14 @@ class SafeTable {
   {
     if (auto it = table_.find(value); it != table_.end()) return {it, false};
     value_type copy(value);
-    hash_detail::make_room(table_);
+    make_room(1);
     return table_.insert(std::move(copy));
   }
   std::pair<iterator, bool> insert(value_type&& value)
     requires(!IS_MAP)
   {
     if (auto it = table_.find(value); it != table_.end()) return {it, false};
-    hash_detail::make_room(table_);
+    make_room(1);
     return table_.insert(std::move(value));
   }
   template <typename It>
@@ -130,7 +172,7 @@ class SafeTable {
     if (auto it = table_.find(key); it != table_.end()) return {it, false};
     key_type k(std::forward<Q>(key));
     typename Table::mapped_type v(std::forward<Args>(args)...);
-    hash_detail::make_room(table_);
+    make_room(1);
     return table_.emplace(std::move(k), std::move(v));
   }
   template <typename Q>
@@ -159,7 +201,12 @@ class SafeTable {
   friend bool operator==(const SafeTable& a, const SafeTable& b) { return a.table_ == b.table_; }
 
  private:
+  void make_room(size_t more) {
+    if (hash_detail::make_room(table_, more, erased_)) erased_ = 0;
+  }
+
   Table table_;
+  size_t erased_ = 0;  // erasures since the table was last built, a bound on its marks
 };
 
 template <typename T, typename Hash = typename absl::flat_hash_set<T>::hasher,

@@ -18,9 +18,12 @@ unsigned available_threads() {
 }
 
 void prepare_to_throw() {
+  // The thread-local variables of this library share one block per thread, made on the first
+  // use of any of them: for a library loaded at run time, in memory of its own as well.
   // Reading the count of uncaught exceptions makes the runtime allocate this thread's
-  // exception state.
-  static_cast<void>(std::uncaught_exceptions());
+  // exception state; the count is stored so that the call is not dropped (it is declared pure).
+  static thread_local volatile int uncaught = 0;
+  uncaught = std::uncaught_exceptions();
 }
 
 }  // namespace rdf

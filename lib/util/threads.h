@@ -8,11 +8,12 @@ namespace rdf {
 // cannot tell.
 unsigned available_threads();
 
-// Makes the C++ runtime set up the calling thread's exception state now. It is made on the
-// thread's first throw, in memory of its own; when that throw is a std::bad_alloc, the memory
-// is usually not there either, and the C library ends the process ("cannot allocate memory
-// for thread-local data"). Called where work starts on a thread, it costs a read after the
-// first call.
+// Makes the C++ runtime set up the calling thread's exception state now, and this library's
+// thread-local variables. Each is made on first use (the exception state on the thread's first
+// throw), in memory of its own when the library is loaded at run time; when that first use is
+// a std::bad_alloc, the memory is usually not there either, and the C library ends the process
+// ("cannot allocate memory for thread-local data"). Called where work starts on a thread, it
+// costs a read and a write after the first call.
 void prepare_to_throw();
 
 }  // namespace rdf

@@ -11,6 +11,7 @@
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/sparql/dataset_view.h"
+#include "src/sparql/query_session.h"
 #include "src/sparql/run_query.h"
 #include "src/validate/context.h"
 #include "src/validate/focus_nodes.h"
@@ -65,6 +66,7 @@ struct PassState {
   const Vocabulary& vocabulary;
   NodeExprVocabulary node_expr_vocabulary;
   InferredBuffer& buffer;
+  QuerySession& sparql;  // over `working`, for the CONSTRUCT queries of SPARQL rules
 };
 
 std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule, TermId focus) {
@@ -103,28 +105,22 @@ std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Tripl
 // buffer), so the triples added before it are never used.
 std::expected<void, Error> run_sparql_rule(const PassState& s, const rule::Sparql& r,
                                            TermId focus) {
-  SparqlDataset view(s.working, s.store);
-  const PreBinding bindings[] = {{"this", export_term(s.store, focus)}};
-  // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
-  std::expected<QueryResult, Error> result =
-      run_query(*r.query.query, bindings, view, MinusValuesCheck::WhenMentioned);
-  if (!result) return std::unexpected(std::move(result.error()));
-  rdf::sparql::Triples* triples = std::get_if<rdf::sparql::Triples>(&result->value);
-  if (triples == nullptr) {
-    return std::unexpected(
-        Error::sparql("sh:construct must be a CONSTRUCT query, not SELECT or ASK"));
-  }
   auto id_of = [&](const rdf::RdfTerm& term) {
     if (std::optional<TermId> id = find_term(s.store, term)) return *id;
     return intern_term(s.store, term, DATA_BLANK_SCOPE);
   };
-  std::optional<Error> error;
-  while (std::optional<rdf::RdfTriple> t = next_constructed_triple(*triples, error)) {
-    TermId subject = id_of(t->subject);
-    TermId predicate = intern_iri(s.store, t->predicate.iri().text);
-    if (auto ok = s.buffer.add(Triple{subject, predicate, id_of(t->object)}); !ok) return ok;
+  const BoundId bindings[] = {{"this", focus}};
+  std::expected<bool, Error> ran = s.sparql.for_each_triple(
+      r.query.query, bindings, [&](rdf::RdfTriple& t) -> std::expected<void, Error> {
+        TermId subject = id_of(t.subject);
+        TermId predicate = intern_iri(s.store, t.predicate.iri().text);
+        return s.buffer.add(Triple{subject, predicate, id_of(t.object)});
+      });
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  if (!*ran) {
+    return std::unexpected(
+        Error::sparql("sh:construct must be a CONSTRUCT query, not SELECT or ASK"));
   }
-  if (error) return std::unexpected(std::move(*error));
   return {};
 }
 
@@ -161,7 +157,9 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
       focus_nodes(config, shape.targets, context, RunStore(store));
   if (!focus) return std::unexpected(std::move(focus.error()));
   if (focus->empty()) return {};
-  PassState state{working, shape_set, shapes_graph, store, vocabulary, nev, buffer};
+  // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
+  QuerySession sparql(working, store, nullptr, MinusValuesCheck::WhenMentioned);
+  PassState state{working, shape_set, shapes_graph, store, vocabulary, nev, buffer, sparql};
   for (const Rule& rule : shape.rules) {
     if (rule.deactivated || !same_order(rule.order, key.rule_order)) continue;
     for (TermId node : *focus) {

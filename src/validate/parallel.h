@@ -36,7 +36,13 @@ struct WorkItem {
   std::span<const TermId> nodes;
 };
 
-using WorkOutcome = std::expected<ResultList, Error>;
+// The results of a work item, and the messages they name by pending_message_id, which the
+// calling thread interns.
+struct WorkResults {
+  ResultList results;
+  std::vector<MessageLiteral> messages;
+};
+using WorkOutcome = std::expected<WorkResults, Error>;
 
 // What a cycle search did, for tests of its cost.
 struct CycleSearchStats {
@@ -48,8 +54,8 @@ struct CycleSearchStats {
 // references of each shape once (linear in the shapes and their references).
 bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats = nullptr);
 
-// True when no shape needs the calling thread: no values expression, SPARQL target, SPARQL or
-// custom constraint, node-expression constraint or sh:uniqueValuesFor.
+// True when no shape needs the calling thread: no values expression, node-expression
+// constraint or sh:uniqueValuesFor.
 bool shapes_allow_parallel(const ShapeSet& set);
 
 // True when a run may take the parallel road: at least two threads, no cap, shapes that allow
