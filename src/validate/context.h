@@ -9,8 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/error.h"
 #include "src/model/graph.h"
 #include "src/model/hash.h"
@@ -131,13 +130,13 @@ struct Verdict {
 // The mutable state of shape validation on one thread; never shared between threads.
 struct ValidationContext {
   std::vector<ShapeNodePair> in_progress;
-  absl::flat_hash_set<uint64_t, GuardHash> in_progress_set{0, GuardHash{new_hash_seed()}};
+  rdf::HashSet<uint64_t, GuardHash> in_progress_set{0, GuardHash{new_hash_seed()}};
   uint64_t depth = 0;
   uint64_t peak_depth = 0;  // the deepest `depth` reached so far
 
   // Conformance verdicts of single nodes, kept while no recursion guard is needed; they
   // belong to the configuration with serial `verdicts_serial`.
-  absl::flat_hash_map<uint64_t, Verdict, GuardHash> verdicts{0, GuardHash{new_hash_seed()}};
+  rdf::HashMap<uint64_t, Verdict, GuardHash> verdicts{0, GuardHash{new_hash_seed()}};
   uint64_t verdicts_serial = 0;
 
   // Buffers reused by the nested calls, which come and go in stack order: frames and the
@@ -149,8 +148,7 @@ struct ValidationContext {
   // Worker threads match with their own copies of the shared regular expressions, whose match
   // caches would otherwise be contended by every worker at once.
   bool copy_regexes = false;
-  absl::flat_hash_map<const rdf::regex::Regex*, std::shared_ptr<const rdf::regex::Regex>>
-      regex_copies;
+  rdf::HashMap<const rdf::regex::Regex*, std::shared_ptr<const rdf::regex::Regex>> regex_copies;
 
   // The SPARQL sessions of this thread, made on first use for the configuration with serial
   // `sparql_serial` and the store `sparql_store`: sh:sparql constraints see the shapes graph,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -304,6 +305,31 @@ TEST(EngineTest, ConstructAndDescribe) {
                 "<http://e/b> <http://e/p> \"10\"^^<http://www.w3.org/2001/XMLSchema#integer>",
                 "<http://e/b> <http://e/q> <http://e/c>"}));
   EXPECT_EQ(triples(*ds, "DESCRIBE ?x WHERE { :a :q ?x }").size(), 2u);
+}
+
+// Template blank nodes: one fresh node per solution, shared by the template's triples of that
+// solution; a template triple written twice comes once per solution, and triples without a
+// template node still come once over all solutions.
+TEST(EngineTest, ConstructTemplateBlankNodes) {
+  auto ds = load(DATA);
+  std::vector<std::string> out = triples(
+      *ds,
+      "CONSTRUCT { _:m :of ?s . _:m :of ?s . _:m :size ?o . :all :has :thing } WHERE { ?s :p ?o "
+      "}");
+  // Six solutions: six fresh nodes, each with one :of and one :size triple, and :all once.
+  ASSERT_EQ(out.size(), 6u * 2 + 1);
+  std::set<std::string> nodes;
+  size_t all = 0;
+  for (const std::string& line : out) {
+    if (line == "<http://e/all> <http://e/has> <http://e/thing>") {
+      ++all;
+      continue;
+    }
+    ASSERT_TRUE(line.starts_with("_:")) << line;
+    nodes.insert(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(all, 1u);
+  EXPECT_EQ(nodes.size(), 6u);
 }
 
 TEST(EngineTest, LongPatternsNeedNoDeepStack) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "src/validate/records.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -134,6 +135,33 @@ TEST(ParallelTest, Decision) {
   }
 }
 
+// One shape with many members: the search reads each shape's references once, so its cost
+// grows with the members, not with their square; a cycle through the last member is found.
+TEST(ParallelTest, CycleSearchReadsEachReferenceOnce) {
+  constexpr int MEMBERS = 2000;
+  struct Case {
+    const char* name;
+    bool cycle;
+  };
+  for (const Case& c : {Case{"acyclic", false}, Case{"cycle through the last member", true}}) {
+    std::string shapes = "ex:S sh:targetNode ex:a ; sh:or (";
+    for (int i = 0; i < MEMBERS; ++i) rdf::str_append(shapes, " ex:O", i);
+    shapes += " ) .\n";
+    for (int i = 0; i < MEMBERS; ++i) {
+      rdf::str_append(shapes, "ex:S sh:property ex:P", i, " . ex:P", i, " sh:path ex:p", i);
+      if (c.cycle && i == MEMBERS - 1) shapes += " ; sh:node ex:S";
+      shapes += " .\n";
+      rdf::str_append(shapes, "ex:O", i, " sh:class ex:C .\n");
+    }
+    Shapes compiled = load_shapes(shapes);
+    CycleSearchStats stats;
+    EXPECT_EQ(has_reference_cycle(compiled.shape_set, &stats), c.cycle) << c.name;
+    // 2 * MEMBERS references of ex:S plus the one of the last property shape.
+    EXPECT_LE(stats.successors_listed, uint64_t{2 * MEMBERS + 1}) << c.name;
+    EXPECT_GE(stats.successors_listed, uint64_t{2 * MEMBERS}) << c.name;
+  }
+}
+
 // Validates with 2, 3 and 8 threads and expects the sequential road's report: the records
 // (focus node, value, path, shapes, component, severity and message texts) and the report graph.
 void expect_same_report_on_every_road(const Shapes& shapes, const std::string& data,
@@ -173,6 +201,55 @@ TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
   for (const Result& r : sequential->results) components.insert(r.component);
   EXPECT_EQ(components, (std::set<std::string>{"SPARQLConstraintComponent", "Range", "Linked"}));
   expect_same_report_on_every_road(shapes, data, *sequential);
+}
+
+// Records and the report graph of a large report made on the pool equal those of one thread,
+// triple for triple and in order: result labels that run through nested details, paths written
+// as lists and inverse nodes, messages.
+TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
+  Shapes shapes = load_shapes(
+      "ex:A sh:targetClass ex:C ;\n"
+      "  sh:property [ sh:path ( ex:p [ sh:inversePath ex:q ] ) ; sh:minCount 1 ;"
+      "                sh:message \"no chain\" , \"pas de cha\u00eene\"@fr ] ;\n"
+      "  sh:property [ sh:path ex:p ; sh:maxInclusive 100 ] ;\n"
+      "  sh:property [ sh:path ex:list ; sh:memberShape [ sh:datatype xsd:string ] ] .\n");
+  std::string data = generated_data(3000);
+  for (int i = 0; i < 3000; i += 3) rdf::str_append(data, "ex:n", i, " ex:list ( 1 \"a\" 2 ) .\n");
+  RunArgs one;
+  one.options.threads = 1;
+  auto sequential = validate(shapes, data, one);
+  ASSERT_TRUE(sequential) << sequential.error().message;
+  ASSERT_GE(sequential->results.size(), 2 * PARALLEL_MIN_RECORDS);
+  const size_t details =
+      std::count_if(sequential->report_graph.triples().begin(),
+                    sequential->report_graph.triples().end(), [](const rdf::RdfTriple& t) {
+                      return t.predicate.iri().text == "http://www.w3.org/ns/shacl#detail";
+                    });
+  EXPECT_GT(details, 0u);
+  // One node per result and per detail, labelled r1, r2, ... without a gap or a repeat.
+  std::set<std::string> labels;
+  for (const rdf::RdfTriple& t : sequential->report_graph.triples()) {
+    if (t.object.is_iri() && t.object.iri().text == "http://www.w3.org/ns/shacl#ValidationResult") {
+      labels.insert(t.subject.blank().label);
+    }
+  }
+  EXPECT_EQ(labels.size(), sequential->results.size() + details);
+  for (size_t i = 1; i <= labels.size(); ++i) {
+    ASSERT_TRUE(labels.contains(rdf::str_cat("r", i))) << i;
+  }
+  for (uint32_t threads : {2u, 3u, 8u}) {
+    auto parallel = validate(shapes, data, [&] {
+      RunArgs args;
+      args.options.threads = threads;
+      return args;
+    }());
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    EXPECT_EQ(parallel->results, sequential->results) << threads;
+    EXPECT_TRUE(std::equal(
+        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
+        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
+        << threads;
+  }
 }
 
 TEST(ParallelTest, SplitsOnlyFrom4096FocusNodes) {
