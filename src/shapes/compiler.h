@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/error.h"
 #include "src/model/term.h"
 #include "src/shapes/shape_set.h"
@@ -31,11 +31,11 @@ struct ShapeCompiler {
   const Graph& graph;
   const TermStore& store;
   const Vocabulary& vocabulary;
-  absl::flat_hash_map<TermId, ShapeId> index;  // shape node -> ShapeId
+  rdf::HashMap<TermId, ShapeId> index;  // shape node -> ShapeId
 
   // Built once per compilation. The triple terms of the store by their three ids (empty
   // when the store holds none), so that reifiers of a triple are found without scanning.
-  absl::flat_hash_map<std::tuple<TermId, TermId, TermId>, TermId> triple_terms;
+  rdf::HashMap<std::tuple<TermId, TermId, TermId>, TermId> triple_terms;
   // The nodes with sh:parameter (custom components), ascending; computed on first use.
   std::optional<std::vector<TermId>> components;
 

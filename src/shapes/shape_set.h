@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/error.h"
 #include "src/model/term.h"
 #include "src/path/path.h"
@@ -325,8 +325,8 @@ struct Shape {
   std::optional<Path> path;  // present exactly when path_node is: a property shape
   // From sh:message and sh:severity of reifiers of the shape's own constraint triples,
   // keyed by constraint-component IRI.
-  absl::flat_hash_map<TermId, std::vector<TermId>> component_messages;
-  absl::flat_hash_map<TermId, TermId> component_severities;
+  rdf::HashMap<TermId, std::vector<TermId>> component_messages;
+  rdf::HashMap<TermId, TermId> component_severities;
   double order = 0;
   TermId node = NO_TERM;
   TermId severity = NO_TERM;  // sh:Violation when the shape names none
@@ -334,9 +334,9 @@ struct Shape {
 };
 
 struct ShapeSet {
-  std::vector<Shape> shapes;                   // position = ShapeId
-  std::vector<ShapeId> roots;                  // shapes with targets, ascending
-  absl::flat_hash_map<TermId, ShapeId> index;  // shape node -> ShapeId
+  std::vector<Shape> shapes;            // position = ShapeId
+  std::vector<ShapeId> roots;           // shapes with targets, ascending
+  rdf::HashMap<TermId, ShapeId> index;  // shape node -> ShapeId
 };
 
 // The ShapeId of a registered shape node.

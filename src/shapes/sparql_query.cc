@@ -1,7 +1,7 @@
 // Preparing sh:select / sh:ask nodes: the PREFIX prologue, "$PATH", messages and severity.
 #include "src/shapes/sparql_query.h"
 
-#include "absl/container/flat_hash_set.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
@@ -39,7 +39,7 @@ std::string sparql_prologue(TermId node, const Graph& graph, const TermStore& st
       worklist.push_back(t.subject);
     }
   }
-  absl::flat_hash_set<TermId> visited;
+  rdf::HashSet<TermId> visited;
   std::string prologue;
   while (!worklist.empty()) {
     TermId current = worklist.back();

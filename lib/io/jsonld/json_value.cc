@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
@@ -254,8 +255,12 @@ void write_canonical(std::string& out, const Json& v) {
 std::expected<Json, std::string> parse_json(std::string_view text, size_t max_depth) {
   simdjson::dom::parser parser;
   simdjson::padded_string padded(text);
+  // simdjson reports a failed allocation as an empty copy or an error code: running out of
+  // memory is not a syntax error.
+  if (padded.data() == nullptr && !text.empty()) throw std::bad_alloc();
   simdjson::dom::element root;
   if (auto err = parser.parse(padded).get(root); err) {
+    if (err == simdjson::MEMALLOC) throw std::bad_alloc();
     return std::unexpected(std::string(simdjson::error_message(err)));
   }
   return convert(root, 0, max_depth);

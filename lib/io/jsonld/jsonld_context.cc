@@ -33,7 +33,7 @@ bool is_absolute_iri(std::string_view s) { return iri::has_scheme(s); }
 // The arguments that context processing hands to every term definition it creates.
 struct TermScope {
   const Json& local;
-  absl::flat_hash_map<std::string, bool>& defined;
+  HashMap<std::string, bool>& defined;
   const std::string& base_url;
   bool is_protected;
   bool override_protected;
@@ -559,7 +559,7 @@ Result<ContextPtr> process_context(ProcessingState& state, const ContextPtr& act
       if (!p->is_bool()) return error("invalid @protected value", "not a boolean");
       is_protected = p->boolean;
     }
-    absl::flat_hash_map<std::string, bool> defined;
+    HashMap<std::string, bool> defined;
     TermScope scope{context,
                     defined,
                     base_url,

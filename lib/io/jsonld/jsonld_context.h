@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/io/jsonld/json_value.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::io::jsonld {
 
@@ -84,7 +84,7 @@ struct Context {
   std::optional<std::string> vocab;
   std::optional<std::string> language;
   std::optional<std::string> direction;
-  absl::flat_hash_map<std::string, TermDefinition, TermHash, TermEq> terms;
+  HashMap<std::string, TermDefinition, TermHash, TermEq> terms;
   ContextPtr previous;  // set by a non-propagated (type-scoped) context
 
   const TermDefinition* term(std::string_view name) const {

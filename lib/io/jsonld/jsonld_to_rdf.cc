@@ -7,9 +7,9 @@
 #include <map>
 #include <variant>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/iri/iri.h"
 #include "lib/term/language_tag.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io::jsonld {
@@ -151,7 +151,7 @@ class NodeMapBuilder {
   }
 
  private:
-  absl::flat_hash_map<std::string, std::string> ids_;
+  HashMap<std::string, std::string> ids_;
   uint64_t counter_ = 0;
 };
 

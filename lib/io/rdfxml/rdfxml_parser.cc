@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_set.h"
 #include "lib/io/rdfxml/rdfxml_vocab.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/io/rdfxml/xml_literal.h"
 #include "lib/iri/iri.h"
 #include "lib/term/language_tag.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io {
@@ -78,7 +78,7 @@ struct RdfXmlParser::State {
   std::vector<Frame> frames;  // frames[0..depth) are live; deeper ones keep their buffers
   size_t depth = 0;
   std::vector<std::vector<RdfTriple>> graphs;
-  absl::flat_hash_set<std::string> ids;
+  HashSet<std::string> ids;
   uint64_t blank_counter = 0;
   std::optional<SyntaxError> error;
   bool seen_content = false;  // a byte other than white space was fed

@@ -1,8 +1,10 @@
 // The SPARQL parser: expressions, built-in calls and aggregates.
+#include <memory>
+#include <string>
 #include <utility>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/syntax/parser_impl.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::sparql::syntax {
@@ -27,8 +29,13 @@ struct Builtin {
   AggregateKind aggregate = AggregateKind::Count;
 };
 
-const absl::flat_hash_map<std::string, Builtin>& builtins() {
-  static const auto* table = new absl::flat_hash_map<std::string, Builtin>{
+struct BuiltinName {
+  const char* name;
+  Builtin builtin;
+};
+
+const HashMap<std::string, Builtin>& builtins() {
+  static constexpr BuiltinName NAMES[] = {
       {"STR", {Form::Args, Function::Str, 1, 1}},
       {"LANG", {Form::Args, Function::Lang, 1, 1}},
       {"LANGMATCHES", {Form::Args, Function::LangMatches, 2, 2}},
@@ -100,6 +107,11 @@ const absl::flat_hash_map<std::string, Builtin>& builtins() {
       {"SAMPLE", {Form::Aggregate, Function::Custom, 1, 1, AggregateKind::Sample}},
       {"GROUP_CONCAT", {Form::Aggregate, Function::Custom, 1, 1, AggregateKind::GroupConcat}},
   };
+  static const auto* table = [] {
+    auto made = std::make_unique<HashMap<std::string, Builtin>>();
+    for (const BuiltinName& n : NAMES) made->try_emplace(n.name, n.builtin);
+    return made.release();
+  }();
   return *table;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "absl/strings/str_join.h"
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
 #include "src/inference/rules.h"
@@ -30,6 +31,7 @@ namespace {
 std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> fail_at{-1};
 std::atomic<bool> failed{false};
+std::atomic<bool> failed_quietly{false};  // a non-throwing allocation gave null
 
 void* allocate(std::size_t size, std::size_t alignment) {
   if (fail_at.load(std::memory_order_relaxed) >= 0 &&
@@ -56,12 +58,14 @@ void* operator new[](std::size_t size, std::align_val_t a) {
   return allocate(size, static_cast<std::size_t>(a));
 }
 // The non-throwing forms report a failure as a null pointer, which their callers handle (a
-// sort without its scratch buffer, for one): such a failure is not one the run must report.
+// sort without its scratch buffer, for one): such a failure is not one the run must report,
+// though it may (simdjson's buffers are allocated so).
 static void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
   try {
     return allocate(size, alignment);
   } catch (const std::bad_alloc&) {
     failed = false;
+    failed_quietly = true;
     return nullptr;
   }
 }
@@ -113,6 +117,7 @@ void fail_every_allocation(const char* name, Operation&& operation) {
   for (int64_t n = 0; n < total; ++n) {
     allocations = 0;
     failed = false;
+    failed_quietly = false;
     fail_at = n;
     bool thrown = false;
     std::string outcome;
@@ -124,7 +129,7 @@ void fail_every_allocation(const char* name, Operation&& operation) {
     fail_at = -1;
     if (failed) {
       ASSERT_TRUE(thrown) << name << ": allocation " << n << " failed but no bad_alloc came out";
-    } else {
+    } else if (!(thrown && failed_quietly)) {
       // Allocation counts may differ slightly from run to run (hash-table growth).
       ASSERT_EQ(outcome, expected) << name << ": allocation " << n;
     }
@@ -294,6 +299,110 @@ TEST(AllocationFailure, ReportAndSerialisation) {
       return written ? *written : error_display(written.error());
     });
   }
+}
+
+// A small document in every syntax the loader reads, each with the forms that make its parser
+// keep tables (prefixes, blank-node labels, rdf:ID, term definitions) and build nested terms.
+TEST(AllocationFailure, LoadEverySyntax) {
+  struct Case {
+    const char* syntax;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"turtle",
+       "@prefix ex: <http://example.org/> .\n@base <http://example.org/base/> .\n"
+       "ex:a ex:p 1, 2.5, \"x\"@en, \"y\"^^ex:D ; ex:q ( ex:b [ ex:r <rel> ] ) .\n"
+       "_:n ex:p <<( ex:a ex:p _:n )>> .\n"
+       "ex:a ex:s \"a literal too long for a short string\" ~ ex:r1 {| ex:src _:n |} .\n"},
+      {"trig",
+       "@prefix ex: <http://example.org/> .\n"
+       "ex:g { ex:a ex:p \"v\" ; ex:q _:b . }\n{ _:b ex:p ( ex:c 1 ) }\n"
+       "GRAPH _:g2 { ex:c ex:p <<( ex:a ex:p \"v\" )>> }\n"},
+      {"ntriples",
+       "<http://example.org/a> <http://example.org/p> \"v\\u00E9 and then some more\"@en .\n"
+       "_:b1 <http://example.org/p> <<( <http://example.org/a> <http://example.org/p> _:b1 )>> "
+       ".\n<http://example.org/a> <http://example.org/q> "
+       "\"1\"^^<http://www.w3.org/2001/XMLSchema#integer> .\n"},
+      {"nquads",
+       "<http://example.org/a> <http://example.org/p> \"v\" <http://example.org/g> .\n"
+       "_:b1 <http://example.org/p> _:b2 _:g .\n"
+       "_:b2 <http://example.org/q> <<( _:b1 <http://example.org/p> \"w\"@en-GB )>> .\n"},
+      {"rdfxml",
+       "<?xml version=\"1.0\"?>\n"
+       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+       "    xmlns:ex=\"http://example.org/\" xml:base=\"http://example.org/doc\">\n"
+       "  <ex:Thing rdf:about=\"#a\" ex:name=\"A\" xml:lang=\"en\">\n"
+       "    <ex:p rdf:resource=\"#b\"/>\n"
+       "    <ex:q rdf:parseType=\"Resource\"><ex:r>1</ex:r></ex:q>\n"
+       "    <ex:list rdf:parseType=\"Collection\"><rdf:Description rdf:about=\"#c\"/></ex:list>\n"
+       "    <ex:lit rdf:parseType=\"Literal\"><b xmlns=\"http://example.org/x\">bold</b></ex:lit>\n"
+       "    <ex:s rdf:ID=\"st1\">reified</ex:s>\n"
+       "  </ex:Thing>\n"
+       "  <rdf:Description rdf:ID=\"d1\"><ex:p rdf:nodeID=\"n1\"/><rdf:li>x</rdf:li>"
+       "</rdf:Description>\n"
+       "</rdf:RDF>\n"},
+      {"jsonld",
+       R"({"@context": {"@vocab": "http://example.org/", "ex": "http://example.org/",
+            "name": {"@id": "ex:name", "@language": "en"}, "knows": {"@type": "@id"},
+            "items": {"@container": "@list"}},
+          "@id": "ex:a", "@type": "Thing", "name": "A", "knows": ["_:b", "ex:c"],
+          "items": [1, 2.5, true, {"@id": "_:b"}],
+          "@reverse": {"ex:parent": {"@id": "_:b", "age": 3}}})"},
+      {"n3",
+       "@prefix : <http://example.org/> .\n"
+       ":a = :b . :a => :c . :joe!:mother :name \"M\" .\n"
+       ":s :p ( 1 2 ) ; is :q of :t . [ :p _:x ] :q _:x .\n"},
+  };
+  for (const Case& c : cases) {
+    const RdfFormat format = *parse_input_format(c.syntax);
+    auto load = [&] {
+      TermStore store = new_term_store();
+      std::vector<Triple> triples;
+      auto loaded =
+          parse_text(c.text, format, "http://example.org/doc", DATA_BLANK_SCOPE, store, triples);
+      if (!loaded) return error_display(loaded.error());
+      std::vector<std::string> lines;
+      for (const Triple& t : triples) {
+        lines.push_back(rdf::str_cat(ntriples_text(export_term(store, t.subject)), " ",
+                                     ntriples_text(export_term(store, t.predicate)), " ",
+                                     ntriples_text(export_term(store, t.object)), "\n"));
+      }
+      std::sort(lines.begin(), lines.end());
+      return rdf::str_cat(lines.size(), " triples\n", absl::StrJoin(lines, ""));
+    };
+    const std::string loaded = load();
+    ASSERT_TRUE(loaded.find(" triples\n") != std::string::npos) << c.syntax << ": " << loaded;
+    fail_every_allocation(c.syntax, load);
+  }
+}
+
+// Compiling a shapes graph with a SPARQL constraint (its prefixes declared in the graph), a
+// property path of every kind, nested shapes and a reifier's message for one constraint.
+TEST(AllocationFailure, CompileShapes) {
+  Shapes shapes = load_shapes(
+      "ex:S a sh:NodeShape ; sh:targetClass ex:C ; sh:property ex:P ;\n"
+      "  sh:sparql [ sh:select \"SELECT $this WHERE { $this ex:p ?v . FILTER(?v > 3) }\" ;\n"
+      "              sh:prefixes ex: ; sh:message \"too big\" ] .\n"
+      "ex: sh:declare [ sh:prefix \"ex\" ; sh:namespace \"http://example.org/\"^^xsd:anyURI ] .\n"
+      "ex:P sh:path ( ex:r [ sh:zeroOrMorePath [ sh:inversePath ex:q ] ]\n"
+      "               [ sh:alternativePath ( ex:p [ sh:oneOrMorePath ex:q ] ) ] ) ;\n"
+      "  sh:minCount 1 ; sh:node ex:T .\n"
+      "ex:T sh:datatype xsd:string ; sh:or ( [ sh:minLength 1 ] [ sh:maxLength 9 ] ) .\n"
+      "_:r rdf:reifies <<( ex:P sh:minCount 1 )>> ; sh:message \"need one\" .\n");
+  ASSERT_GE(shapes.shape_set.shapes.size(), 5u);
+  fail_every_allocation("shapes", [&] {
+    auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
+    if (!set) return error_display(set.error());
+    std::string text = rdf::str_cat(set->roots.size(), " roots\n");
+    for (const Shape& s : set->shapes) {
+      rdf::str_append(text, ntriples_text(export_term(shapes.store, s.node)), " targets ",
+                      s.targets.size(), " path ", s.path.has_value(), " messages ",
+                      s.component_messages.size(), " constraints");
+      for (const Constraint& c : s.constraints) rdf::str_append(text, " ", int(c.kind()));
+      rdf::str_append(text, " index ", find_shape(*set, s.node).value_or(-1), "\n");
+    }
+    return text;
+  });
 }
 
 }  // namespace
