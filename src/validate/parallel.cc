@@ -8,6 +8,7 @@
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
 #include "src/validate/driver.h"
+#include "src/validate/message_order.h"
 
 namespace shacl {
 namespace {
@@ -102,7 +103,7 @@ bool shapes_allow_parallel(const ShapeSet& set) {
 
 bool may_run_parallel(const RunConfig& config, uint32_t threads) {
   return threads >= 2 && !config.has_max_results && shapes_allow_parallel(config.shape_set) &&
-         !has_reference_cycle(config.shape_set);
+         filled_messages_allow_parallel(config.shape_set) && !has_reference_cycle(config.shape_set);
 }
 
 std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads) {
