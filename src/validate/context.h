@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "absl/container/inlined_vector.h"
 #include "lib/util/hash_containers.h"
 #include "src/model/error.h"
 #include "src/model/graph.h"
@@ -19,8 +20,8 @@
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
 #include "src/sparql/query_session.h"
-#include "src/validate/message_template.h"
 #include "src/validate/class_membership.h"
+#include "src/validate/message_template.h"
 #include "src/validate/results.h"
 #include "src/valueset/value_set.h"
 
@@ -100,6 +101,13 @@ class RunStore {
 // The stand-in id of pending message i, counted down from below NO_TERM.
 inline TermId pending_message_id(size_t i) { return NO_TERM - 1 - static_cast<TermId>(i); }
 
+// A message filled on a worker, and where: the index of the constraint under way in each frame
+// of the stack, outermost first.
+struct PendingMessage {
+  MessageLiteral literal;
+  absl::InlinedVector<uint32_t, 4> constraint_path;
+};
+
 // One entry of the explicit frame stack of a validate_shape call.
 struct ShapeFrame {
   ValueSet value_set;
@@ -158,8 +166,9 @@ struct ValidationContext {
   uint64_t sparql_serial = 0;
   const TermStore* sparql_store = nullptr;
   // Messages filled on a thread that may not intern (a worker of a parallel run): results name
-  // them by pending_message_id(i) until the calling thread interns them, in item order.
-  std::vector<MessageLiteral> pending_messages;
+  // them by pending_message_id(i) until the calling thread interns them, in the order the
+  // sequential road would have made them.
+  std::vector<PendingMessage> pending_messages;
 
   // Scratch of the components that call nothing nested while they use it.
   PathScratch path_scratch;

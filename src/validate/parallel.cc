@@ -8,6 +8,7 @@
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
 #include "src/validate/driver.h"
+#include "src/validate/message_order.h"
 
 namespace shacl {
 namespace {
@@ -111,7 +112,7 @@ bool may_run_parallel(const RunConfig& config, uint32_t threads) {
 
 bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle) {
   return threads >= 2 && !config.has_max_results && shapes_allow_parallel(config.shape_set) &&
-         !reference_cycle;
+         filled_messages_allow_parallel(config.shape_set) && !reference_cycle;
 }
 
 std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads) {

@@ -40,7 +40,7 @@ struct WorkItem {
 // calling thread interns.
 struct WorkResults {
   ResultList results;
-  std::vector<MessageLiteral> messages;
+  std::vector<PendingMessage> messages;
 };
 using WorkOutcome = std::expected<WorkResults, Error>;
 
@@ -59,7 +59,8 @@ bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats = nullptr)
 bool shapes_allow_parallel(const ShapeSet& set);
 
 // True when a run may take the parallel road: at least two threads, no cap, shapes that allow
-// it and no reference cycle.
+// it, messages they fill that cannot tell the roads apart (filled_messages_allow_parallel) and
+// no reference cycle.
 bool may_run_parallel(const RunConfig& config, uint32_t threads);
 // The same with the outcome of has_reference_cycle already at hand.
 bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle);

@@ -5,6 +5,7 @@
 
 #include "src/validate/driver.h"
 #include "src/validate/focus_nodes.h"
+#include "src/validate/message_order.h"
 #include "src/validate/parallel.h"
 #include "src/validate/records.h"
 #include "src/validate/report_graph.h"
@@ -72,15 +73,19 @@ Produced parallel_roots(const RunConfig& config, ValidationContext& context, Ter
     merged += outcome->results.size();
   }
   results.reserve(merged);
-  std::vector<TermId> interned;
-  for (WorkOutcome& outcome : outcomes) {
-    // The item's pending messages, interned in item order.
-    interned.clear();
-    for (const MessageLiteral& m : outcome->messages) interned.push_back(intern_message(store, m));
-    if (!interned.empty()) {
-      for (ValidationResult& r : outcome->results) resolve_pending(r, interned);
+  std::vector<ShapeId> item_roots;
+  std::vector<const std::vector<PendingMessage>*> messages;
+  for (size_t i = 0; i < items.size(); ++i) {
+    item_roots.push_back(items[i].shape);
+    messages.push_back(&outcomes[i]->messages);
+  }
+  std::vector<std::vector<TermId>> interned = intern_pending_messages(store, item_roots, messages);
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (!interned[i].empty()) {
+      for (ValidationResult& r : outcomes[i]->results) resolve_pending(r, interned[i]);
     }
-    std::move(outcome->results.begin(), outcome->results.end(), std::back_inserter(results));
+    std::move(outcomes[i]->results.begin(), outcomes[i]->results.end(),
+              std::back_inserter(results));
   }
   return {};
 }

@@ -183,6 +183,50 @@ TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
             Rows{"<http://b/x/y>"});
 }
 
+// A pattern or flags other than xsd:string are an error, whether the query writes them or a
+// solution binds them, for REGEX and REPLACE alike.
+TEST(EngineTest, RegexPatternsAndFlagsOfOtherTypesAreErrors) {
+  auto ds = load(DATA);
+  const std::string T = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
+  struct Case {
+    std::string pattern;
+    std::string flags;    // empty: none
+    std::string regex;    // REGEX("5a", pattern, flags)
+    std::string replace;  // REPLACE("5a", pattern, "x", flags)
+  };
+  const Case cases[] = {
+      {"\"5\"", "", T, "\"xa\""},
+      {"\"5\"^^<http://www.w3.org/2001/XMLSchema#string>", "", T, "\"xa\""},
+      {"5", "", "-", "-"},
+      {"\"5\"^^<http://www.w3.org/2001/XMLSchema#token>", "", "-", "-"},
+      {"\"5\"@en", "", "-", "-"},
+      {"<http://e/5>", "", "-", "-"},
+      {"\"A\"", "\"i\"", T, "\"5x\""},
+      {"\"A\"", "1", "-", "-"},
+      {"\"A\"", "\"i\"@en", "-", "-"},
+  };
+  for (const Case& c : cases) {
+    const std::string flags = c.flags.empty() ? "" : ", " + c.flags;
+    const std::string flags_var = c.flags.empty() ? "" : ", ?f";
+    const std::string values = c.flags.empty()
+                                   ? "VALUES ?p { " + c.pattern + " }"
+                                   : "VALUES (?p ?f) { (" + c.pattern + " " + c.flags + ") }";
+    // Written in the query (compiled with the plan), then bound by a solution.
+    const std::pair<std::string, std::string> queries[] = {
+        {"SELECT (REGEX(\"5a\", " + c.pattern + flags + ") AS ?v) {}", c.regex},
+        {"SELECT ?v { " + values + " BIND(REGEX(\"5a\", ?p" + flags_var + ") AS ?v) }", c.regex},
+        {"SELECT (REPLACE(\"5a\", " + c.pattern + ", \"x\"" + flags + ") AS ?v) {}", c.replace},
+        {"SELECT ?v { " + values + " BIND(REPLACE(\"5a\", ?p, \"x\"" + flags_var + ") AS ?v) }",
+         c.replace},
+    };
+    for (const auto& [query, value] : queries) {
+      auto rows = select(*ds, query);
+      ASSERT_TRUE(rows) << query << ": " << rows.error();
+      EXPECT_EQ(*rows, Rows{value}) << query;
+    }
+  }
+}
+
 TEST(EngineTest, RegexAndReplaceReadXPathPatterns) {
   auto ds = load(DATA);
   const std::string T = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
@@ -214,8 +258,9 @@ TEST(EngineTest, ARegexSearchThatReachesTheMatchLimitFailsTheQuery) {
   auto ds = load(DATA);
   const std::string hostile = std::string(40, 'a') + "b";
   // Control: texts the backtracking engine decides.
-  EXPECT_EQ(*select(*ds, "SELECT ?x { VALUES ?x { \"aaaa\" \"aab\" } "
-                         "FILTER(REGEX(?x, \"^(a+)+\\\\1$\")) }"),
+  EXPECT_EQ(*select(*ds,
+                    "SELECT ?x { VALUES ?x { \"aaaa\" \"aab\" } "
+                    "FILTER(REGEX(?x, \"^(a+)+\\\\1$\")) }"),
             Rows{"\"aaaa\""});
   const std::string queries[] = {
       "SELECT ?x { VALUES ?x { \"aaaa\" \"" + hostile +

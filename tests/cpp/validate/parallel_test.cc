@@ -123,6 +123,42 @@ TEST(ParallelTest, Decision) {
        "  sh:class ex:C .",
        true},
       {"custom component", SPARQL_SHAPES, true},
+      {"filled messages in a property shape",
+       "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ;"
+       "  sh:sparql [ sh:message \"{?x}\" ; sh:select \"SELECT $this ?x WHERE { }\" ] ] .",
+       true},
+      {"filled messages in a shape of sh:node",
+       "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:node ex:T ] .\n"
+       "ex:T sh:sparql [ sh:message \"{?x}\" ; sh:select \"SELECT $this ?x WHERE { }\" ] .",
+       false},
+      {"filled messages below a targetWhere shape",
+       "ex:S sh:targetWhere ex:W ; sh:class ex:C . ex:W sh:property ex:P .\n"
+       "ex:P sh:path ex:p ; sh:sparql [ sh:message \"{?x}\" ;"
+       "  sh:select \"SELECT $this ?x WHERE { }\" ] .",
+       false},
+      {"computed value, no filled messages",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
+       "  BIND (STR($this) AS ?value) }\" ] .",
+       true},
+      {"computed value",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?value}\" ;"
+       "  sh:select \"SELECT $this ?value WHERE { BIND (STR($this) AS ?s) BIND (?s AS ?value) }\" "
+       "] .",
+       false},
+      {"computed path in a sub-select",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?value}\" ; sh:select \"SELECT $this"
+       "  ?path WHERE { { SELECT (SAMPLE(?p) AS ?path) WHERE { ?s ?p ?o } } }\" ] .",
+       false},
+      {"value copied from the data, other variable computed",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?n}\" ; sh:select \"SELECT $this"
+       "  ?value ?n WHERE { $this <http://example.org/p> ?v BIND (?v AS ?value) BIND (STR(?v) AS "
+       "?n) }\" ] .",
+       true},
+      {"sparql target computing its nodes, filled messages",
+       "ex:S sh:target [ a sh:SPARQLTarget ; sh:select \"SELECT ?x WHERE {"
+       "  BIND (<http://example.org/a> AS ?x) }\" ] ; sh:class ex:C ;"
+       "  sh:sparql [ sh:message \"{?v}\" ; sh:select \"SELECT $this ?v WHERE { }\" ] .",
+       false},
   };
   for (const Case& c : cases) {
     Shapes shapes = load_shapes(c.shapes);
@@ -249,6 +285,84 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
         parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
         sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
         << threads;
+  }
+}
+
+// Two results of one sh:sparql solution set that differ only in their messages sort by the
+// messages' ids, which follow the order the run interned them in. Here the text "Y" is first
+// made by the later constraint on a focus node of the first work item, but on the sequential
+// road by the earlier constraint on a focus node of the second.
+const char* TIE_CONSTRAINTS =
+    "  sh:sparql [ sh:message \"{?t}\" ; sh:select \"SELECT $this ?t WHERE {"
+    "    $this <http://example.org/tie> true . { BIND ('X' AS ?t) } UNION { BIND ('Y' AS ?t) } }\" "
+    "] ;"
+    "  sh:sparql [ sh:message \"{?t}\" ; sh:select \"SELECT $this ?t WHERE {"
+    "    $this <http://example.org/early> true BIND ('Y' AS ?t) }\" ] .\n";
+
+TEST(ParallelTest, MessageTiesSortAsOnTheSequentialRoad) {
+  // On the root, then in a property shape (whose values are the focus nodes themselves) after
+  // a constraint of the root that makes "X" on a focus node of the last work item.
+  const std::string cases[] = {
+      std::string("ex:A sh:targetClass ex:C ;") + TIE_CONSTRAINTS,
+      std::string("ex:A sh:targetClass ex:C ;"
+                  "  sh:sparql [ sh:message \"{?t}\" ; sh:select \"SELECT $this ?t WHERE {"
+                  "    $this <http://example.org/late> true BIND ('X' AS ?t) }\" ] ;"
+                  "  sh:property ex:P .\n"
+                  "ex:P sh:path [ sh:zeroOrOnePath ex:none ] ;") +
+          TIE_CONSTRAINTS,
+  };
+  const std::string data =
+      generated_data(6000) +
+      "ex:n10 ex:early true .\nex:n5990 ex:tie true .\nex:n5991 ex:late true .\n";
+  for (const std::string& text : cases) {
+    Shapes shapes = load_shapes(text);
+    auto sequential = run_with(shapes, data, 1);
+    ASSERT_TRUE(sequential) << sequential.error().message;
+    std::vector<std::string> tie;
+    for (const Result& r : sequential->results) {
+      if (r.focus_node == "<http://example.org/n5990>") tie.push_back(r.message.value_or(""));
+    }
+    EXPECT_EQ(tie, (std::vector<std::string>{"X", "Y"})) << text;
+    expect_same_report_on_every_road(shapes, data, *sequential);
+  }
+}
+
+// A term a query computes is a result's value, or a SPARQL target's focus node, only when the
+// run's store holds it; on the sequential road a message filled earlier in the run may be that
+// term. Such runs stay on the sequential road.
+TEST(ParallelTest, ComputedTermsEqualToFilledMessages) {
+  const char* filler =
+      "ex:A sh:targetClass ex:C ;"
+      "  sh:sparql [ sh:message \"tag {?v}\" ; sh:select \"SELECT $this ?v WHERE {"
+      "    $this <http://example.org/p> ?v FILTER (?v = 7) }\" ] .\n";
+  struct Case {
+    const char* name;
+    std::string shapes;
+  };
+  const Case cases[] = {
+      {"sparql target", std::string(filler) +
+                            "ex:B sh:target [ a sh:SPARQLTarget ; sh:select \"SELECT ?this WHERE {"
+                            "    BIND ('tag 7' AS ?this) }\" ] ; sh:datatype xsd:integer .\n"},
+      {"value of a solution",
+       std::string(filler) +
+           "ex:B sh:targetNode ex:n1 ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
+           "    BIND (CONCAT('tag ', '7') AS ?value) }\" ] .\n"},
+  };
+  const std::string data = generated_data(6000);
+  for (const Case& c : cases) {
+    Shapes shapes = load_shapes(c.shapes);
+    DataRun run = load_data(shapes, "");
+    EXPECT_FALSE(may_run_parallel(make_config(shapes, run), 8)) << c.name;
+    auto sequential = run_with(shapes, data, 1);
+    ASSERT_TRUE(sequential) << sequential.error().message;
+    bool found = false;
+    for (const Result& r : sequential->results) {
+      found = found || r.focus_node == "\"tag 7\"" || r.value == "\"tag 7\"";
+    }
+    EXPECT_TRUE(found) << c.name;
+    auto parallel = run_with(shapes, data, 4);
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    EXPECT_EQ(parallel->results, sequential->results) << c.name;
   }
 }
 
