@@ -32,7 +32,8 @@ TEST(ConstraintTest, KindFollowsTheVariantCodes) {
 TEST(ShapeSetTest, FindShapeKnowsOnlyRegisteredNodes) {
   ShapeSet set;
   set.shapes.resize(2);
-  set.index = {{300, 0}, {250, 1}};
+  set.index.try_emplace(300, 0);
+  set.index.try_emplace(250, 1);
   EXPECT_EQ(find_shape(set, 250), 1u);
   EXPECT_EQ(find_shape(set, 300), 0u);
   EXPECT_EQ(find_shape(set, 251), std::nullopt);
