@@ -361,23 +361,23 @@ std::vector<Triple> buffer_for(std::vector<Triple>& buffer, size_t rows) {
 Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
   Graph graph;
   // Filling a new buffer is serial (and mostly page faults), so the two buffers the copies
-  // need besides the input's are filled on one thread each while the others work. Until
-  // the pos copy is written, its buffer holds the histograms of the other two sorts (they
-  // take at most three u32 per row), so these need no memory of their own.
+  // need besides the input's are filled on one thread while the others work. Until the pos
+  // copy is written, its buffer holds the histograms of the osp sort (at most three u32 per
+  // row), so that the peak holds no more than the three copies.
   const size_t input_rows = triples.size();
   std::vector<Triple> spare, pos_buffer;
   ColumnRanges ranges;
-  tbb::parallel_invoke([&] { spare.resize(input_rows); }, [&] { pos_buffer.resize(input_rows); },
-                       [&] { ranges = column_ranges(triples); });
+  tbb::parallel_invoke([&] { spare.resize(input_rows); }, [&] { ranges = column_ranges(triples); });
   const bool by_subject = counting_pays(triples.size(), ranges.subject);
   if (by_subject) {
     parallel_counting_sort(triples, spare, GraphCopy::Spo, ranges.subject, threads,
-                           graph.spo_index, words_of(pos_buffer));
+                           graph.spo_index, {});
     std::swap(triples, spare);
   } else {
     tbb::parallel_sort(triples.begin(), triples.end());  // Triple's own order is spo
   }
-  sort_runs_and_drop_duplicates(triples, by_subject, threads);
+  tbb::parallel_invoke([&] { pos_buffer.resize(input_rows); },
+                       [&] { sort_runs_and_drop_duplicates(triples, by_subject, threads); });
   // The subject index counted the dropped rows too.
   if (triples.size() != input_rows) graph.spo_index = RowIndex();
   graph.spo = std::move(triples);
