@@ -19,8 +19,8 @@
 //                                                cores (a figure that a busy machine does not
 //                                                distort)
 #include <benchmark/benchmark.h>
-#include <tbb/global_control.h>
 #include <sys/resource.h>
+#include <tbb/global_control.h>
 #include <time.h>
 
 #include <algorithm>
@@ -333,8 +333,7 @@ int main(int argc, char** argv) {
     // --pool=K caps it lower (--threads=2 --pool=1: the parallel road's work on one thread).
     unsigned pool_size = static_cast<unsigned>(
         std::strtoul(flag(argc, argv, "pool", std::to_string(threads)).c_str(), nullptr, 10));
-    tbb::global_control pool(tbb::global_control::max_allowed_parallelism,
-                             std::max(1u, pool_size));
+    tbb::global_control pool(tbb::global_control::max_allowed_parallelism, std::max(1u, pool_size));
     return load_file_mode(load_path, threads, repeat);
   }
   benchmark::Initialize(&argc, argv);

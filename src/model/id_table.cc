@@ -53,8 +53,10 @@ void IdTable::reserve(size_t count) {
 }
 
 void IdTable::rebuild(size_t slots) {
+  // The new array is made before the old one is touched, so a failed allocation changes nothing.
+  ZeroedArray<Slot> grown(slots);
   ZeroedArray<Slot> old = std::move(slots_);
-  slots_ = ZeroedArray<Slot>(slots);
+  slots_ = std::move(grown);
   mask_ = slots - 1;
   if (slots < PARALLEL_REBUILD_SLOTS) {
     for (size_t i = 0; i < old.size(); ++i) {

@@ -45,9 +45,16 @@ class IdTable {
     if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
   }
 
+  // Makes room for one more id, so that the next `insert` cannot fail. Callers that record a
+  // key before inserting its id call it first: running out of memory then leaves no key that
+  // the table does not find.
+  void make_room() {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+  }
+
   // Adds `id` (not present yet) under `hash`.
   void insert(uint64_t hash, uint32_t id) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    make_room();
     place(Slot{id + 1, static_cast<uint32_t>(hash)});
     ++size_;
   }

@@ -38,6 +38,7 @@ uint32_t pool_find(const TextArena& arena, const BigVector<Span>& spans, const I
 uint32_t pool_add(TextArena& arena, BigVector<Span>& spans, IdTable& table, std::string_view text,
                   uint64_t hash, std::string_view what) {
   uint32_t id = next_id(spans.size(), what);
+  table.make_room();
   spans.push_back(arena.append(text));
   table.insert(hash, id);
   return id;
@@ -65,6 +66,7 @@ TermId intern_record(TermStore& store, const Term& record, uint64_t hash) {
   uint32_t id = store.term_table.find(hash, [&](uint32_t id) { return store.terms[id] == record; });
   if (id != IdTable::EMPTY) return id;
   id = next_id(store.terms.size(), "terms");
+  store.term_table.make_room();
   store.terms.push_back(record);
   store.term_table.insert(hash, id);
   return id;
@@ -84,6 +86,7 @@ TermId intern_triple(TermStore& store, const Triple& triple) {
       store.triple_table.find(hash, [&](uint32_t i) { return store.triple_terms[i] == triple; });
   if (position == IdTable::EMPTY) {
     position = next_id(store.triple_terms.size(), "triple terms");
+    store.triple_table.make_room();
     store.triple_terms.push_back(triple);
     store.triple_table.insert(hash, position);
   }
