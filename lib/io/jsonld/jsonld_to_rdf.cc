@@ -194,7 +194,7 @@ class Emitter {
     if (const Json* t = item.get("@type"); t && t->is_string()) datatype = t->string;
     if (datatype && *datatype != "@json" && !well_formed_iri(*datatype)) return std::nullopt;
     const Json* language = item.get("@language");
-    if (language && (!language->is_string() || !is_simple_language_tag(language->string))) {
+    if (language && (!language->is_string() || !is_well_formed_language_tag(language->string))) {
       return std::nullopt;
     }
     std::string lexical;

@@ -225,7 +225,7 @@ struct RdfXmlParser::State {
       f.base = std::move(*b);
     }
     if (attrs.lang) {
-      if (!attrs.lang->empty() && !is_simple_language_tag(*attrs.lang)) {
+      if (!attrs.lang->empty() && !is_well_formed_language_tag(*attrs.lang)) {
         fail(str_cat("xml:lang \"", *attrs.lang, "\" is not a language tag"));
         return false;
       }

@@ -117,6 +117,10 @@ TEST(RdfXmlParser, SyntaxErrorsNameTheirPlace) {
       {doc("<rdf:Description rdf:about=\"a b\"/>"), "invalid IRI"},
       {doc("<rdf:Description xml:lang=\"en us\"><ex:p>x</ex:p></rdf:Description>"),
        "not a language tag"},
+      {doc("<rdf:Description xml:lang=\"e\"><ex:p>x</ex:p></rdf:Description>"),
+       "not a language tag"},
+      {doc("<rdf:Description xml:lang=\"en-abcdefghi\"><ex:p>x</ex:p></rdf:Description>"),
+       "not a language tag"},
       {doc("<rdf:Description><ex:p>x</ex:p></rdf:Description"), "line 1"},
   };
   for (const Case& c : cases) {
