@@ -1,5 +1,7 @@
 // Fuzz target: SPARQL query text, parsed and evaluated over a small dataset with and without
-// the optimiser; both must give as many solutions (up to a cap), and the same failure.
+// the optimiser; both must give as many solutions (up to a cap), and the same failure, unless
+// the query draws random values.
+#include <cctype>
 #include <string>
 #include <variant>
 #include <vector>
@@ -66,14 +68,22 @@ std::string run(const rdf::sparql::Query& query, bool optimize) {
   return std::to_string(n);
 }
 
+// Whether the query may call RAND, UUID or STRUUID, whose values differ from run to run.
+bool may_be_random(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("RAND") != std::string::npos || upper.find("UUID") != std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto query = rdf::sparql::parse_query(fuzz::text_of(data, size));
+  std::string_view text = fuzz::text_of(data, size);
+  auto query = rdf::sparql::parse_query(text);
   if (!query) return 0;
   std::string optimized = run(*query, true);
   std::string plain = run(*query, false);
-  fuzz::check(optimized == plain || optimized == std::to_string(MAX_ROWS) ||
+  fuzz::check(may_be_random(text) || optimized == plain || optimized == std::to_string(MAX_ROWS) ||
                   plain == std::to_string(MAX_ROWS),
               "optimised and plain evaluation disagree: " + optimized + " vs " + plain);
   return 0;
