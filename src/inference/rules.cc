@@ -75,7 +75,9 @@ std::expected<std::vector<rdf::RdfTriple>, Error> constructed_triples(const Pass
                                                                       TermId focus) {
   SparqlDataset view(s.working, s.store);
   const PreBinding bindings[] = {{"this", export_term(s.store, focus)}};
-  std::expected<QueryResult, Error> result = run_query(*query.query, bindings, view);
+  // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
+  std::expected<QueryResult, Error> result =
+      run_query(*query.query, bindings, view, MinusValuesCheck::WhenMentioned);
   if (!result) return std::unexpected(std::move(result.error()));
   rdf::sparql::Triples* triples = std::get_if<rdf::sparql::Triples>(&result->value);
   if (triples == nullptr) {

@@ -148,8 +148,8 @@ std::expected<std::string, Error> call_expression(std::string_view function,
 
 EvalResult eval_select(const ExprStep& step, TermId value) {
   NODE_EXPR_TRY(text, query_text(step, value, "sh:select must be a string"));
-  std::string prologue = sparql_prologue(step.expression, step.shapes(), step.store, step.vocab());
-  NODE_EXPR_TRY(query, parse_sparql_query(prologue, text));
+  NODE_EXPR_TRY(query, parse_shapes_query(shapes_query_text(step.expression, text, std::nullopt),
+                                          step.shapes(), step.store, step.vocab()));
   const rdf::sparql::Variable* variable = first_projected(query->algebra);
   if (variable == nullptr) {
     return std::unexpected(invalid("an sh:select node expression must project a variable"));

@@ -30,6 +30,10 @@ std::span<const Triple> reifier_rows(const ShapeCompiler& compiler, TermId subje
 // The text of `term` read as a decimal floating-point number; 0 when absent or unreadable.
 double read_order(const TermStore& store, std::optional<TermId> term);
 
+// True when the graph types `node` rdfs:Class, sh:ShapeClass, owl:Class or a class that it
+// places below one of these through rdfs:subClassOf*: a node with an implicit class target.
+bool is_class(const Graph& graph, const Vocabulary& vocabulary, TermId node);
+
 // The targets of shape node `node`, in target order.
 std::vector<Target> compile_targets(const ShapeCompiler& compiler, TermId node);
 

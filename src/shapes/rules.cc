@@ -16,9 +16,8 @@ RuleKind compile_rule_kind(const ShapeCompiler& compiler, TermId rule_node) {
   const Vocabulary& v = compiler.vocabulary;
   if (std::optional<TermId> construct = first_object(graph, rule_node, v.sh_construct)) {
     std::string_view text = term_text(compiler.store, *construct).value_or("");
-    std::string prologue = sparql_prologue(rule_node, graph, compiler.store, v);
-    std::expected<std::shared_ptr<const SparqlQuery>, Error> query =
-        parse_sparql_query(prologue, text);
+    std::expected<std::shared_ptr<const SparqlQuery>, Error> query = parse_shapes_query(
+        shapes_query_text(rule_node, text, std::nullopt), graph, compiler.store, v);
     if (!query) return rule::Invalid{error_display(query.error())};
     if (!is_construct_query(**query)) {
       return rule::Invalid{

@@ -155,12 +155,27 @@ std::vector<Target> compile_targets(const ShapeCompiler& compiler, TermId node) 
       targets.push_back(std::move(target));
     }
   }
-  if (term_record(compiler.store, node).is_iri() &&
-      (has_triple(graph, node, v.rdf_type, v.rdfs_Class) ||
-       has_triple(graph, node, v.rdf_type, v.sh_ShapeClass))) {
+  if (term_record(compiler.store, node).is_iri() && is_class(graph, v, node)) {
     targets.push_back(Target{TargetKind::ImplicitClass, node, std::nullopt, std::nullopt});
   }
   return targets;
+}
+
+bool is_class(const Graph& graph, const Vocabulary& v, TermId node) {
+  // Walk up rdfs:subClassOf from the node's types until one of the class types is met.
+  std::vector<TermId> worklist = objects(graph, node, v.rdf_type);
+  std::vector<TermId> seen;
+  while (!worklist.empty()) {
+    TermId type = worklist.back();
+    worklist.pop_back();
+    if (type == v.rdfs_Class || type == v.sh_ShapeClass || type == v.owl_Class) return true;
+    if (std::find(seen.begin(), seen.end(), type) != seen.end()) continue;
+    seen.push_back(type);
+    for (const Triple& t : objects_of(graph, type, v.rdfs_subClassOf)) {
+      worklist.push_back(t.object);
+    }
+  }
+  return false;
 }
 
 namespace {

@@ -25,8 +25,8 @@
 #include "src/model/term.h"
 #include "src/path/path.h"
 
-namespace re2 {
-class RE2;
+namespace rdf::regex {
+struct Regex;
 }
 
 namespace shacl {
@@ -51,7 +51,7 @@ enum class TargetKind : uint32_t {
   Class = 1,          // sh:targetClass: the class
   SubjectsOf = 2,     // sh:targetSubjectsOf: the predicate
   ObjectsOf = 3,      // sh:targetObjectsOf: the predicate
-  ImplicitClass = 4,  // the shape node, an IRI typed rdfs:Class or sh:ShapeClass
+  ImplicitClass = 4,  // the shape node, an IRI typed as a class (is_class)
   Where = 5,          // sh:targetWhere: a shape node (a TermId, not a ShapeId)
   Sparql = 6,         // sh:target / sh:targetNode with sh:select
 };
@@ -124,9 +124,9 @@ struct MinLength {
 struct MaxLength {
   uint32_t length = 0;
 };
-// Match with RE2::PartialMatch (an unanchored search), as sh:pattern asks.
+// Match with rdf::regex::search (an unanchored search), as sh:pattern asks.
 struct Pattern {
-  std::shared_ptr<const re2::RE2> regex;
+  std::shared_ptr<const rdf::regex::Regex> regex;
 };
 struct LanguageIn {
   std::vector<TermId> languages;

@@ -11,24 +11,27 @@
 
 namespace shacl {
 
-namespace {
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
+ShapesQueryText shapes_query_text(TermId holder, std::string_view written,
+                                  std::optional<std::string_view> path_text) {
+  constexpr std::string_view PATH = "$PATH";
+  ShapesQueryText out{holder, written, {}, {}};
   size_t start = 0;
-  for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
-    out.append(text.substr(start, at - start));
-    out.append(to);
-    start = at + from.size();
+  if (path_text) {
+    for (size_t at = written.find(PATH); at != std::string_view::npos;
+         at = written.find(PATH, start)) {
+      out.text.append(written.substr(start, at - start));
+      out.text.append(*path_text);
+      out.replacements.push_back(TextReplacement{at, PATH.size(), path_text->size()});
+      start = at + PATH.size();
+    }
   }
-  out.append(text.substr(start));
+  out.text.append(written.substr(start));
   return out;
 }
 
-}  // namespace
-
 std::string sparql_prologue(TermId node, const Graph& graph, const TermStore& store,
-                            const Vocabulary& vocabulary) {
+                            const Vocabulary& vocabulary,
+                            std::vector<PrologueDeclaration>* declarations) {
   const Vocabulary& v = vocabulary;
   std::vector<TermId> worklist = objects(graph, node, v.sh_prefixes);
   if (worklist.empty()) {
@@ -50,7 +53,9 @@ std::string sparql_prologue(TermId node, const Graph& graph, const TermStore& st
       std::optional<std::string_view> prefix_text = term_text(store, *prefix);
       std::optional<std::string_view> ns_text = term_text(store, *ns);
       if (!prefix_text || !ns_text) continue;
+      size_t begin = prologue.size();
       rdf::str_append(prologue, "PREFIX ", *prefix_text, ": <", *ns_text, ">\n");
+      if (declarations) declarations->push_back({d.object, begin, prologue.size()});
     }
   }
   return prologue;
@@ -71,12 +76,14 @@ std::expected<PreparedQuery, Error> prepare_sparql(const ShapeCompiler& compiler
   }
   std::optional<std::string_view> text = term_text(compiler.store, *source);
   if (!text) return std::unexpected(Error::invalid_shapes("SPARQL query is not a string"));
-  std::string query_text(*text);
-  if (path != nullptr && query_text.find("$PATH") != std::string::npos) {
-    query_text = replace_all(query_text, "$PATH", path_to_sparql(*path, compiler.store));
+  std::optional<std::string> path_text;
+  if (path != nullptr && text->find("$PATH") != std::string_view::npos) {
+    path_text = path_to_sparql(*path, compiler.store);
   }
-  std::expected<std::shared_ptr<const SparqlQuery>, Error> query =
-      parse_sparql_query(sparql_prologue(query_node, graph, compiler.store, v), query_text);
+  std::expected<std::shared_ptr<const SparqlQuery>, Error> query = parse_shapes_query(
+      shapes_query_text(query_node, *text,
+                        path_text ? std::optional<std::string_view>(*path_text) : std::nullopt),
+      graph, compiler.store, v);
   if (!query) return std::unexpected(std::move(query.error()));
   prepared.query = std::move(*query);
   prepared.messages = objects(graph, query_node, v.sh_message);

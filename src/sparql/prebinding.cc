@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "lib/sparql/algebra/overloaded.h"
+#include "lib/sparql/algebra/walk.h"
 #include "src/sparql/substitute.h"
 
 namespace shacl {
@@ -18,46 +19,61 @@ bool has_name(std::span<const std::string_view> names, std::string_view name) {
 
 using Found = std::optional<std::string_view>;
 
-Found check_pair(const sp::Pattern& left, const sp::Pattern& right,
-                 std::span<const std::string_view> names) {
-  if (Found f = check_prebinding(left, names, false)) return f;
-  return check_prebinding(right, names, false);
+bool mentions_any(std::span<const sp::Variable> vars, std::span<const std::string_view> names) {
+  return std::any_of(vars.begin(), vars.end(),
+                     [&](const sp::Variable& v) { return has_name(names, v.name); });
 }
 
 }  // namespace
 
 Found check_prebinding(const sp::Pattern& pattern, std::span<const std::string_view> names,
-                       bool at_top) {
-  return std::visit(
-      sp::Overloaded{
-          [](const sp::Bgp&) -> Found { return std::nullopt; },
-          [](const sp::PathPattern&) -> Found { return std::nullopt; },
-          [&](const sp::Join& j) { return check_pair(*j.left, *j.right, names); },
-          [&](const sp::Union& u) { return check_pair(*u.left, *u.right, names); },
-          [&](const sp::LeftJoin& j) { return check_pair(*j.left, *j.right, names); },
-          [&](const sp::Filter& f) { return check_prebinding(*f.inner, names, false); },
-          [&](const sp::Graph& g) { return check_prebinding(*g.inner, names, false); },
-          [&](const sp::Extend& e) -> Found {
-            if (has_name(names, e.var.name)) return "re-binding a pre-bound variable";
-            return check_prebinding(*e.inner, names, false);
-          },
-          [](const sp::Minus&) -> Found { return "MINUS"; },
-          [](const sp::Values&) -> Found { return "VALUES"; },
-          [](const sp::Service&) -> Found { return "SERVICE"; },
-          [&](const sp::OrderBy& o) { return check_prebinding(*o.inner, names, at_top); },
-          [&](const sp::Distinct& d) { return check_prebinding(*d.inner, names, at_top); },
-          [&](const sp::Reduced& r) { return check_prebinding(*r.inner, names, at_top); },
-          [&](const sp::Slice& s) { return check_prebinding(*s.inner, names, at_top); },
-          [&](const sp::Project& p) -> Found {
-            if (!at_top && has_name(names, "this") && !projects_this(p.vars) &&
-                uses_this(*p.inner)) {
-              return "a subquery that uses $this without returning it";
-            }
-            return check_prebinding(*p.inner, names, false);
-          },
-          [&](const sp::Group& g) { return check_prebinding(*g.inner, names, false); },
-      },
-      pattern.node);
+                       bool at_top, MinusValuesCheck minus_values) {
+  const bool strict = minus_values == MinusValuesCheck::Always;
+  auto check = [&](const sp::Pattern& p, bool top) {
+    return check_prebinding(p, names, top, minus_values);
+  };
+  auto check_pair = [&](const sp::Pattern& left, const sp::Pattern& right) -> Found {
+    if (Found f = check(left, false)) return f;
+    return check(right, false);
+  };
+  return std::visit(sp::Overloaded{
+                        [](const sp::Bgp&) -> Found { return std::nullopt; },
+                        [](const sp::PathPattern&) -> Found { return std::nullopt; },
+                        [&](const sp::Join& j) { return check_pair(*j.left, *j.right); },
+                        [&](const sp::Union& u) { return check_pair(*u.left, *u.right); },
+                        [&](const sp::LeftJoin& j) { return check_pair(*j.left, *j.right); },
+                        [&](const sp::Filter& f) { return check(*f.inner, false); },
+                        [&](const sp::Graph& g) { return check(*g.inner, false); },
+                        [&](const sp::Extend& e) -> Found {
+                          if (has_name(names, e.var.name)) return "re-binding a pre-bound variable";
+                          return check(*e.inner, false);
+                        },
+                        [&](const sp::Minus& m) -> Found {
+                          if (strict) return "MINUS";
+                          std::vector<sp::Variable> mentioned;
+                          sp::mentioned_variables(*m.right, mentioned);
+                          if (mentions_any(mentioned, names)) return "MINUS";
+                          return check_pair(*m.left, *m.right);
+                        },
+                        [&](const sp::Values& v) -> Found {
+                          if (strict || mentions_any(v.vars, names)) return "VALUES";
+                          return std::nullopt;
+                        },
+                        [](const sp::Service&) -> Found { return "SERVICE"; },
+                        [&](const sp::OrderBy& o) { return check(*o.inner, at_top); },
+                        [&](const sp::Distinct& d) { return check(*d.inner, at_top); },
+                        [&](const sp::Reduced& r) { return check(*r.inner, at_top); },
+                        [&](const sp::Slice& s) { return check(*s.inner, at_top); },
+                        [&](const sp::Project& p) -> Found {
+                          if (!at_top && has_name(names, "this") && !projects_this(p.vars) &&
+                              uses_this(*p.inner)) {
+                            return "a subquery that uses $this without returning it";
+                          }
+                          return check(*p.inner, false);
+                        },
+                        [&](const sp::Group& g) { return check(*g.inner, false); },
+                    },
+                    pattern.node);
 }
 
 sp::Pattern extend_projection(const sp::Pattern& pattern, std::span<const std::string_view> names) {

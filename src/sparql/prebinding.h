@@ -11,14 +11,20 @@
 
 namespace shacl {
 
+// How MINUS and VALUES are judged: refused wherever they occur (constraints, validators,
+// targets), or refused only when the MINUS block or the VALUES block mentions one of the
+// pre-bound names (the CONSTRUCT queries of rules, whose result cannot depend on pre-binding
+// through a block that never names a pre-bound variable).
+enum class MinusValuesCheck { Always, WhenMentioned };
+
 // Walks `pattern` depth first, left to right, and names the first construct that cannot be
 // combined with pre-bound `names`: "MINUS", "VALUES", "SERVICE", "re-binding a pre-bound
 // variable" (BIND to one of the names) or "a subquery that uses $this without returning it".
 // `at_top` is true for a query's own WHERE pattern: its own projection is not a subquery.
 // Expressions (FILTER, EXISTS) are not looked into.
-std::optional<std::string_view> check_prebinding(const rdf::sparql::Pattern& pattern,
-                                                 std::span<const std::string_view> names,
-                                                 bool at_top);
+std::optional<std::string_view> check_prebinding(
+    const rdf::sparql::Pattern& pattern, std::span<const std::string_view> names, bool at_top,
+    MinusValuesCheck minus_values = MinusValuesCheck::Always);
 
 // A copy of a SELECT pattern whose own projection (reached through ORDER BY, DISTINCT,
 // REDUCED and LIMIT/OFFSET) also lists `names`; unchanged when no projection is reached.

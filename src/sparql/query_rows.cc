@@ -6,11 +6,9 @@
 
 namespace shacl {
 
-std::expected<std::vector<SolutionRow>, Error> query_rows(const SparqlQuery& query,
-                                                          std::span<const PreBinding> bindings,
-                                                          const Graph& data_graph,
-                                                          const TermStore& store,
-                                                          const Graph* shapes_graph) {
+std::expected<std::vector<SolutionRow>, Error> query_rows(
+    const SparqlQuery& query, std::span<const PreBinding> bindings, const Graph& data_graph,
+    const TermStore& store, const Graph* shapes_graph, std::vector<std::string>* variables) {
   SparqlDataset view(data_graph, store);
   if (shapes_graph != nullptr) view.expose_shapes_graph(*shapes_graph);
   std::expected<QueryResult, Error> result = run_query(query, bindings, view);
@@ -26,6 +24,7 @@ std::expected<std::vector<SolutionRow>, Error> query_rows(const SparqlQuery& que
     return std::unexpected(Error::sparql("CONSTRUCT is not valid for a SPARQL constraint"));
   }
   const std::vector<std::string>& names = solutions->variables();
+  if (variables != nullptr) *variables = names;
   std::vector<std::optional<rdf::RdfTerm>> solution;
   while (true) {
     std::expected<bool, std::string> more = solutions->next(solution);

@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "src/model/error.h"
@@ -22,10 +23,11 @@
 
 namespace shacl {
 
-std::expected<std::vector<SolutionRow>, Error> query_rows(const SparqlQuery& query,
-                                                          std::span<const PreBinding> bindings,
-                                                          const Graph& data_graph,
-                                                          const TermStore& store,
-                                                          const Graph* shapes_graph);
+// When `variables` is given, it receives a SELECT query's projected variable names in
+// projection order (nothing for ASK), for callers that need an order the rows do not keep.
+std::expected<std::vector<SolutionRow>, Error> query_rows(
+    const SparqlQuery& query, std::span<const PreBinding> bindings, const Graph& data_graph,
+    const TermStore& store, const Graph* shapes_graph,
+    std::vector<std::string>* variables = nullptr);
 
 }  // namespace shacl

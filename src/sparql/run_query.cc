@@ -1,6 +1,7 @@
 // Running a query with SHACL pre-binding: check, rewrite, initial bindings, evaluation.
 #include "src/sparql/run_query.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,18 +35,27 @@ std::vector<sp::TriplePattern> substitute_template(const std::vector<sp::TripleP
   return out;
 }
 
+// True when a subject, predicate or object of the template is the variable `name`.
+bool template_mentions(const std::vector<sp::TriplePattern>& triples, std::string_view name) {
+  auto is = [&](const sp::TermPattern& t) { return t.is_variable() && t.variable().name == name; };
+  return std::any_of(triples.begin(), triples.end(), [&](const sp::TriplePattern& t) {
+    return is(t.subject) || is(t.predicate) || is(t.object);
+  });
+}
+
 }  // namespace
 
 std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
                                             std::span<const PreBinding> bindings,
-                                            SparqlDataset& dataset) {
+                                            SparqlDataset& dataset, MinusValuesCheck minus_values) {
   const sp::Query& original = query.algebra;
   const bool describe = original.form == sp::QueryForm::Describe;
   if (!describe) {
     std::vector<std::string_view> names;
     names.reserve(bindings.size());
     for (const PreBinding& b : bindings) names.push_back(b.name);
-    if (std::optional<std::string_view> refused = check_prebinding(original.pattern, names, true)) {
+    if (std::optional<std::string_view> refused =
+            check_prebinding(original.pattern, names, true, minus_values)) {
       return std::unexpected(
           Error::sparql(rdf::str_cat(*refused, " cannot be combined with SHACL pre-binding")));
     }
@@ -74,10 +84,14 @@ std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
     }
     rewritten.pattern = substitute_pattern(
         original.pattern, [&](std::string_view name) { return lookup_binding(written, name); });
-    // Engine-side values take effect only where their variable occurs in the pattern.
+    // Engine-side values take effect only where their variable occurs in the pattern or in
+    // the CONSTRUCT template.
     std::vector<std::string_view> used;
     for (const PreBinding& b : engine_side) {
-      if (variable_occurs(rewritten.pattern, b.name)) used.push_back(b.name);
+      if (variable_occurs(rewritten.pattern, b.name) ||
+          template_mentions(rewritten.construct_template, b.name)) {
+        used.push_back(b.name);
+      }
     }
     if (original.form == sp::QueryForm::Select && !used.empty()) {
       rewritten.pattern = extend_projection(rewritten.pattern, used);

@@ -19,6 +19,7 @@
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/bindings.h"
 #include "src/sparql/dataset_view.h"
+#include "src/sparql/prebinding.h"
 
 namespace shacl {
 
@@ -28,9 +29,10 @@ using QueryResult = rdf::sparql::QueryResult;
 // Fails with Error::Sparql "{} cannot be combined with SHACL pre-binding" when the pre-binding
 // check refuses the query (SELECT, ASK and CONSTRUCT; DESCRIBE runs as written, without
 // pre-bound values), or with the engine's text when it cannot start the evaluation. Where a
-// name is bound twice, the first binding applies. `query` is never changed.
-std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
-                                            std::span<const PreBinding> bindings,
-                                            SparqlDataset& dataset);
+// name is bound twice, the first binding applies. `query` is never changed. Rules pass
+// MinusValuesCheck::WhenMentioned; every other caller keeps the default.
+std::expected<QueryResult, Error> run_query(
+    const SparqlQuery& query, std::span<const PreBinding> bindings, SparqlDataset& dataset,
+    MinusValuesCheck minus_values = MinusValuesCheck::Always);
 
 }  // namespace shacl

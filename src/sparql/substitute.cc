@@ -21,10 +21,16 @@ std::optional<rdf::RdfTerm> constant_for(const sp::Variable& v, BindingLookup lo
   return std::nullopt;
 }
 
+// A literal answer is written in too: no triple has a literal predicate, so the pattern matches
+// nothing, as it would for any value that is not an IRI. Blank nodes and triple terms keep the
+// variable (a blank node written into a pattern would read as a fresh variable); the runner
+// binds them through the engine, where they match nothing either.
 sp::TermPattern substitute_predicate(const sp::TermPattern& term, BindingLookup lookup) {
   if (!term.is_variable()) return term;
   std::optional<rdf::RdfTerm> answer = lookup(term.variable().name);
-  if (answer && answer->is_iri()) return sp::TermPattern{std::move(*answer)};
+  if (answer && (answer->is_iri() || answer->is_literal())) {
+    return sp::TermPattern{std::move(*answer)};
+  }
   return term;
 }
 
@@ -36,6 +42,26 @@ std::vector<sp::Expr> substitute_all(const std::vector<sp::Expr>& exprs, Binding
   std::vector<sp::Expr> out;
   out.reserve(exprs.size());
   for (const sp::Expr& e : exprs) out.push_back(substitute_expression(e, lookup));
+  return out;
+}
+
+sp::Aggregate substitute_aggregate(const sp::Aggregate& a, BindingLookup lookup) {
+  return sp::Aggregate{a.kind, a.distinct, substitute_all(a.args, lookup), a.separator};
+}
+
+// Group keys and aggregate arguments are expressions like any other; a key's own variable
+// (GROUP BY (expr AS ?v)) is a target and stays.
+sp::Group substitute_group(const sp::Group& g, BindingLookup lookup) {
+  sp::Group out{sub(g.inner, lookup), {}, {}};
+  out.keys.reserve(g.keys.size());
+  for (const sp::GroupKey& k : g.keys) {
+    out.keys.push_back(sp::GroupKey{substitute_expression(k.expr, lookup), k.var});
+  }
+  out.aggregates.reserve(g.aggregates.size());
+  for (const sp::AggregateBinding& b : g.aggregates) {
+    out.aggregates.push_back(
+        sp::AggregateBinding{b.var, substitute_aggregate(b.aggregate, lookup)});
+  }
   return out;
 }
 
@@ -80,8 +106,9 @@ sp::Expr substitute_expression(const sp::Expr& expr, BindingLookup lookup) {
           [&](const sp::Exists& e) -> sp::Expr {
             return sp::Expr{sp::Exists{sub(e.pattern, lookup), e.negated}};
           },
-          // Aggregates live in Group nodes, whose aggregates are kept as written.
-          [&](const sp::Aggregate& a) -> sp::Expr { return sp::Expr{a}; },
+          [&](const sp::Aggregate& a) -> sp::Expr {
+            return sp::Expr{substitute_aggregate(a, lookup)};
+          },
       },
       expr.value);
 }
@@ -159,7 +186,7 @@ sp::Pattern substitute_pattern(const sp::Pattern& pattern, BindingLookup lookup)
             return sp::Pattern{sp::Slice{sub(s.inner, lookup), s.start, s.length}};
           },
           [&](const sp::Group& g) -> sp::Pattern {
-            return sp::Pattern{sp::Group{sub(g.inner, lookup), g.keys, g.aggregates}};
+            return sp::Pattern{substitute_group(g, lookup)};
           },
           [&](const sp::Service& s) -> sp::Pattern {
             return sp::Pattern{sp::Service{s.name, sub(s.inner, lookup), s.silent}};

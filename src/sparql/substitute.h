@@ -10,10 +10,11 @@
 //   substitute_pattern(query.pattern, std::ref(seen));   // seen.seen: does ?this occur?
 //
 // What is rewritten: subjects and objects of triple and path patterns (an IRI or literal
-// answer replaces the variable), predicates (an IRI answer only), expressions (variables,
-// BOUND, EXISTS patterns) and projections (an answered variable leaves the projection).
-// What is kept: GRAPH and SERVICE names, BIND targets, ORDER BY keys, GROUP BY keys and
-// aggregates, VALUES blocks and variables inside triple-term patterns.
+// answer replaces the variable), predicates (likewise; a literal there matches nothing),
+// expressions (variables, BOUND, EXISTS patterns, GROUP BY keys and aggregate arguments) and
+// projections (an answered variable leaves the projection).
+// What is kept: GRAPH and SERVICE names, BIND targets, ORDER BY keys, VALUES blocks and
+// variables inside triple-term patterns.
 #pragma once
 
 #include <optional>

@@ -23,8 +23,8 @@
 #include "src/validate/results.h"
 #include "src/valueset/value_set.h"
 
-namespace re2 {
-class RE2;
+namespace rdf::regex {
+struct Regex;
 }
 
 namespace shacl {
@@ -143,7 +143,8 @@ struct ValidationContext {
   // Worker threads match with their own copies of the shared regular expressions, whose match
   // caches would otherwise be contended by every worker at once.
   bool copy_regexes = false;
-  absl::flat_hash_map<const re2::RE2*, std::shared_ptr<const re2::RE2>> regex_copies;
+  absl::flat_hash_map<const rdf::regex::Regex*, std::shared_ptr<const rdf::regex::Regex>>
+      regex_copies;
 
   // Scratch of the components that call nothing nested while they use it.
   PathScratch path_scratch;

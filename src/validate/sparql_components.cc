@@ -61,13 +61,18 @@ std::expected<void, Error> sparql_target_nodes(const RunConfig& config, const Ta
   if (target.error) return std::unexpected(*target.error);
   if (!target.query) return {};
   const TermStore& terms = store.get();
+  std::vector<std::string> variables;
   std::expected<std::vector<SolutionRow>, Error> rows =
-      query_rows(*target.query->query, {}, config.data_graph, terms, nullptr);
+      query_rows(*target.query->query, {}, config.data_graph, terms, nullptr, &variables);
   if (!rows) return std::unexpected(std::move(rows.error()));
   for (const SolutionRow& row : *rows) {
-    if (row.empty()) continue;
     const rdf::RdfTerm* term = row_binding(row, "this");
-    if (term == nullptr) term = &row.begin()->second;  // any other binding of the row
+    // Without ?this, the first variable of the projection that the row binds: a fixed choice,
+    // where the row's own order would differ from one process to the next.
+    for (size_t i = 0; term == nullptr && i < variables.size(); ++i) {
+      term = row_binding(row, variables[i]);
+    }
+    if (term == nullptr) continue;
     if (std::optional<TermId> id = find_term(terms, *term)) out.push_back(*id);
   }
   return {};

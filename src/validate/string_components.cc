@@ -4,9 +4,9 @@
 
 #include "absl/container/inlined_vector.h"
 #include "lib/term/language_tag.h"
-#include "re2/re2.h"
+#include "lib/regex/regex.h"
+#include "lib/util/str_cat.h"
 #include "src/model/term_export.h"
-#include "src/shapes/pattern.h"
 #include "src/validate/components.h"
 
 namespace shacl {
@@ -50,20 +50,37 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxLeng
 }
 
 // The expression to match with on this thread: the shared one, or the context's own copy.
-const re2::RE2& regex_for(ValidationContext& context, const re2::RE2& shared) {
+const rdf::regex::Regex& regex_for(ValidationContext& context, const rdf::regex::Regex& shared) {
   if (!context.copy_regexes) return shared;
-  std::shared_ptr<const re2::RE2>& copy = context.regex_copies[&shared];
-  if (!copy) copy = std::make_shared<const re2::RE2>(shared.pattern(), shared.options());
+  std::shared_ptr<const rdf::regex::Regex>& copy = context.regex_copies[&shared];
+  if (!copy) copy = rdf::regex::private_copy(shared);
   return *copy;
+}
+
+// A search that reached the match limit ends the run: its verdict would be a guess.
+Error pattern_limit_error(const ConstraintCall& call, const rdf::regex::Regex& regex,
+                          TermId value, std::string_view reason) {
+  const TermStore& store = call.terms();
+  return Error::invalid_shapes(rdf::str_cat(
+      "sh:pattern ", rdf::ntriples_text(rdf::make_simple_literal(regex.pattern)), " of shape ",
+      rdf::ntriples_text(export_term(store, call.shape.node)), " on the value ",
+      rdf::ntriples_text(export_term(store, value)), ": ", reason));
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern& c) {
   const TermStore& store = call.terms();
-  const re2::RE2* regex = c.regex ? &regex_for(call.context, *c.regex) : nullptr;
+  const rdf::regex::Regex* regex = c.regex ? &regex_for(call.context, *c.regex) : nullptr;
+  std::optional<Error> error;
   check_each_value(call, call.vocab().sh_PatternConstraintComponent, [&](TermId v) {
     std::optional<std::string_view> text = lexical_text(store, v);
-    return text && regex && pattern_matches(*regex, *text);
+    if (!text || !regex) return false;
+    if (error) return true;  // the run fails; what is recorded after the error is dropped
+    std::expected<bool, std::string> found = rdf::regex::search(*regex, *text);
+    if (found) return *found;
+    error = pattern_limit_error(call, *regex, v, found.error());
+    return true;
   });
+  if (error) return std::unexpected(std::move(*error));
   return {};
 }
 

@@ -153,3 +153,55 @@ def test_validate_without_shapes_path_reads_the_data_file_twice(tmp_path):
                     "sh:class ex:Other .")
     (result,) = shacl.validate(both).results
     assert (result.focus_node, result.source_shape) == ("_:0_b1", "_:1_b0")
+
+
+@pytest.mark.parametrize("types, focus", [
+    ("rdfs:Class", ["<http://example.org/x>"]),
+    ("owl:Class", ["<http://example.org/x>"]),
+    ("ex:Meta", ["<http://example.org/x>"]),  # ex:Meta rdfs:subClassOf rdfs:Class
+    ("ex:Other", []),
+    ("sh:NodeShape", []),
+])
+def test_a_shape_that_is_a_class_targets_its_instances(types, focus):
+    shapes = shacl.Shapes.from_turtle(PREFIXES + f"""
+@prefix owl: <http://www.w3.org/2002/07/owl#> .
+ex:Meta rdfs:subClassOf rdfs:Class .
+ex:Thing a {types}, sh:NodeShape ; sh:property [ sh:path ex:name ; sh:minCount 1 ] .
+""")
+    data = PREFIXES + 'ex:x a ex:Thing . ex:y a ex:Thing ; ex:name "y" .'
+    report = shapes.validate_turtle(data)
+    assert focus_nodes(report) == focus
+    assert report.conforms == (not focus)
+
+
+def test_patterns_with_back_references_and_the_match_limit():
+    shapes = shacl.Shapes.from_turtle(PREFIXES + r"""
+ex:S sh:targetNode ex:a ; sh:property ex:P .
+ex:P sh:path ex:p ; sh:pattern "^(a+)+\\1$" .
+""")
+    report = shapes.validate_turtle(PREFIXES + 'ex:a ex:p "aaaa", "aab" .')
+    assert [r.value for r in report.results] == ['"aab"']
+    hostile = "a" * 40 + "b"
+    with pytest.raises(ValueError) as info:
+        shapes.validate_turtle(PREFIXES + f'ex:a ex:p "{hostile}" .')
+    assert str(info.value) == (
+        r'invalid shapes graph: sh:pattern "^(a+)+\\1$" of shape <http://example.org/P> on the '
+        f'value "{hostile}": the search reached a limit of the backtracking engine '
+        "(match limit exceeded)")
+
+
+def test_a_sparql_regex_that_reaches_the_match_limit_fails_the_validation():
+    # The FILTER would keep the row if the limit read as false: an error, never a verdict.
+    shapes = shacl.Shapes.from_turtle(PREFIXES + r'''
+ex:S sh:targetNode ex:a ; sh:sparql [ sh:select """
+    SELECT $this ?value WHERE { $this ex:p ?value FILTER(!REGEX(?value, "^(a+)+\\\\1$")) }""" ;
+  sh:prefixes ex: ] .
+ex: sh:declare [ sh:prefix "ex" ; sh:namespace "http://example.org/" ] .
+''')
+    report = shapes.validate_turtle(PREFIXES + 'ex:a ex:p "aaaa", "aab" .')
+    assert [r.value for r in report.results] == ['"aab"']
+    with pytest.raises(ValueError) as info:
+        shapes.validate_turtle(PREFIXES + 'ex:a ex:p "%s" .' % ("a" * 40 + "b"))
+    assert str(info.value) == (
+        r'SPARQL error: REGEX with the pattern "^(a+)+\\1$": the search reached a limit of the '
+        "backtracking engine (match limit exceeded)")

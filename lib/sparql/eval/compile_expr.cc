@@ -1,5 +1,4 @@
 // The compiler from algebra to plan: expressions and property paths.
-#include <re2/re2.h>
 
 #include "lib/sparql/algebra/overloaded.h"
 #include "lib/sparql/eval/compile.h"

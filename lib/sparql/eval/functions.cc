@@ -221,7 +221,7 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
     case Function::Now:
       return time_function(ex, call.function, args);
     default:
-      return string_function(call, args);
+      return string_function(ex, call, args);
   }
 }
 

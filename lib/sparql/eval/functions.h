@@ -14,7 +14,9 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
                                     const Row& row);
 
 // The groups of functions call_builtin dispatches to.
-std::optional<RdfTerm> string_function(const CExpr& call, std::vector<RdfTerm>& args);
+// REGEX and REPLACE fail the evaluation (ex.fail) when a search reaches the match limit.
+std::optional<RdfTerm> string_function(Execution& ex, const CExpr& call,
+                                       std::vector<RdfTerm>& args);
 std::optional<RdfTerm> time_function(Execution& ex, Function f, std::vector<RdfTerm>& args);
 std::optional<RdfTerm> hash_function(Function f, const RdfTerm& arg);
 std::optional<RdfTerm> cast(xsd::Datatype target, const RdfTerm& arg);

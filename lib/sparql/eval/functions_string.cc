@@ -1,7 +1,6 @@
 // Built-in functions on strings: by code point, with the argument compatibility
 // rules of SPARQL and the language tag of the first argument kept.
 #include <locale.h>
-#include <re2/re2.h>
 #include <wctype.h>
 
 #include <cmath>
@@ -9,6 +8,8 @@
 #include "lib/sparql/eval/functions.h"
 #include "lib/sparql/eval/regex.h"
 #include "lib/sparql/eval/values.h"
+#include "lib/term/ntriples_text.h"
+#include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
 namespace rdf::sparql {
@@ -119,16 +120,26 @@ std::string encode_for_uri(std::string_view text) {
   return out;
 }
 
-std::shared_ptr<const re2::RE2> regex_of(const CExpr& call, const RdfTerm& pattern,
-                                         const RdfTerm* flags) {
+std::shared_ptr<const regex::Regex> regex_of(const CExpr& call, const RdfTerm& pattern,
+                                            const RdfTerm* flags) {
   if (call.regex) return call.regex;
   if (!is_plain_string(pattern) || (flags && !is_plain_string(*flags))) return nullptr;
   return compile_regex(pattern.literal().lexical, flags ? flags->literal().lexical : "");
 }
 
+// A search that reaches the match limit is no expression error (which a FILTER would read as
+// false): it ends the query.
+std::optional<RdfTerm> regex_limit(Execution& ex, std::string_view function, const regex::Regex& re,
+                                   const std::string& reason) {
+  ex.fail(str_cat(function, " with the pattern ", ntriples_text(make_simple_literal(re.pattern)),
+                  ": ", reason));
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<RdfTerm> string_function(const CExpr& call, std::vector<RdfTerm>& args) {
+std::optional<RdfTerm> string_function(Execution& ex, const CExpr& call,
+                                       std::vector<RdfTerm>& args) {
   switch (call.function) {
     case Function::Strlen:
       if (!is_string_literal(args[0])) return std::nullopt;
@@ -178,21 +189,22 @@ std::optional<RdfTerm> string_function(const CExpr& call, std::vector<RdfTerm>& 
     }
     case Function::Regex: {
       if (!is_string_literal(args[0])) return std::nullopt;
-      std::shared_ptr<const re2::RE2> re =
+      std::shared_ptr<const regex::Regex> re =
           regex_of(call, args[1], args.size() > 2 ? &args[2] : nullptr);
       if (!re) return std::nullopt;
-      const std::string& text = args[0].literal().lexical;
-      return boolean_term(re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *re));
+      std::expected<bool, std::string> found = regex::search(*re, args[0].literal().lexical);
+      if (!found) return regex_limit(ex, "REGEX", *re, found.error());
+      return boolean_term(*found);
     }
     case Function::Replace: {
       if (!is_string_literal(args[0]) || !is_plain_string(args[2])) return std::nullopt;
-      std::shared_ptr<const re2::RE2> re =
+      std::shared_ptr<const regex::Regex> re =
           regex_of(call, args[1], args.size() > 3 ? &args[3] : nullptr);
       if (!re) return std::nullopt;
-      std::optional<std::string> out =
-          regex_replace(*re, args[0].literal().lexical, args[2].literal().lexical);
-      if (!out) return std::nullopt;
-      return like(args[0].literal(), std::move(*out));
+      auto out = regex::replace(*re, args[0].literal().lexical, args[2].literal().lexical);
+      if (!out) return regex_limit(ex, "REPLACE", *re, out.error());
+      if (!*out) return std::nullopt;
+      return like(args[0].literal(), std::move(**out));
     }
     default:
       return std::nullopt;

@@ -25,8 +25,8 @@
 #include "lib/sparql/dataset.h"
 #include "lib/xsd/value.h"
 
-namespace re2 {
-class RE2;
+namespace rdf::regex {
+struct Regex;
 }
 
 namespace rdf::sparql {
@@ -46,7 +46,7 @@ struct CExpr {
   uint32_t exists_op = 0;  // Exists: the root operator of its pattern
   bool negated = false;    // Exists: NOT EXISTS
   // REGEX and REPLACE with a constant pattern and flags: compiled once.
-  std::shared_ptr<const re2::RE2> regex;
+  std::shared_ptr<const regex::Regex> regex;
 };
 
 // ---- property paths ----------------------------------------------------------------

@@ -10,9 +10,21 @@
 
 namespace rdf::sparql {
 
-std::expected<Query, std::string> parse_query(std::string_view text) {
+std::expected<Query, ParseError> parse_query_located(std::string_view text) {
   syntax::Parser parser(text);
   return parser.parse();
+}
+
+std::expected<Query, std::string> parse_query(std::string_view text) {
+  std::expected<Query, ParseError> q = parse_query_located(text);
+  if (!q) {
+    return std::unexpected(str_cat(text_position(text, q.error().offset), ": ", q.error().message));
+  }
+  return std::move(*q);
+}
+
+std::string text_position(std::string_view text, size_t offset) {
+  return syntax::Lexer(text).position(offset);
 }
 
 namespace syntax {
@@ -63,7 +75,7 @@ void Parser::fail(std::string message) { fail_at(tok_.offset, std::move(message)
 void Parser::fail_at(size_t offset, std::string message) {
   if (!failed_) {
     failed_ = true;
-    error_ = str_cat(lex_.position(offset), ": ", message);
+    error_ = ParseError{offset, std::move(message)};
   }
   tok_.kind = TokenKind::End;
 }
@@ -217,7 +229,7 @@ RdfTerm Parser::fresh_blank() { return make_blank(str_cat(".b", next_blank_++));
 
 // ---- query forms -----------------------------------------------------------------------
 
-std::expected<Query, std::string> Parser::parse() {
+std::expected<Query, ParseError> Parser::parse() {
   QueryAst ast;
   advance();
   prologue();
@@ -242,7 +254,7 @@ std::expected<Query, std::string> Parser::parse() {
   if (failed_) return std::unexpected(error_);
   ast.base = base_;
   std::expected<Query, TranslateError> q = translate_query(std::move(ast), context_);
-  if (!q) return std::unexpected(str_cat(lex_.position(q.error().offset), ": ", q.error().message));
+  if (!q) return std::unexpected(ParseError{q.error().offset, std::move(q.error().message)});
   return std::move(*q);
 }
 

@@ -20,4 +20,16 @@ namespace rdf::sparql {
 
 std::expected<Query, std::string> parse_query(std::string_view text);
 
+// The same parse, with the error's byte offset in `text` kept apart from its message, for
+// callers that report positions in a text of their own.
+struct ParseError {
+  size_t offset = 0;
+  std::string message;
+};
+std::expected<Query, ParseError> parse_query_located(std::string_view text);
+
+// "line L, column C" of a byte offset in `text` (lines and columns from 1, columns counting
+// characters), as the parser's messages write it.
+std::string text_position(std::string_view text, size_t offset);
+
 }  // namespace rdf::sparql

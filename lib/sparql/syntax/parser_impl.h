@@ -18,6 +18,7 @@
 #include "lib/sparql/algebra/translate.h"
 #include "lib/sparql/syntax/ast.h"
 #include "lib/sparql/syntax/lexer.h"
+#include "lib/sparql/syntax/parser.h"
 
 namespace rdf::sparql::syntax {
 
@@ -38,7 +39,7 @@ class Parser {
  public:
   explicit Parser(std::string_view text);
 
-  std::expected<Query, std::string> parse();
+  std::expected<Query, ParseError> parse();
 
  private:
   // ---- tokens (parser.cc)
@@ -147,7 +148,7 @@ class Parser {
   size_t tok_end_ = 0;
   int depth_ = 0;
   bool failed_ = false;
-  std::string error_;
+  ParseError error_;
   std::optional<std::string> base_;
   absl::flat_hash_map<std::string, std::string> prefixes_;
   uint32_t next_blank_ = 0;

@@ -160,6 +160,84 @@ TEST(RulesEngine, ConstructRulesOnBlankFocusNodesAndTemplateBlankNodes) {
   EXPECT_EQ(*r.added, (Lines{"_:b ex:of _:b", "_:b ex:of _:b", "_:b ex:seen true"}));
 }
 
+TEST(RulesEngine, TemplateOnlyFocusNodeIsBoundForIriAndBlankAlike) {
+  struct Case {
+    const char* data;
+    Lines added;
+  };
+  const std::vector<Case> cases = {
+      {"ex:x a ex:T .\n", {"ex:x ex:made true"}},
+      {"_:b a ex:T .\n", {"_:b ex:made true"}},
+  };
+  for (const Case& c : cases) {
+    Inferred r = infer(
+        "ex:S sh:targetClass ex:T ; sh:rule [ sh:construct "
+        "\"CONSTRUCT { $this <http://example.org/made> true } WHERE { }\" ] .\n",
+        c.data);
+    ASSERT_TRUE(r.added) << c.data << r.error;
+    EXPECT_EQ(*r.added, c.added) << c.data;
+  }
+}
+
+// Rules may use MINUS and VALUES blocks that never name $this; those that do are refused, and
+// SPARQL constraints keep refusing both.
+TEST(RulesEngine, MinusAndValuesRunWhenTheyDoNotMentionThis) {
+  constexpr std::string_view METERS =
+      "ex:x a ex:T ; ex:substance ex:water .\n"
+      "_:m a ex:T ; ex:substance ex:water .\n"
+      "ex:Flow ex:substance ex:water .\n"
+      "ex:Heat ex:substance ex:water ; rdfs:subClassOf ex:Meter .\n"
+      "ex:Meter rdfs:subClassOf ex:BuildingMeter .\n";
+  struct Case {
+    const char* name;
+    const char* where;
+    std::optional<Lines> added;  // none: refused with `error`
+    const char* error;
+  };
+  const char* refused_minus = "SPARQL error: MINUS cannot be combined with SHACL pre-binding";
+  const char* refused_values = "SPARQL error: VALUES cannot be combined with SHACL pre-binding";
+  const std::vector<Case> cases = {
+      {"MINUS without $this",
+       "$this ex:substance ?s . ?t ex:substance ?s . FILTER(!isBlank(?t) && ?t != $this) "
+       "MINUS { ?t rdfs:subClassOf* ex:BuildingMeter }",
+       Lines{"_:b ex:like ex:Flow", "_:b ex:like ex:x", "ex:x ex:like ex:Flow"}, nullptr},
+      {"MINUS sharing no variable removes nothing",
+       "$this ex:substance ?t MINUS { ?a rdfs:subClassOf ?b }",
+       Lines{"_:b ex:like ex:water", "ex:x ex:like ex:water"}, nullptr},
+      {"VALUES without $this", "$this ex:substance ?s VALUES ?t { ex:Heat }",
+       Lines{"_:b ex:like ex:Heat", "ex:x ex:like ex:Heat"}, nullptr},
+      {"MINUS naming $this", "?t ex:substance ?s MINUS { $this ex:substance ?t }", std::nullopt,
+       refused_minus},
+      {"MINUS naming $this in a nested block",
+       "?t ex:substance ?s MINUS { ?t ?p ?o FILTER EXISTS { ?o ?q $this } }", std::nullopt,
+       refused_minus},
+      {"VALUES naming $this", "?t ex:substance ?s VALUES $this { ex:x }", std::nullopt,
+       refused_values},
+  };
+  for (const Case& c : cases) {
+    Inferred r = infer(rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule [ sh:prefixes ex:d ; "
+                                    "sh:construct \"\"\"CONSTRUCT { $this ex:like ?t } WHERE { ",
+                                    c.where,
+                                    " }\"\"\" ] .\n"
+                                    "ex:d sh:declare [ sh:prefix \"ex\" ; sh:namespace "
+                                    "\"http://example.org/\" ] , [ sh:prefix \"rdfs\" ; "
+                                    "sh:namespace \"http://www.w3.org/2000/01/rdf-schema#\" ] .\n"),
+                       METERS);
+    if (c.added) {
+      ASSERT_TRUE(r.added) << c.name << ": " << r.error;
+      EXPECT_EQ(*r.added, *c.added) << c.name;
+    } else {
+      EXPECT_EQ(r.error, c.error) << c.name;
+    }
+  }
+  auto constraint = testing::validate(
+      "ex:S sh:targetClass ex:T ; sh:sparql [ sh:select \"SELECT $this WHERE { $this "
+      "<http://example.org/substance> ?t MINUS { ?a <http://example.org/b> ?c } }\" ] .\n",
+      METERS);
+  ASSERT_FALSE(constraint);
+  EXPECT_EQ(error_display(constraint.error()), refused_minus);
+}
+
 TEST(RulesEngine, EachRuleRunsOncePerFocusNode) {
   Inferred r = infer(
       "ex:S sh:targetClass ex:T ; sh:rule\n"
@@ -194,7 +272,7 @@ TEST(RulesEngine, InvalidRulesFailOnlyWhenReached) {
 TEST(RulesEngine, QueryErrorsEndThePass) {
   Inferred r = infer(
       "ex:S sh:targetClass ex:T ; sh:rule [ sh:construct "
-      "\"CONSTRUCT { $this <http://example.org/p> ?v } WHERE { VALUES ?v { 1 } }\" ] .\n",
+      "\"CONSTRUCT { $this <http://example.org/p> ?v } WHERE { VALUES $this { 1 } }\" ] .\n",
       ONE);
   EXPECT_EQ(r.error, "SPARQL error: VALUES cannot be combined with SHACL pre-binding");
 }

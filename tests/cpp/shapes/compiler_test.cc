@@ -160,13 +160,65 @@ TEST(Compiler, TargetKindsAndOrder) {
                  }));
   // sh:targetWhere does not register its node.
   EXPECT_FALSE(find_shape(set, l.iri("ex:W")));
-  // A blank node typed rdfs:Class gets no implicit target; sh:ShapeClass counts, owl:Class not.
+  // A blank node typed rdfs:Class gets no implicit target; sh:ShapeClass and owl:Class count.
   for (const Shape& shape : set.shapes) {
     if (term_record(l.store, shape.node).is_blank()) EXPECT_EQ(shape.targets.size(), 1u);
   }
-  ASSERT_EQ(shape_of(set, l.iri("ex:T")).targets.size(), 1u);
-  EXPECT_EQ(shape_of(set, l.iri("ex:T")).targets[0].kind, TargetKind::ImplicitClass);
-  EXPECT_TRUE(shape_of(set, l.iri("ex:U")).targets.empty());
+  for (const char* name : {"ex:T", "ex:U"}) {
+    ASSERT_EQ(shape_of(set, l.iri(name)).targets.size(), 1u) << name;
+    EXPECT_EQ(shape_of(set, l.iri(name)).targets[0].kind, TargetKind::ImplicitClass) << name;
+  }
+}
+
+TEST(Compiler, ImplicitClassTargetsFollowTheClassTypesOfTheShapesGraph) {
+  Loaded l = load_turtle(R"(
+    ex:Meta rdfs:subClassOf rdfs:Class .
+    ex:SubMeta rdfs:subClassOf ex:Meta .
+    ex:OwlMeta rdfs:subClassOf owl:Class .
+    ex:Unrelated rdfs:subClassOf ex:Thing .
+    ex:Loop1 rdfs:subClassOf ex:Loop2 . ex:Loop2 rdfs:subClassOf ex:Loop1 .
+
+    ex:ByRdfs a rdfs:Class ; sh:property ex:p .
+    ex:ByShapeClass a sh:ShapeClass ; sh:minCount 1 .
+    ex:ByOwl a owl:Class, sh:NodeShape .
+    ex:ByMeta a ex:Meta ; sh:minCount 1 .
+    ex:BySubMeta a ex:SubMeta ; sh:minCount 1 .
+    ex:ByOwlMeta a ex:OwlMeta ; sh:minCount 1 .
+    ex:Plain a sh:NodeShape .
+    ex:ByUnrelated a ex:Unrelated ; sh:minCount 1 .
+    ex:ByLoop a ex:Loop1 ; sh:minCount 1 .
+    ex:Meta2 rdfs:subClassOf ex:Meta ; sh:minCount 1 .
+    _:blank a owl:Class ; sh:minCount 1 ; sh:message "blank" .
+    ex:OwlClassOnly a owl:Class .
+  )");
+  ShapeSet set = compile(l);
+  expect_well_formed(set);
+  struct Case {
+    const char* shape;
+    bool implicit;
+  };
+  const Case cases[] = {
+      {"ex:ByRdfs", true},        {"ex:ByShapeClass", true},  {"ex:ByOwl", true},
+      {"ex:ByMeta", true},        {"ex:BySubMeta", true},     {"ex:ByOwlMeta", true},
+      {"ex:Plain", false},        {"ex:ByUnrelated", false},  {"ex:ByLoop", false},
+      {"ex:Meta2", false},  // a subclass of rdfs:Class is not an instance of it
+  };
+  for (const Case& c : cases) {
+    const Shape& shape = shape_of(set, l.iri(c.shape));
+    std::vector<std::pair<TargetKind, TermId>> got;
+    for (const Target& t : shape.targets) got.emplace_back(t.kind, t.term);
+    std::vector<std::pair<TargetKind, TermId>> want;
+    if (c.implicit) want.emplace_back(TargetKind::ImplicitClass, l.iri(c.shape));
+    EXPECT_EQ(got, want) << c.shape;
+  }
+  // A blank node is never a class target, whatever its type; a class that is no shape is
+  // not compiled at all.
+  for (const Shape& shape : set.shapes) {
+    if (term_record(l.store, shape.node).is_blank()) {
+      EXPECT_TRUE(shape.targets.empty());
+    }
+  }
+  EXPECT_FALSE(find_shape(set, l.iri("ex:OwlClassOnly")));
 }
 
 TEST(Compiler, SparqlTargetsComeFromSelectNodes) {

@@ -3,7 +3,6 @@
 #include "src/shapes/constraints.h"
 
 #include <gtest/gtest.h>
-#include <re2/re2.h>
 
 #include "src/model/term_export.h"
 #include "src/shapes/pattern.h"
@@ -187,9 +186,9 @@ TEST(Constraints, Patterns) {
   for (const Case& c : cases) {
     Compiled s = compile_s(rdf::str_cat("ex:s ", c.turtle, " ."));
     ASSERT_EQ(s.constraints().size(), 1u) << c.turtle;
-    const re2::RE2& re = *std::get<constraint::Pattern>(s.constraints()[0].body).regex;
-    EXPECT_TRUE(pattern_matches(re, c.matches)) << c.turtle << " on " << c.matches;
-    EXPECT_FALSE(pattern_matches(re, c.fails)) << c.turtle << " on " << c.fails;
+    const rdf::regex::Regex& re = *std::get<constraint::Pattern>(s.constraints()[0].body).regex;
+    EXPECT_EQ(rdf::regex::search(re, c.matches), true) << c.turtle << " on " << c.matches;
+    EXPECT_EQ(rdf::regex::search(re, c.fails), false) << c.turtle << " on " << c.fails;
   }
   // Flags are read only when there is a pattern.
   Compiled flags_only = compile_s("ex:s sh:minCount 1 ; sh:flags \"g\" .");
@@ -198,7 +197,7 @@ TEST(Constraints, Patterns) {
   Compiled two = compile_s("ex:s sh:pattern \"^a\", \"^b\" ; sh:flags \"i\" .");
   ASSERT_EQ(two.constraints().size(), 2u);
   for (const Constraint& c : two.constraints()) {
-    EXPECT_EQ(std::get<constraint::Pattern>(c.body).regex->pattern().substr(0, 4), "(?i)");
+    EXPECT_EQ(std::get<constraint::Pattern>(c.body).regex->text.substr(0, 4), "(?i)");
   }
 }
 

@@ -1,67 +1,107 @@
-// sh:pattern on RE2: inline flags, the emulated x flag, literal patterns, errors.
+// sh:pattern: flags, the x flag's white-space removal, literal (q) patterns, errors, and the
+// search in XPath's sense.
 #include "src/shapes/pattern.h"
 
 #include <gtest/gtest.h>
-#include <re2/re2.h>
 
 namespace shacl {
 namespace {
 
-TEST(Pattern, StripWhitespaceOutsideClasses) {
+TEST(Pattern, ExtendedFlagStripsWhitespaceOutsideClasses) {
   struct Case {
     const char* in;
-    const char* out;
+    const char* out;  // the translation; "" when the pattern is refused
   };
   const Case cases[] = {
       {"a b\tc\nd\re", "abcde"},
-      {"[a b] c", "[a b]c"},
-      {"\\  a", "\\ a"},        // an escaped space stays
-      {"[\\] ] x", "[\\] ]x"},  // an escaped ']' does not end the class
-      {"[] ] x", "[] ]x"},      // a ']' first in a class is a member
-      {"[^] ] x", "[^] ]x"},
+      {"[a b] c", "[a\\x{20}b]c"},
+      {"\\  a", ""},               // an escaped space is no XPath escape
+      {"[\\] ] x", "[\\]\\x{20}]x"},  // an escaped ']' does not end the class
+      {"[] ] x", ""},              // XPath has no empty class and no ']' first
+      {"[^] ] x", ""},
       {"( a | b ) +", "(a|b)+"},
-      {"[[:alpha:] x] y", "[[:alpha:] x]y"},
-      {"é ü", "éü"},
+      {"[[:alpha:] x] y", ""},  // no POSIX classes in XPath
+      {"\xC3\xA9 \xC3\xBC", "\xC3\xA9\xC3\xBC"},
+      {"[a-z -[ aeiou]] +", "(?:(?![\\x{20}aeiou])[a-z\\x{20}])+"},
   };
-  for (const Case& c : cases) EXPECT_EQ(strip_pattern_whitespace(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    auto regex = compile_pattern(c.in, "x");
+    if (*c.out == '\0') {
+      EXPECT_FALSE(regex.has_value()) << c.in;
+      continue;
+    }
+    ASSERT_TRUE(regex.has_value()) << c.in << ": " << regex.error().message;
+    EXPECT_EQ((*regex)->text, c.out) << c.in;
+  }
 }
 
-TEST(Pattern, ExpressionTextCarriesTheKeptFlags) {
+TEST(Pattern, ExpressionTextCarriesTheFlags) {
   struct Case {
     const char* pattern;
     const char* flags;
     const char* text;
   };
-  const Case cases[] =
-      {
-          {"^a", "", "^a"},         {"^a", "i", "(?i)^a"},   {"^a", "smi", "(?smi)^a"},
-          {"^ a", "x", "^a"},       {"^ a", "ix", "(?i)^a"}, {"a.b", "q", "a\\.b"},
-          {"a .", "qx", "a\\ \\."},  // x has no effect on a literal pattern
-      };
+  const Case cases[] = {
+      {"^a", "", "^a"},
+      {"^a", "i", "(?i)^a"},
+      {"^a.", "smi", "(?im)^a(?s:.)"},  // s is spelled out in the '.'
+      {"^ a", "x", "^a"},
+      {"^ a", "ix", "(?i)^a"},
+      {"a.b", "q", "a\\.b"},
+      {"a .", "qx", "a\\x{20}\\."},  // x has no effect on a literal pattern
+  };
   for (const Case& c : cases) {
     auto regex = compile_pattern(c.pattern, c.flags);
     ASSERT_TRUE(regex.has_value()) << c.pattern << " " << c.flags;
-    EXPECT_EQ((*regex)->pattern(), c.text);
+    EXPECT_EQ((*regex)->text, c.text);
   }
 }
 
 TEST(Pattern, Errors) {
   EXPECT_EQ(compile_pattern("a", "iu").error(),
             Error::invalid_shapes("unsupported sh:flags value 'u'"));
-  auto bad = compile_pattern("a(", "");
-  ASSERT_FALSE(bad.has_value());
-  EXPECT_TRUE(bad.error().message.starts_with("invalid sh:pattern: ")) << bad.error().message;
+  EXPECT_EQ(compile_pattern("a", "g").error(),
+            Error::invalid_shapes("unsupported sh:flags value 'g'"));
+  struct Case {
+    const char* pattern;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a(", "invalid sh:pattern: missing ')'"},
+      {"\\bword", "invalid sh:pattern: invalid escape \\b"},
+      {"\\1(a)", "invalid sh:pattern: back-reference \\1 to a group that is not closed before it"},
+      {"(?<=a+)b", "invalid sh:pattern: "},  // PCRE2 wants a bounded look-behind
+  };
+  for (const Case& c : cases) {
+    auto bad = compile_pattern(c.pattern, "");
+    ASSERT_FALSE(bad.has_value()) << c.pattern;
+    EXPECT_EQ(bad.error().kind, ErrorKind::InvalidShapes);
+    EXPECT_TRUE(bad.error().message.starts_with(c.message)) << bad.error().message;
+  }
   // A bad pattern under q is quoted and therefore fine.
   EXPECT_TRUE(compile_pattern("a(", "q").has_value());
 }
 
 TEST(Pattern, MatchesAnywhere) {
-  auto regex = compile_pattern("b+", "");
-  ASSERT_TRUE(regex.has_value());
-  EXPECT_TRUE(pattern_matches(**regex, "abbc"));
-  EXPECT_FALSE(pattern_matches(**regex, "ac"));
-  auto unicode = compile_pattern("^.$", "");
-  EXPECT_TRUE(pattern_matches(**unicode, "é"));  // one character, two bytes
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"b+", "abbc", true},
+      {"b+", "ac", false},
+      {"^.$", "\xC3\xA9", true},  // one character, two bytes
+      {"^(a)\\17$", "aa7", true},
+      {"^(a)\\17$", "a\x0f", false},
+      {"([a-z])\\1", "xyyz", true},
+      {"([a-z])\\1", "xyz", false},
+  };
+  for (const Case& c : cases) {
+    auto regex = compile_pattern(c.pattern, "");
+    ASSERT_TRUE(regex.has_value()) << c.pattern;
+    EXPECT_EQ(rdf::regex::search(**regex, c.text), c.matches) << c.pattern << " on " << c.text;
+  }
 }
 
 }  // namespace

@@ -177,5 +177,92 @@ TEST(SparqlInShapes, UnparsableTargetIsKeptUnparsableConstraintFails) {
   EXPECT_EQ(set.error().message, target_message);
 }
 
+// The error a shapes graph's broken query ends up as: the compile error, else the error kept
+// on the first shape's SPARQL target, else the message of its invalid rule.
+std::string query_error(const Loaded& l) {
+  std::expected<ShapeSet, Error> set = compile_shapes(l.graph, l.store, l.vocabulary);
+  if (!set) return error_display(set.error());
+  std::optional<ShapeId> shape = find_shape(*set, l.iri("ex:s"));
+  if (!shape) return "<no shape>";
+  const Shape& s = set->shapes[*shape];
+  for (const Target& t : s.targets) {
+    if (t.error) return error_display(*t.error);
+  }
+  for (const Rule& r : s.rules) {
+    if (const auto* invalid = std::get_if<rule::Invalid>(&r.kind)) return invalid->message;
+  }
+  return "<no error>";
+}
+
+TEST(SparqlInShapes, SyntaxErrorsPointIntoTheQueryAsWritten) {
+  // Each query has its error on its third line, at the word FILTR.
+  const char* query = "SELECT $this WHERE {\n  $this ex:p ?v .\n  FILTR }";
+  const char* full_iris = "SELECT $this WHERE {\n  $this <http://ex/p> ?v .\n  FILTR }";
+  const char* with_path = "SELECT $this WHERE {\n  $this ex:p ?v .\n  ?v $PATH ?w FILTR }";
+  const char* string_with_break =
+      "SELECT $this WHERE {\n  $this ex:p \\\"\\\"\\\"a\nb\\\"\\\"\\\" . FILTR }";
+  const char* construct = "CONSTRUCT { } WHERE {\n  ?s ex:p ?v .\n  FILTR }";
+  const char* prefixes =
+      "ex:onto sh:declare [ sh:prefix \"ex\" ; sh:namespace \"http://ex/\" ] ,\n"
+      "  [ sh:prefix \"xs\" ; sh:namespace \"http://www.w3.org/2001/XMLSchema#\" ] .\n";
+  // ex:q holding `text` under `key`, with the two declarations above unless `declare` says
+  // otherwise.
+  auto q = [&](const char* key, const char* text, std::string_view declare = "") {
+    return rdf::str_cat("ex:q sh:prefixes ex:onto ; ", key, " \"\"\"", text, "\"\"\" .\n",
+                        declare.empty() ? prefixes : declare);
+  };
+  const std::string at_3_3 =
+      "SPARQL error: query on <http://ex/q>: line 3, column 3: expected a triple pattern, a group, "
+      "OPTIONAL, MINUS, GRAPH, SERVICE, FILTER, BIND, VALUES or '}' but found 'FILTR'";
+  auto at_column = [&](std::string_view column) {
+    std::string error = at_3_3;
+    return error.replace(error.find("column 3"), 8, rdf::str_cat("column ", column));
+  };
+  struct Case {
+    const char* name;
+    std::string shapes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"constraint with a prologue",
+       "ex:s sh:targetNode ex:a ; sh:sparql ex:q .\n" + q("sh:select", query), at_3_3},
+      {"constraint without a prologue",
+       "ex:s sh:targetNode ex:a ; sh:sparql ex:q .\n" + q("sh:select", full_iris, "ex:o ex:p 1 ."),
+       at_3_3},
+      {"target", "ex:s a sh:NodeShape ; sh:target ex:q .\n" + q("sh:select", query), at_3_3},
+      {"validator of a component",
+       "ex:C sh:parameter [ sh:path ex:flag ] ; sh:validator ex:q .\n"
+       "ex:s sh:targetNode ex:a ; ex:flag true .\n" +
+           q("sh:select", query),
+       at_3_3},
+      {"rule", "ex:s sh:targetNode ex:a ; sh:rule ex:q .\n" + q("sh:construct", construct), at_3_3},
+      {"$PATH replaced earlier on the line",
+       "ex:s sh:targetNode ex:a ; sh:property ex:ps .\n"
+       "ex:ps sh:path ex:longPredicateName ; sh:sparql ex:q .\n" +
+           q("sh:select", with_path),
+       at_column("15")},
+      {"line break inside a string of the query",
+       "ex:s sh:targetNode ex:a ; sh:sparql ex:q .\n" + q("sh:select", string_with_break),
+       at_column("8")},
+      {"relative namespace",
+       "ex:s sh:targetNode ex:a ; sh:sparql ex:q .\n" +
+           q("sh:select", full_iris,
+             "ex:onto sh:declare ex:good , ex:rel .\n"
+             "ex:good sh:prefix \"ex\" ; sh:namespace \"http://ex/\" .\n"
+             "ex:rel sh:prefix \"rel\" ; sh:namespace \"./\" .\n"),
+       "SPARQL error: invalid prefix declaration <http://ex/rel>: relative IRI <./> without a "
+       "BASE"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(query_error(load_turtle(c.shapes)), c.error) << c.name;
+
+  // A blank query node is named by its label in the store.
+  Loaded blank = load_turtle(
+      rdf::str_cat("ex:s sh:targetNode ex:a ; sh:sparql [ sh:prefixes ex:onto ; sh:select \"\"\"",
+                   query, "\"\"\" ] .\n", prefixes));
+  std::string error = query_error(blank);
+  EXPECT_TRUE(error.starts_with("SPARQL error: query on _:")) << error;
+  EXPECT_TRUE(error.ends_with(at_3_3.substr(at_3_3.find(">: line") + 1))) << error;
+}
+
 }  // namespace
 }  // namespace shacl

@@ -1,5 +1,5 @@
 // Evaluation against a MemoryDataset: initial bindings, fresh blank nodes,
-// refused IRIs and language tags, SERVICE, FROM, paths, laziness and
+// refused IRIs and language tags, XPath regular expressions, SERVICE, FROM, paths, laziness and
 // determinism across processes.
 #include "lib/sparql/engine.h"
 
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,13 +131,23 @@ TEST(EngineTest, FreshBlankNodesHaveUniqueLabelsWithoutUnderscore) {
   }
 }
 
+// An expression and the N-Triples text of its value ("-": an error leaves it unbound).
+struct ExprCase {
+  std::string expr;
+  std::string value;
+};
+
+void expect_values(Dataset& ds, std::span<const ExprCase> cases) {
+  for (const ExprCase& c : cases) {
+    auto rows = select(ds, "SELECT (" + c.expr + " AS ?v) {}");
+    ASSERT_TRUE(rows) << c.expr << ": " << rows.error();
+    EXPECT_EQ(*rows, Rows{c.value}) << c.expr;
+  }
+}
+
 TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
   auto ds = load(DATA);
-  struct Case {
-    const char* expr;
-    const char* value;  // "-": an error leaves the variable unbound
-  };
-  const Case cases[] = {
+  const ExprCase cases[] = {
       {"IRI(\"http://e/ok\")", "<http://e/ok>"},
       {"IRI(\"relative\")", "-"},
       {"IRI(\"http://e/a b\")", "-"},
@@ -165,14 +176,56 @@ TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
       {"STRLEN(\"😀é\")", "\"2\"^^<http://www.w3.org/2001/XMLSchema#integer>"},
       {"SUBSTR(\"😀éx\", 2, 1)", "\"é\""},
   };
-  for (const Case& c : cases) {
-    auto rows = select(*ds, std::string("SELECT (") + c.expr + " AS ?v) {}");
-    ASSERT_TRUE(rows) << c.expr << ": " << rows.error();
-    EXPECT_EQ(*rows, Rows{c.value}) << c.expr;
-  }
+  expect_values(*ds, cases);
   // A query's BASE resolves a relative IRI().
   EXPECT_EQ(*select(*ds, "BASE <http://b/x/> SELECT (IRI(\"y\") AS ?v) {}"),
             Rows{"<http://b/x/y>"});
+}
+
+TEST(EngineTest, RegexAndReplaceReadXPathPatterns) {
+  auto ds = load(DATA);
+  const std::string T = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
+  const std::string F = "\"false\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
+  const ExprCase cases[] = {
+      {"REGEX(\"aa7\", \"^(a)\\\\17$\")", T},  // back-reference \1, then 7
+      {"REGEX(\"ab7\", \"^(a)\\\\17$\")", F},
+      {"REGEX(\"aA\", \"^(a)\\\\1$\", \"i\")", T},
+      {"REGEX(\"\xD9\xA3\", \"^\\\\d$\")", T},  // \d is any decimal digit
+      {"REGEX(\"\\f\", \"^\\\\s$\")", F},       // form feed is no XML white space
+      {"REGEX(\"ab\", \"^(?!x)a\")", T},
+      {"REGEX(\"xb\", \"^(?!x)\")", F},
+      {"REGEX(\"a-b\", \"^\\\\i\\\\c*$\")", T},
+      {"REGEX(\"-ab\", \"^\\\\i\\\\c*$\")", F},
+      {"REGEX(\"a b\", \"\\\\b\")", "-"},  // no XPath escape
+      {"REGEX(\"ab\", \"(?i)AB\")", "-"},  // flags go in the third argument
+      {"REPLACE(\"abab\", \"(a)(b)\", \"$2$1\")", "\"baba\""},
+      {"REPLACE(\"aab\", \"(a)\\\\1\", \"-\")", "\"-b\""},
+      {"REPLACE(\"a\", \"(?=a)\", \"-\")", "\"-a\""},
+      {"REPLACE(\"abc\", \"b\", \"$0$0\")", "\"abbc\""},
+  };
+  expect_values(*ds, cases);
+}
+
+TEST(EngineTest, ARegexSearchThatReachesTheMatchLimitFailsTheQuery) {
+  auto ds = load(DATA);
+  const std::string hostile = std::string(40, 'a') + "b";
+  // Control: texts the backtracking engine decides.
+  EXPECT_EQ(*select(*ds, "SELECT ?x { VALUES ?x { \"aaaa\" \"aab\" } "
+                         "FILTER(REGEX(?x, \"^(a+)+\\\\1$\")) }"),
+            Rows{"\"aaaa\""});
+  const std::string queries[] = {
+      "SELECT ?x { VALUES ?x { \"aaaa\" \"" + hostile +
+          "\" } FILTER(REGEX(?x, \"^(a+)+\\\\1$\")) }",
+      "SELECT ?x { VALUES ?x { \"" + hostile + "\" } FILTER(!REGEX(?x, \"^(a+)+\\\\1$\")) }",
+      "SELECT (REPLACE(\"" + hostile + "\", \"^(a+)+\\\\1$\", \"\") AS ?y) {}",
+  };
+  for (const std::string& query : queries) {
+    auto rows = select(*ds, query);
+    ASSERT_FALSE(rows) << query;
+    EXPECT_NE(rows.error().find("with the pattern \"^(a+)+\\\\1$\": the search reached a limit"),
+              std::string::npos)
+        << rows.error();
+  }
 }
 
 TEST(EngineTest, ServiceIsRefusedAndSilentServiceGivesOneEmptySolution) {

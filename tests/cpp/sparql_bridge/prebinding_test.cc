@@ -58,6 +58,14 @@ TEST(PreBindingCheck, RefusesTheConstructsThatCannotBeCombined) {
        nullptr},
       {"SELECT ?x (COUNT(?o) AS ?n) WHERE { ?x ?p ?o } GROUP BY ?x", {"this"}, nullptr},
       {"SELECT (COUNT(?o) AS ?this) WHERE { ?x ?p ?o }", {"this"}, REBIND},
+      // An aggregate or a group key is a use of $this like any other.
+      {"SELECT ?x WHERE { ?x ?p ?o { SELECT (COUNT($this) AS ?n) WHERE { ?s ?p ?o } } }",
+       {"this"},
+       SUBQUERY},
+      {"SELECT ?x WHERE { ?x ?p ?o { SELECT (COUNT(?s) AS ?n) WHERE { ?s ?p ?o } GROUP BY $this } "
+       "}",
+       {"this"},
+       SUBQUERY},
   };
   for (const Case& c : cases) {
     sp::Query q = parse_algebra(c.query);
@@ -67,6 +75,36 @@ TEST(PreBindingCheck, RefusesTheConstructsThatCannotBeCombined) {
     } else {
       EXPECT_EQ(found.value_or("<accepted>"), c.refused) << c.query;
     }
+  }
+}
+
+TEST(PreBindingCheck, BlocksThatNameNoPreBoundVariableMayStayWhenAsked) {
+  const std::vector<Case> cases = {
+      {"CONSTRUCT { $this ?p ?t } WHERE { $this ?p ?t MINUS { ?t a ?c } }", {"this"}, nullptr},
+      {"CONSTRUCT { $this ?p ?t } WHERE { $this ?p ?t VALUES ?t { 1 2 } }", {"this"}, nullptr},
+      {"CONSTRUCT { ?s ?p ?t } WHERE { ?s ?p ?t MINUS { ?t a $this } }", {"this"}, "MINUS"},
+      {"CONSTRUCT { ?s ?p ?t } WHERE { ?s ?p ?t MINUS { ?t a ?c FILTER(?c != $this) } }",
+       {"this"},
+       "MINUS"},
+      {"CONSTRUCT { ?s ?p ?t } WHERE { ?s ?p ?t MINUS { GRAPH $value { ?t a ?c } } }",
+       {"this", "value"},
+       "MINUS"},
+      {"CONSTRUCT { ?s ?p ?t } WHERE { ?s ?p ?t VALUES (?t $this) { (1 2) } }", {"this"}, "VALUES"},
+      // What else the block holds is checked as anywhere else.
+      {"CONSTRUCT { ?s ?p ?t } WHERE { ?s ?p ?t MINUS { SERVICE <http://e/s> { ?t a ?c } } }",
+       {"this"},
+       "SERVICE"},
+      {"CONSTRUCT { ?s ?p ?t } WHERE { ?s ?p ?t MINUS { ?t a ?c MINUS { ?c a $this } } }",
+       {"this"},
+       "MINUS"},
+  };
+  for (const Case& c : cases) {
+    sp::Query q = parse_algebra(c.query);
+    std::optional<std::string_view> found =
+        check_prebinding(q.pattern, c.names, true, MinusValuesCheck::WhenMentioned);
+    EXPECT_EQ(found.value_or("<accepted>"), c.refused ? c.refused : "<accepted>") << c.query;
+    // The default check refuses every one of them.
+    EXPECT_TRUE(check_prebinding(q.pattern, c.names, true).has_value()) << c.query;
   }
 }
 

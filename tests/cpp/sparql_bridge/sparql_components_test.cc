@@ -41,6 +41,16 @@ void expect_summaries(const std::vector<Case>& cases, ShapesFor&& shapes_for) {
   }
 }
 
+// A shape whose one target is the SPARQL target `select`; its focus nodes violate sh:nodeKind.
+std::string target_shape(const char* select) {
+  return rdf::str_cat(
+      "ex:S a sh:NodeShape ; sh:nodeKind sh:Literal ;\n"
+      "  sh:target [ a sh:SPARQLTarget ; sh:prefixes ex:decl ; sh:select \"\"\"",
+      select,
+      "\"\"\" ] .\n"
+      "ex:decl sh:declare [ sh:prefix \"ex\" ; sh:namespace \"http://example.org/\" ] .\n");
+}
+
 TEST(SparqlTarget, SelectsTheNodesItsQueryBindsThatTheStoreKnows) {
   const std::vector<Case> cases = {
       {"this",
@@ -55,14 +65,29 @@ TEST(SparqlTarget, SelectsTheNodesItsQueryBindsThatTheStoreKnows) {
        {"NodeKind ex:bob ex:bob"}},
       {"empty rows contribute nothing", "SELECT ?x WHERE { OPTIONAL { ?x ex:none ?y } }", {}},
   };
-  expect_summaries(cases, [](const char* select) {
-    return rdf::str_cat(
-        "ex:S a sh:NodeShape ; sh:nodeKind sh:Literal ;\n"
-        "  sh:target [ a sh:SPARQLTarget ; sh:prefixes ex:decl ; sh:select \"\"\"",
-        select,
-        "\"\"\" ] .\n"
-        "ex:decl sh:declare [ sh:prefix \"ex\" ; sh:namespace \"http://example.org/\" ] .\n");
-  });
+  expect_summaries(cases, target_shape);
+}
+
+TEST(SparqlTarget, RowsWithoutThisTakeTheFirstProjectedVariableTheyBind) {
+  const std::vector<Case> cases = {
+      {"first of two", "SELECT ?p ?q WHERE { ?p ex:knows ?q }", {"NodeKind ex:ann ex:ann"}},
+      {"first of two, other order",
+       "SELECT ?q ?p WHERE { ?p ex:knows ?q }",
+       {"NodeKind ex:bob ex:bob"}},
+      {"first of three",
+       "SELECT ?q ?a ?p WHERE { ?p ex:knows ?q ; ex:age ?a }",
+       {"NodeKind ex:bob ex:bob"}},
+      {"the first one unbound",
+       "SELECT ?none ?q ?p WHERE { ?p ex:knows ?q OPTIONAL { ?p ex:none ?none } }",
+       {"NodeKind ex:bob ex:bob"}},
+      {"?this wins wherever it stands",
+       "SELECT ?q ?this WHERE { ?this ex:knows ?q }",
+       {"NodeKind ex:ann ex:ann"}},
+      {"SELECT * in the order of the pattern",
+       "SELECT * WHERE { ?p ex:knows ?q }",
+       {"NodeKind ex:ann ex:ann"}},
+  };
+  expect_summaries(cases, target_shape);
 }
 
 TEST(SparqlTarget, RefusedQueryEndsTheValidation) {

@@ -56,9 +56,9 @@ TEST(Substitute, WritesConstantsWhereTheRulesAllow) {
        "SELECT ?s WHERE { ?s $p ?o }",
        {{"p", P}},
        "SELECT ?s WHERE { ?s <http://e/p> ?o }"},
-      {"predicate keeps a literal out",
+      {"predicate keeps a blank node out",
        "SELECT ?s WHERE { ?s $p ?o }",
-       {{"p", LIT}},
+       {{"p", BLANK}},
        "SELECT ?s WHERE { ?s $p ?o }"},
       {"blank nodes are not written",
        "SELECT ?p WHERE { $this ?p ?o FILTER(?o != $this) }",
@@ -100,10 +100,14 @@ TEST(Substitute, WritesConstantsWhereTheRulesAllow) {
        "SELECT ?x WHERE { ?x ?p $this VALUES $this { 1 } }",
        {{"this", A}},
        "SELECT ?x WHERE { ?x ?p <http://e/a> VALUES $this { 1 } }"},
-      {"group keys and aggregates kept",
+      {"group keys and aggregates keep a blank node out",
        "SELECT (COUNT($this) AS ?n) WHERE { $this ?p ?o } GROUP BY $this",
+       {{"this", BLANK}},
+       "SELECT (COUNT($this) AS ?n) WHERE { $this ?p ?o } GROUP BY $this"},
+      {"group key with its own variable: the expression only",
+       "SELECT ?k WHERE { ?s ?p ?o } GROUP BY (STR($this) AS ?k)",
        {{"this", A}},
-       "SELECT (COUNT($this) AS ?n) WHERE { <http://e/a> ?p ?o } GROUP BY $this"},
+       "SELECT ?k WHERE { ?s ?p ?o } GROUP BY (STR(<http://e/a>) AS ?k)"},
       {"first binding of a name wins",
        "ASK { $this ?p ?o }",
        {{"this", A}, {"this", P}},
@@ -117,6 +121,22 @@ TEST(Substitute, WritesConstantsWhereTheRulesAllow) {
     EXPECT_EQ(rewritten(c.query, c.bindings), sp::to_sexpr(parse_algebra(c.expected).pattern))
         << c.name;
   }
+}
+
+// Rewrites that no query text can write: the expected algebra is given in its printed form.
+TEST(Substitute, WritesConstantsWhereNoQueryTextCould) {
+  const std::vector<Case> cases = {
+      {"a literal predicate: a pattern that matches nothing",
+       "SELECT ?s WHERE { ?s $p ?o }",
+       {{"p", LIT}},
+       "(project (?s) (bgp (triple ?s \"chat\"@fr ?o)))"},
+      {"group keys and aggregate arguments",
+       "SELECT (COUNT($this) AS ?n) WHERE { $this ?p ?o } GROUP BY $this",
+       {{"this", A}},
+       "(project (?n) (extend (?n ?.a0) (group (<http://e/a>) ((?.a0 (count <http://e/a>))) "
+       "(bgp (triple <http://e/a> ?p ?o)))))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewritten(c.query, c.bindings), c.expected) << c.name;
 }
 
 TEST(Substitute, TemplateTermsAndExpressionsAlone) {
@@ -145,7 +165,9 @@ TEST(Substitute, VariableSeenReportsOccurrencesAndCopiesUnchanged) {
       {"ASK { GRAPH ?this { ?s ?p ?o } }", "this", false},
       {"ASK { ?s ?p ?o VALUES ?this { 1 } }", "this", false},
       {"ASK { ?s ?p <<( ?this ?p ?o )>> }", "this", false},
-      {"SELECT (COUNT(?this) AS ?n) WHERE { ?s ?p ?o } GROUP BY ?this", "this", false},
+      {"SELECT (COUNT(?this) AS ?n) WHERE { ?s ?p ?o }", "this", true},
+      {"SELECT (COUNT(?o) AS ?n) WHERE { ?s ?p ?o } GROUP BY ?this", "this", true},
+      {"SELECT (COUNT(?o) AS ?n) WHERE { ?s ?p ?o } GROUP BY ?s", "this", false},
       {"SELECT ?s WHERE { ?s ?p ?o } ORDER BY ?this", "this", false},
       {"ASK { $thisToo ?p ?o }", "this", false},
       {"ASK { $value ?p ?o }", "value", true},

@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PATTERN,
                       "ex:a ex:p \"ab\", \"ba\", [] .",
                       {"Pattern ex:a \"ba\"", "Pattern ex:a _:b"}},
+        // XPath reads \\17 as the back-reference \\1 and a 7, not as an octal escape.
+        ComponentCase{"PatternBackReference",
+                      on_p("sh:pattern \"^(a)\\\\17$\""),
+                      "ex:a ex:p \"aa7\", \"a\\u000F\", \"ab7\" .",
+                      {"Pattern ex:a \"a\\u000F\"", "Pattern ex:a \"ab7\""}},
+        ComponentCase{"PatternLookAhead",
+                      on_p("sh:pattern \"^(?!x)\\\\w+$\""),
+                      "ex:a ex:p \"ab\", \"xb\", \"\xC3\xA9t\xC3\xA9\" .",
+                      {"Pattern ex:a \"xb\""}},
         ComponentCase{"SingleLine",
                       SINGLE_LINE,
                       "ex:a ex:p \"a\\rb\", \"a\xE2\x80\xA8"
@@ -358,6 +367,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "ex:a ex:k 0 ; ex:p 1 . ex:b ex:k 0 ; ex:p 1 .",
                       {}}),
     name_of);
+
+// A backtracking search that reaches the match limit ends the run with an error that names the
+// shape, the pattern and the value; it never becomes a verdict.
+TEST(PatternLimitTest, AHostileValueEndsTheRunWithAnError) {
+  const char* shapes =
+      "ex:S sh:targetNode ex:a ; sh:property ex:P .\n"
+      "ex:P sh:path ex:p ; sh:pattern \"^(a+)+\\\\1$\" .";
+  const std::string hostile = std::string(40, 'a') + "b";
+  struct Case {
+    std::string data;
+    std::optional<std::vector<std::string>> results;  // none: the run fails
+  };
+  const Case cases[] = {
+      {"ex:a ex:p \"aaaa\", \"aab\" .", std::vector<std::string>{"Pattern ex:a \"aab\""}},
+      {rdf::str_cat("ex:a ex:p \"aaaa\", \"", hostile, "\" ."), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto report = validate(shapes, c.data);
+    if (c.results) {
+      ASSERT_TRUE(report) << report.error().message;
+      EXPECT_EQ(summaries(*report), *c.results);
+      continue;
+    }
+    ASSERT_FALSE(report) << c.data;
+    EXPECT_EQ(report.error().kind, ErrorKind::InvalidShapes);
+    EXPECT_EQ(report.error().message,
+              rdf::str_cat("sh:pattern \"^(a+)+\\\\1$\" of shape <http://example.org/P> on the "
+                           "value \"",
+                           hostile,
+                           "\": the search reached a limit of the backtracking engine (match "
+                           "limit exceeded)"));
+  }
+}
 
 }  // namespace
 }  // namespace shacl::testing

@@ -1,0 +1,48 @@
+// XPath regular expressions (the syntax of fn:matches, fn:replace and sh:pattern) translated
+// into the syntax that RE2 and PCRE2 share, with XPath's meaning.
+//
+//   auto flags = rdf::regex::parse_flags("i");              // or the offending character
+//   auto t = rdf::regex::translate("^(a)\\17$", *flags);    // t->text == "(?i)^(a)\\g{1}7$"
+//   if (t->backtracking) { /* back-references: PCRE2 */ }
+//
+// Every construct is spelled out so that neither engine reads it in its own sense: \d is
+// \p{Nd}, \w the letters, marks, numbers and symbols, \s the four XML white-space characters,
+// '.' everything but CR and LF (everything under s), \i and \c the XML name characters,
+// \1 to \N back-references (a second digit belongs to the number only when that many groups
+// were opened before). Anything XPath refuses is refused here, except look-around ((?=, (?!,
+// (?<=, (?<!), which is accepted as an extension. Back-references, look-around and character
+// class subtraction ([a-z-[aeiou]], written with a negative look-ahead) need a backtracking
+// engine; everything else runs on RE2's linear-time engine.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace rdf::regex {
+
+// The XPath flags: s (dot matches all), m (multi-line), i (ignore case), x (white space in the
+// pattern is removed outside character classes), q (the pattern is a literal text).
+struct Flags {
+  bool dot_all = false;
+  bool multi_line = false;
+  bool ignore_case = false;
+  bool extended = false;
+  bool literal = false;
+};
+
+// The flags of an XPath flags text; on a character that is no flag, that character (whole,
+// not one byte of it).
+std::expected<Flags, std::string> parse_flags(std::string_view text);
+
+struct Translation {
+  std::string text;           // in the syntax RE2 and PCRE2 share
+  bool backtracking = false;  // needs PCRE2: back-references, look-around, class subtraction
+  uint32_t groups = 0;        // capturing groups
+};
+
+// The translation of `pattern` under `flags`, or why the pattern is no XPath expression.
+std::expected<Translation, std::string> translate(std::string_view pattern, const Flags& flags);
+
+}  // namespace rdf::regex
