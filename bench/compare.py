@@ -15,6 +15,12 @@ by default; created on first use). Ours runs through the Python module (imported
 else through the C++ driver bench_validate_file (a build with -DSHACL_BENCH=ON).
 
     bench/compare.py --scales 10k,100k,1M,10M --ours-path build/release/python
+    bench/compare.py --sparql --scales 100k,1M --ours-path build/release/python
+
+--sparql validates the same data against the SPARQL-based shapes of bench/generate.py (four
+sh:sparql constraints and a SPARQL-based custom component) and adds the engine ours-1-core: ours
+on one core against the core shapes, whose validation time is the yardstick of the SPARQL
+constraints' cost.
 
 ours-1 runs with its CPU affinity set to one core (the worker pool sizes itself to the
 process's affinity mask, and whatever threads exist share that core; the driver also plans for
@@ -40,6 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PEERS = ("pyshacl", "pyrudof")
 ENGINES = ("ours-1", "ours-all", "pyshacl", "pyrudof")
+SPARQL_ENGINES = ("ours-1", "ours-all", "ours-1-core", "pyshacl", "pyrudof")
 OUR_ROADS = {
     "python": "the Python module (Shapes.from_file, then validate_file); load = the best "
               "total of the same against shapes that target nothing (parse, intern, index); "
@@ -222,18 +229,21 @@ def run_child(command, env, budget_s, memory_limit_mb, cpus):
 
 
 def generate(workdir, scale, seed):
+    """The data, the core shapes, the shapes that target nothing and the SPARQL shapes."""
     data = os.path.join(workdir, "data-%s-s%d.ttl" % (scale, seed))
     shapes = os.path.join(workdir, "shapes.ttl")
+    sparql = os.path.join(workdir, "shapes-sparql.ttl")
     generator = os.path.join(HERE, "generate.py")
-    stale = [p for p in (data, shapes)
+    stale = [p for p in (data, shapes, sparql)
              if not os.path.exists(p) or os.path.getmtime(p) < os.path.getmtime(generator)]
     if stale:
-        subprocess.run([sys.executable, generator, "--triples", scale,
-                        "--seed", str(seed), "--out", data, "--shapes", shapes], check=True)
+        subprocess.run([sys.executable, generator, "--triples", scale, "--seed", str(seed),
+                        "--out", data, "--shapes", shapes, "--sparql-shapes", sparql],
+                       check=True)
     none = os.path.join(workdir, "shapes-no-target.ttl")
     with open(none, "w") as f:
         f.write(NO_TARGET_SHAPES)
-    return data, shapes, none
+    return data, shapes, none, sparql
 
 
 def python_works(python, env):
@@ -246,7 +256,7 @@ def python_works(python, env):
 
 
 def run_engine(engine, python, env, data, shapes, details, args):
-    single = engine == "ours-1"
+    single = engine in ("ours-1", "ours-1-core")
     cpus = {min(os.sched_getaffinity(0))} if single else None
     limit_mb = args.memory_limit_gb * 1024
     if engine.startswith("ours") and args.ours == "cxx":
@@ -375,7 +385,8 @@ def agreement(scale, rows):
         return lines
     base = rows[name]
     for engine, row in rows.items():
-        if engine == name or row["status"] != "ok":
+        # ours-1-core validates other shapes.
+        if engine in (name, "ours-1-core") or row["status"] != "ok":
             continue
         if row["conforms"] != base["conforms"]:
             lines.append("| %s | %s | %s | conforms | %s | %s |" % (
@@ -427,6 +438,25 @@ def components_table(scale, rows):
     return lines + [""]
 
 
+def sparql_targets(all_rows):
+    """The SPARQL-heavy run's goals, per scale: SPARQL against core validation on one core, and
+    one core against all cores, both on the validation step."""
+    lines = ["## Targets (SPARQL-based shapes)", ""]
+    for scale, rows in all_rows.items():
+        one, every, core = (rows.get(e, {}) for e in ("ours-1", "ours-all", "ours-1-core"))
+        if one.get("status") == "ok" and core.get("status") == "ok" and core["validate_s"] > 0:
+            ratio = one["validate_s"] / core["validate_s"]
+            lines.append("- %s, one core: SPARQL shapes validate %s s, core shapes %s s: %.1fx "
+                         "(target at most 5x at 1M): %s" % (
+                             scale, fmt_s(one["validate_s"]), fmt_s(core["validate_s"]), ratio,
+                             "met" if ratio <= 5 else "missed"))
+        if one.get("status") == "ok" and every.get("status") == "ok" and every["validate_s"] > 0:
+            ratio = one["validate_s"] / every["validate_s"]
+            lines.append("- %s, validation on one core / on all cores: %.1fx (target at least "
+                         "4x at 1M): %s" % (scale, ratio, "met" if ratio >= 4 else "missed"))
+    return lines + [""]
+
+
 def targets(all_rows, triples):
     lines = ["## Targets", ""]
     def ok(scale, engine):
@@ -469,13 +499,19 @@ def targets(all_rows, triples):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scales", default="10k,100k,1M,10M")
-    parser.add_argument("--engines", default=",".join(ENGINES))
+    parser.add_argument("--sparql", action="store_true",
+                        help="validate against the SPARQL-based shapes (see above)")
+    parser.add_argument("--engines", default=None,
+                        help="default: %s; with --sparql: %s" % (",".join(ENGINES),
+                                                                 ",".join(SPARQL_ENGINES)))
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--repeat", type=int, default=3,
                         help="runs of ours per scale, the best kept (peers run once)")
     parser.add_argument("--budget", type=int, default=600, help="seconds per run")
     parser.add_argument("--memory-limit-gb", type=float, default=13.0,
                         help="a run whose RSS passes this is killed (the machine is shared)")
+    parser.add_argument("--peers-up-to", default=None,
+                        help="largest scale at which pySHACL and pyrudof run (default: all)")
     parser.add_argument("--agree-up-to", default="100k",
                         help="largest scale whose results are compared between engines")
     parser.add_argument("--workdir", default=os.path.join(HERE, "out"))
@@ -488,11 +524,16 @@ def main():
     parser.add_argument("--ours-binary",
                         default=os.path.join(ROOT, "build", "bench", "bench", "bench_validate_file"),
                         help="the C++ driver (a build with -DSHACL_BENCH=ON)")
-    parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
+    parser.add_argument("--results", default=None,
+                        help="default: bench/RESULTS.md, with --sparql bench/RESULTS_SPARQL.md")
     parser.add_argument("--reuse", default="",
                         help="engines (e.g. pyshacl,pyrudof) whose rows are taken from the work "
                              "folder's saved rows of an earlier run instead of being run again")
     args = parser.parse_args()
+    if args.engines is None:
+        args.engines = ",".join(SPARQL_ENGINES if args.sparql else ENGINES)
+    if args.results is None:
+        args.results = os.path.join(HERE, "RESULTS_SPARQL.md" if args.sparql else "RESULTS.md")
 
     sys.path.insert(0, HERE)
     from generate import parse_count
@@ -511,14 +552,16 @@ def main():
     all_rows, triples, failed_at = {}, {}, {}
     agreement_lines, detail_lines = [], []
     started = datetime.datetime.now().astimezone()
-    saved_path = os.path.join(args.workdir, "rows-s%d.json" % args.seed)
+    saved_path = os.path.join(args.workdir, "rows-%ss%d.json" % (
+        "sparql-" if args.sparql else "", args.seed))
     saved = {}
     if os.path.exists(saved_path):
         with open(saved_path) as f:
             saved = json.load(f)
     reuse = set(filter(None, args.reuse.split(",")))
     for scale in scales:
-        data, shapes, none = generate(args.workdir, scale, args.seed)
+        data, core_shapes, none, sparql_shapes = generate(args.workdir, scale, args.seed)
+        shapes = sparql_shapes if args.sparql else core_shapes
         triples[scale] = count_file_triples(data)
         rows = {}
         detail_files = {}
@@ -528,18 +571,25 @@ def main():
                 if row is None:
                     sys.exit("no saved row of %s at %s in %s" % (engine, scale, saved_path))
                 rows[engine] = dict(row, reused=True)
-                details = os.path.join(args.workdir, "results-%s-%s.tsv" % (scale, engine))
+                details = os.path.join(args.workdir, "results-%s%s-%s.tsv" % (
+                    "sparql-" if args.sparql else "", scale, engine))
                 if row["status"] == "ok" and os.path.exists(details):
                     detail_files[engine] = details
                 continue
             if engine in failed_at:
                 rows[engine] = {"status": "skipped (%s at %s)" % failed_at[engine]}
                 continue
+            if (engine in PEERS and args.peers_up_to and
+                    parse_count(scale) > parse_count(args.peers_up_to)):
+                rows[engine] = {"status": "not run (above --peers-up-to %s)" % args.peers_up_to}
+                continue
             details = None
-            if parse_count(scale) <= agree_limit:
-                details = os.path.join(args.workdir, "results-%s-%s.tsv" % (scale, engine))
+            if parse_count(scale) <= agree_limit and engine != "ours-1-core":
+                details = os.path.join(args.workdir, "results-%s%s-%s.tsv" % (
+                    "sparql-" if args.sparql else "", scale, engine))
             log("%s %s ..." % (scale, engine))
-            row = measure(engine, python, env, data, shapes, none, details, args)
+            row = measure(engine, python, env, data,
+                          core_shapes if engine == "ours-1-core" else shapes, none, details, args)
             log("  %s" % json.dumps({k: v for k, v in row.items() if k != "components"}))
             rows[engine] = row
             if row["status"].startswith("over"):
@@ -568,9 +618,10 @@ def count_file_triples(path):
 
 def render(args, all_rows, triples, agreement_lines, started, python, env):
     info = versions(python, env)
-    lines = ["# SHACL validation: ours against pySHACL and pyrudof", "",
-             "Generated by `bench/compare.py` (data and shapes from `bench/generate.py`, seed %d)."
-             % args.seed, "",
+    lines = ["# SHACL%s validation: ours against pySHACL and pyrudof" % (
+                 "-SPARQL" if args.sparql else ""), "",
+             "Generated by `bench/compare.py%s` (data and shapes from `bench/generate.py`, seed "
+             "%d)." % (" --sparql" if args.sparql else "", args.seed), "",
              "- date: %s" % started.strftime("%Y-%m-%d %H:%M %Z"),
              "- machine: %d cores (%s), %s" % (os.cpu_count(), platform.processor() or
                                                 platform.machine(), memory_text()),
@@ -586,8 +637,8 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
     for scale, rows in all_rows.items():
         lines += table(scale, triples[scale], rows)
         lines += components_table(scale, rows)
-    lines += targets(all_rows, triples)
-    notes = os.path.join(HERE, "results_notes.md")
+    lines += sparql_targets(all_rows) if args.sparql else targets(all_rows, triples)
+    notes = os.path.join(HERE, "sparql_notes.md" if args.sparql else "results_notes.md")
     if os.path.exists(notes):  # hand-written, about the run committed with it
         with open(notes, encoding="utf-8") as f:
             lines += [f.read().rstrip("\n"), ""]
@@ -602,7 +653,8 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
         lines += agreement_lines
     else:
         lines.append("No differences.")
-    notes = os.path.join(HERE, "agreement_notes.md")
+    notes = os.path.join(HERE, "sparql_agreement_notes.md" if args.sparql
+                         else "agreement_notes.md")
     if agreement_lines and os.path.exists(notes):
         with open(notes, encoding="utf-8") as f:
             lines += ["", f.read().rstrip("\n")]

@@ -89,6 +89,33 @@ ex:AddressShape a sh:NodeShape ;
                 sh:in ( "DE" "FR" "NL" "ES" "IT" "GB" ) ] .
 """
 
+# The same checks of people written as SPARQL: four sh:sparql constraints (a FILTER, a REGEX,
+# OPTIONAL blocks, a property path) and a SPARQL-based custom component with two parameters.
+SPARQL_SHAPES = PREFIXES + r"""@prefix sh: <http://www.w3.org/ns/shacl#> .
+
+ex: sh:declare [ sh:prefix "ex" ; sh:namespace "http://example.org/bench/"^^xsd:anyURI ] ;
+  sh:declare [ sh:prefix "xsd" ; sh:namespace "http://www.w3.org/2001/XMLSchema#"^^xsd:anyURI ] .
+
+ex:AgeRangeConstraintComponent a sh:ConstraintComponent ;
+  sh:parameter [ sh:path ex:minAge ; sh:datatype xsd:integer ] ;
+  sh:parameter [ sh:path ex:maxAge ; sh:datatype xsd:integer ] ;
+  sh:validator [ a sh:SPARQLAskValidator ; sh:prefixes ex: ;
+    sh:message "age {$value} is outside {$minAge} to {$maxAge}" ;
+    sh:ask "ASK { FILTER (datatype($value) = xsd:integer && $value >= $minAge && $value <= $maxAge) }" ] .
+
+ex:SparqlPersonShape a sh:NodeShape ;
+  sh:targetClass ex:Person ;
+  sh:sparql [ sh:prefixes ex: ; sh:message "name {?value} is longer than 60 characters" ;
+    sh:select "SELECT $this ?value WHERE { $this ex:name ?value . FILTER (STRLEN(STR(?value)) > 60) }" ] ;
+  sh:sparql [ sh:prefixes ex: ; sh:message "e-mail address {?value} is malformed" ;
+    sh:select "SELECT $this ?value WHERE { $this ex:email ?value . FILTER (!REGEX(STR(?value), '^[A-Za-z0-9._-]+@[A-Za-z0-9.-]+[.][a-z]{2,}$')) }" ] ;
+  sh:sparql [ sh:prefixes ex: ; sh:message "neither e-mail address nor phone number" ;
+    sh:select "SELECT $this WHERE { OPTIONAL { $this ex:email ?email } OPTIONAL { $this ex:phone ?phone } FILTER (!BOUND(?email) && !BOUND(?phone)) }" ] ;
+  sh:sparql [ sh:prefixes ex: ; sh:message "employer's country {?value} is not served" ;
+    sh:select "SELECT $this ?value WHERE { $this ex:worksFor/ex:address/ex:country ?value . FILTER (?value NOT IN ('DE', 'FR', 'NL', 'ES', 'IT', 'GB')) }" ] ;
+  sh:property [ sh:path ex:age ; ex:minAge 0 ; ex:maxAge 150 ] .
+"""
+
 FIRST = ("Anna Ben Clara David Emma Felix Greta Hugo Ida Jonas Karla Leon Mia Noah Olga Paul "
          "Quinn Rosa Sven Tara Uwe Vera Willem Xenia Yusuf Zoe").split()
 LAST = ("Schmidt Martin Jansen Garcia Rossi Smith Weber Dubois Bakker Lopez Bianchi Jones "
@@ -359,10 +386,14 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--out", help="data file to write (Turtle)")
     parser.add_argument("--shapes", help="shapes file to write (Turtle)")
+    parser.add_argument("--sparql-shapes", help="SPARQL shapes file to write (Turtle)")
     args = parser.parse_args()
     if args.shapes:
         with open(args.shapes, "w", encoding="utf-8") as f:
             f.write(SHAPES)
+    if args.sparql_shapes:
+        with open(args.sparql_shapes, "w", encoding="utf-8") as f:
+            f.write(SPARQL_SHAPES)
     if args.out:
         with open(args.out, "w", encoding="utf-8", buffering=1 << 20) as out, \
                 open(args.out + ".violations.tsv", "w", encoding="utf-8") as violations:
@@ -373,7 +404,7 @@ def main():
                        "seed": args.seed}, meta)
         print("%s: %d triples, %d people, %d organisations" % (args.out, count, people,
                                                                 organisations), file=sys.stderr)
-    if not args.shapes and not args.out:
+    if not args.shapes and not args.sparql_shapes and not args.out:
         parser.error("nothing to do: give --out and/or --shapes")
 
 

@@ -145,6 +145,11 @@ std::expected<std::shared_ptr<const Regex>, std::string> compile(std::string_vie
                                                                  const Flags& flags) {
   std::expected<Translation, std::string> translation = translate(pattern, flags);
   if (!translation) return std::unexpected(std::move(translation.error()));
+  for (const Re2Name& name : translation->re2_names) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    if (!RE2(piece(name.text), options).ok()) return std::unexpected(name.error);
+  }
   auto regex = std::make_shared<Regex>();
   regex->pattern = std::string(pattern);
   regex->text = std::move(translation->text);

@@ -1,4 +1,5 @@
-// XPath regular-expression syntax read by recursive descent and written in RE2/PCRE2 syntax.
+// XPath regular-expression syntax, and the RE2 syntax XPath lacks, read by recursive descent and
+// written in the syntax RE2 and PCRE2 share.
 #include "lib/regex/xpath.h"
 
 #include <algorithm>
@@ -6,159 +7,92 @@
 #include <utility>
 #include <vector>
 
+#include "lib/regex/char_sets.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
 namespace rdf::regex {
 namespace {
 
-using Range = std::pair<uint32_t, uint32_t>;
-
-constexpr uint32_t MAX_CODE = 0x10FFFF;
 constexpr uint32_t MAX_REPEAT = 100000;  // beyond any engine's repetition limit
 constexpr uint32_t MAX_NESTING = 500;    // groups and subtracted classes inside each other
 
-// XML 1.0 (fifth edition) NameStartChar, and what NameChar adds to it.
-constexpr Range NAME_START[] = {
-    {':', ':'},       {'A', 'Z'},       {'_', '_'},       {'a', 'z'},       {0xC0, 0xD6},
-    {0xD8, 0xF6},     {0xF8, 0x2FF},    {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D},
-    {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD},
-    {0x10000, 0xEFFFF}};
-constexpr Range NAME_MORE[] = {{'-', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F},
-                               {0x203F, 0x2040}};
-constexpr Range XML_SPACE[] = {{0x9, 0xA}, {0xD, 0xD}, {0x20, 0x20}};
-
 // The general categories XPath names in \p{..}.
-constexpr std::string_view CATEGORIES[] = {
-    "L",  "Lu", "Ll", "Lt", "Lm", "Lo", "M",  "Mn", "Mc", "Me", "N",  "Nd",
-    "Nl", "No", "P",  "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po", "Z",  "Zs",
-    "Zl", "Zp", "S",  "Sm", "Sc", "Sk", "So", "C",  "Cc", "Cf", "Co", "Cn"};
+constexpr std::string_view CATEGORIES[] = {"L",  "Lu", "Ll", "Lt", "Lm", "Lo", "M",  "Mn", "Mc",
+                                           "Me", "N",  "Nd", "Nl", "No", "P",  "Pc", "Pd", "Ps",
+                                           "Pe", "Pi", "Pf", "Po", "Z",  "Zs", "Zl", "Zp", "S",
+                                           "Sm", "Sc", "Sk", "So", "C",  "Cc", "Cf", "Co", "Cn"};
+
+// RE2's \b and \B on the backtracking engine, whose own are not ASCII under UCP.
+constexpr std::string_view WORD_BOUNDARY =
+    "(?-i:(?<=[0-9A-Za-z_])(?![0-9A-Za-z_])|(?<![0-9A-Za-z_])(?=[0-9A-Za-z_]))";
+constexpr std::string_view NOT_WORD_BOUNDARY =
+    "(?-i:(?<=[0-9A-Za-z_])(?=[0-9A-Za-z_])|(?<![0-9A-Za-z_])(?![0-9A-Za-z_]))";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void append_code(std::string& out, uint32_t c) {
-  constexpr char HEX[] = "0123456789ABCDEF";
-  out += "\\x{";
-  bool started = false;
-  for (int shift = 20; shift >= 0; shift -= 4) {
-    uint32_t digit = (c >> shift) & 0xF;
-    if (digit == 0 && !started && shift > 0) continue;
-    started = true;
-    out.push_back(HEX[digit]);
-  }
-  out.push_back('}');
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-// A character, so that the engines read it as itself: white space and control characters by
-// number, the characters in `special` with a backslash.
-void append_char(std::string& out, uint32_t c, std::string_view special) {
-  if (c < 0x21 || c == 0x7F) {
-    append_code(out, c);
-  } else if (c < 0x80 && special.find(static_cast<char>(c)) != std::string_view::npos) {
-    out.push_back('\\');
-    out.push_back(static_cast<char>(c));
-  } else {
-    utf8::append(out, c);
-  }
-}
-
-void append_literal(std::string& out, uint32_t c) { append_char(out, c, "\\.^$|?*+()[]{}-"); }
-void append_class_char(std::string& out, uint32_t c) { append_char(out, c, "\\^-[]"); }
-
-std::vector<Range> merged(std::vector<Range> ranges) {
-  std::sort(ranges.begin(), ranges.end());
-  std::vector<Range> out;
-  for (const Range& r : ranges) {
-    if (!out.empty() && r.first <= out.back().second + 1) {
-      out.back().second = std::max(out.back().second, r.second);
-    } else {
-      out.push_back(r);
-    }
-  }
-  return out;
-}
-
-std::vector<Range> complement(const std::vector<Range>& ranges) {
-  std::vector<Range> out;
-  uint32_t next = 0;
-  for (const Range& r : ranges) {
-    if (r.first > next) out.emplace_back(next, r.first - 1);
-    next = r.second + 1;
-  }
-  if (next <= MAX_CODE) out.emplace_back(next, MAX_CODE);
-  return out;
-}
-
-std::string class_ranges(const std::vector<Range>& ranges) {
-  std::string out;
-  for (const Range& r : ranges) {
-    append_code(out, r.first);
-    if (r.second != r.first) {
-      out.push_back('-');
-      append_code(out, r.second);
-    }
-  }
-  return out;
-}
-
-std::vector<Range> name_chars(bool initial_only) {
-  std::vector<Range> ranges(std::begin(NAME_START), std::end(NAME_START));
-  if (!initial_only) ranges.insert(ranges.end(), std::begin(NAME_MORE), std::end(NAME_MORE));
-  return merged(std::move(ranges));
-}
-
-// The members of a multi-character escape (\s \S \i \I \c \C \d \D \w \W), as class members.
-std::string multi_escape_members(char e) {
-  switch (e) {
-    case 's':
-      return class_ranges(std::vector<Range>(std::begin(XML_SPACE), std::end(XML_SPACE)));
-    case 'S':
-      return class_ranges(
-          complement(std::vector<Range>(std::begin(XML_SPACE), std::end(XML_SPACE))));
-    case 'i':
-    case 'c':
-      return class_ranges(name_chars(e == 'i'));
-    case 'I':
-    case 'C':
-      return class_ranges(complement(name_chars(e == 'I')));
-    case 'd':
-      return "\\p{Nd}";
-    case 'D':
-      return "\\P{Nd}";
-    case 'w':
-      return "\\p{L}\\p{M}\\p{N}\\p{S}";
-    default:  // 'W': punctuation, separators and others
-      return "\\p{P}\\p{Z}\\p{C}";
-  }
-}
-
-bool is_multi_escape(uint32_t c) {
-  return c < 0x80 && std::string_view("sSiIcCdDwW").find(static_cast<char>(c)) !=
-                         std::string_view::npos;
-}
-
-// The character a single-character escape stands for; none for another escape.
+// The character a single-character escape stands for; none for another escape. XPath's \n \r
+// \t and metacharacters, RE2's \a \f \v, and any ASCII character that is no letter or digit.
 std::optional<uint32_t> single_escape(uint32_t c) {
-  if (c == 'n') return 0xA;
-  if (c == 'r') return 0xD;
-  if (c == 't') return 0x9;
-  if (c < 0x80 && std::string_view("\\|.-^?*+{}()[]$").find(static_cast<char>(c)) !=
-                      std::string_view::npos) {
-    return c;
+  switch (c) {
+    case 'n':
+      return 0xA;
+    case 'r':
+      return 0xD;
+    case 't':
+      return 0x9;
+    case 'a':
+      return 0x7;
+    case 'f':
+      return 0xC;
+    case 'v':
+      return 0xB;
+    default:
+      break;
   }
+  bool alnum = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  if (c < 0x80 && !alnum) return c;
   return std::nullopt;
 }
 
+// The modes a pattern can switch on and off inside itself: (?i), (?m), (?s), (?U).
+struct Mode {
+  bool dot_all = false;
+  bool multi_line = false;
+  bool ignore_case = false;
+  bool ungreedy = false;
+};
+
+// What an atom turned out to be: something to repeat, an anchor (repeated inside (?:..)), or
+// nothing (a flag group, an empty \Q\E), which no quantifier may follow.
+enum class Kind { Atom, Anchor, Nothing };
+
 class Translator {
  public:
-  Translator(std::string_view pattern, const Flags& flags) : p_(pattern), flags_(flags) {}
+  // `for_backtracking`: spell \b, \B and scripts for PCRE2 rather than RE2.
+  Translator(std::string_view pattern, const Flags& flags, bool for_backtracking)
+      : p_(pattern), for_backtracking_(for_backtracking) {
+    mode_.dot_all = flags.dot_all;
+    mode_.multi_line = flags.multi_line;
+    mode_.ignore_case = flags.ignore_case;
+  }
 
   std::expected<Translation, std::string> run() {
     std::string body;
     if (!reg_exp(body)) return std::unexpected(std::move(error_));
     if (pos_ < p_.size()) return std::unexpected(std::string("unmatched ')'"));
-    return Translation{std::move(body), backtracking_, opened_};
+    return Translation{std::move(body), backtracking_, opened_, std::move(re2_names_)};
   }
+
+  // Whether the text depends on the engine it is written for.
+  bool engine_specific() const { return engine_specific_; }
 
  private:
   bool fail(std::string message) {
@@ -201,14 +135,33 @@ class Translator {
 
   bool piece(std::string& out) {
     std::string atom_text;
-    bool anchor = false;
-    if (!atom(atom_text, anchor)) return false;
+    Kind kind = Kind::Atom;
+    if (!atom(out, atom_text, kind)) return false;
     std::string quantifier;
     if (!read_quantifier(quantifier)) return false;
-    if (!quantifier.empty() && anchor) atom_text = str_cat("(?:", atom_text, ")");
+    if (!quantifier.empty()) {
+      if (kind == Kind::Nothing) {
+        return fail(str_cat("quantifier '", quantifier[0], "' without anything to repeat"));
+      }
+      if (kind == Kind::Anchor) atom_text = str_cat("(?:", atom_text, ")");
+    }
     out += atom_text;
     out += quantifier;
     return true;
+  }
+
+  // Whether a repetition {n}, {n,} or {n,m} starts at `at`; any other '{' is a character.
+  bool repetition_at(size_t at) const {
+    if (at >= p_.size() || p_[at] != '{') return false;
+    size_t i = at + 1;
+    size_t digits = i;
+    while (i < p_.size() && is_digit(p_[i])) ++i;
+    if (i == digits) return false;
+    if (i < p_.size() && p_[i] == ',') {
+      ++i;
+      while (i < p_.size() && is_digit(p_[i])) ++i;
+    }
+    return i < p_.size() && p_[i] == '}';
   }
 
   bool read_quantifier(std::string& out) {
@@ -216,7 +169,7 @@ class Translator {
     if (c == '?' || c == '*' || c == '+') {
       ++pos_;
       out.push_back(c);
-    } else if (c == '{') {
+    } else if (repetition_at(pos_)) {
       ++pos_;
       std::optional<uint32_t> low = read_count();
       if (!low) return fail("a quantifier {..} needs a number");
@@ -231,23 +184,24 @@ class Translator {
           out += str_cat(*high);
         }
       }
-      if (peek_byte() != '}') return fail("malformed quantifier {..}");
-      ++pos_;
+      ++pos_;  // '}'
       out.push_back('}');
     } else {
       return true;
     }
-    if (peek_byte() == '?') {  // reluctant
+    bool reluctant = false;
+    if (peek_byte() == '?') {
       ++pos_;
-      out.push_back('?');
+      reluctant = true;
     }
+    if (reluctant != mode_.ungreedy) out.push_back('?');  // (?U) swaps the two
     return true;
   }
 
   std::optional<uint32_t> read_count() {
     size_t start = pos_;
     uint64_t n = 0;
-    while (peek_byte() >= '0' && peek_byte() <= '9') {
+    while (is_digit(peek_byte())) {
       n = std::min<uint64_t>(n * 10 + static_cast<uint64_t>(peek_byte() - '0'), MAX_REPEAT + 1);
       ++pos_;
     }
@@ -255,105 +209,244 @@ class Translator {
     return static_cast<uint32_t>(n);
   }
 
-  bool atom(std::string& out, bool& anchor) {
+  // One atom into `atom_text`; `out` takes what comes before it (the leading characters of a
+  // \Q..\E text, of which a quantifier repeats only the last).
+  bool atom(std::string& out, std::string& atom_text, Kind& kind) {
     char c = peek_byte();
     switch (c) {
       case '(':
         ++pos_;
-        return group(out);
+        return group(out, atom_text, kind);
       case '[':
         ++pos_;
-        return char_class(out);
+        return char_class(atom_text);
       case '\\':
         ++pos_;
-        return escape(out);
+        return escape(out, atom_text, kind);
       case '.':
         ++pos_;
-        out += flags_.dot_all ? "(?s:.)" : "[^\\x{A}\\x{D}]";
+        atom_text = mode_.dot_all ? "(?s:.)" : "[^\\x{A}\\x{D}]";
         return true;
       case '^':
       case '$':
         ++pos_;
-        out.push_back(c);
-        anchor = true;
+        atom_text.push_back(c);
+        kind = Kind::Anchor;
         // RE2's multi-line ^ also matches after a newline that ends the text; XPath's not.
-        if (c == '^' && flags_.multi_line) backtracking_ = true;
+        if (c == '^' && mode_.multi_line) backtracking_ = true;
         return true;
       case '?':
       case '*':
       case '+':
-      case '{':
         return fail(str_cat("quantifier '", c, "' without anything to repeat"));
-      case '}':
-      case ']':
-        return fail(str_cat("'", c, "' must be escaped"));
+      case '{':
+        if (repetition_at(pos_)) return fail("quantifier '{' without anything to repeat");
+        break;
       default:
-        append_literal(out, take());
-        return true;
+        break;
     }
-  }
-
-  bool group(std::string& out) {
-    if (++depth_ > MAX_NESTING) return fail("groups nested too deeply");
-    std::string inner;
-    if (peek_byte() == '?') {
-      std::string_view rest = p_.substr(pos_);
-      std::string_view opener;
-      for (std::string_view o : {"?:", "?=", "?!", "?<=", "?<!"}) {
-        if (rest.starts_with(o)) opener = o;
-      }
-      if (opener.empty()) return fail("'(?' is allowed only as '(?:' or a look-around");
-      pos_ += opener.size();
-      if (opener != "?:") backtracking_ = true;
-      if (!reg_exp(inner)) return false;
-      if (peek_byte() != ')') return fail("missing ')'");
-      ++pos_;
-      --depth_;
-      out += str_cat("(", opener, inner, ")");
-      return true;
-    }
-    uint32_t number = ++opened_;
-    closed_.push_back(false);
-    if (!reg_exp(inner)) return false;
-    if (peek_byte() != ')') return fail("missing ')'");
-    ++pos_;
-    closed_[number - 1] = true;
-    --depth_;
-    out += str_cat("(", inner, ")");
+    append_literal(atom_text, take());  // '{', '}' and ']' too, as in RE2
     return true;
   }
 
-  bool escape(std::string& out) {
+  bool group(std::string& out, std::string& atom_text, Kind& kind) {
+    if (++depth_ > MAX_NESTING) return fail("groups nested too deeply");
+    Mode outer = mode_;
+    std::string opener = "(";
+    bool capturing = true;
+    if (peek_byte() == '?') {
+      std::string_view rest = p_.substr(pos_);
+      for (std::string_view o : {"?=", "?!", "?<=", "?<!"}) {
+        if (rest.starts_with(o)) opener = str_cat("(", o);
+      }
+      if (opener != "(") {  // look-around
+        pos_ += opener.size() - 1;
+        backtracking_ = true;
+        capturing = false;
+      } else if (rest.starts_with("?P<")) {
+        size_t close = p_.find('>', pos_);
+        if (close == std::string_view::npos) return fail("a group name is not closed by '>'");
+        std::string_view name = p_.substr(pos_ + 3, close - pos_ - 3);
+        re2_names_.push_back(
+            {str_cat("(?P<", name, ">)"), str_cat("invalid group name '", name, "'")});
+        pos_ = close + 1;
+      } else {
+        bool scoped = false;
+        if (!flag_group(out, opener, scoped)) return false;
+        if (!scoped) {  // (?flags): the mode holds to the end of the enclosing group
+          --depth_;
+          kind = Kind::Nothing;
+          return true;
+        }
+        capturing = false;
+      }
+    }
+    uint32_t number = 0;
+    if (capturing) {
+      number = ++opened_;
+      closed_.push_back(false);
+    }
+    std::string inner;
+    if (!reg_exp(inner)) return false;
+    if (peek_byte() != ')') return fail("missing ')'");
+    ++pos_;
+    if (capturing) closed_[number - 1] = true;
+    mode_ = outer;
+    --depth_;
+    atom_text = str_cat(opener, inner, ")");
+    return true;
+  }
+
+  // (?flags) or (?flags:, the '(' read: flags from i, m, s and U, some after one '-' to switch
+  // them off. s and U are done in the translation; i and m are passed on to the engine, which
+  // scopes them as the translation does. (?flags) writes its switch to `out`; (?flags: sets
+  // `scoped` and `opener`.
+  bool flag_group(std::string& out, std::string& opener, bool& scoped) {
+    Mode mode = mode_;
+    bool negated = false;
+    bool flag_after_minus = false;
+    size_t i = pos_ + 1;
+    for (;; ++i) {
+      if (i >= p_.size()) return fail("missing ')'");
+      char f = p_[i];
+      if (f == ')' || f == ':') {
+        if (negated && !flag_after_minus) return fail("'(?-' needs a flag after '-'");
+        scoped = f == ':';
+        break;
+      }
+      if (f == '-' && !negated) {
+        negated = true;
+        continue;
+      }
+      bool* target = f == 'i'   ? &mode.ignore_case
+                     : f == 'm' ? &mode.multi_line
+                     : f == 's' ? &mode.dot_all
+                     : f == 'U' ? &mode.ungreedy
+                                : nullptr;
+      if (target == nullptr) {
+        return fail(
+            "'(?' is allowed only as '(?:', a look-around, '(?P<name>' or flags from i, m, s, U");
+      }
+      *target = !negated;
+      flag_after_minus = negated;
+    }
+    pos_ = i + 1;
+    std::string on, off;
+    if (mode.ignore_case != mode_.ignore_case) (mode.ignore_case ? on : off) += 'i';
+    if (mode.multi_line != mode_.multi_line) (mode.multi_line ? on : off) += 'm';
+    std::string engine_flags = off.empty() ? on : str_cat(on, "-", off);
+    mode_ = mode;
+    if (scoped) {
+      opener = str_cat("(?", engine_flags, ":");
+    } else if (!engine_flags.empty()) {
+      out += str_cat("(?", engine_flags, ")");
+    }
+    return true;
+  }
+
+  bool escape(std::string& out, std::string& atom_text, Kind& kind) {
     if (at_end()) return fail("a pattern cannot end with '\\'");
     char e = peek_byte();
-    if (e >= '1' && e <= '9') return back_reference(out);
-    if (e == '0') return fail("invalid escape \\0");
-    if (e == 'p' || e == 'P') {
-      std::string members;
-      if (!property(members)) return false;
-      out += members;
+    if (e >= '1' && e <= '9') return back_reference(atom_text);
+    if (e == '0')
+      return fail(
+          "invalid escape \\0: octal escapes are not read (\\1 to \\9 begin back-references)");
+    if (e == 'p' || e == 'P') return property(atom_text);
+    if (e == 'x') {
+      std::optional<uint32_t> c = hex_escape();
+      if (!c) return false;
+      append_literal(atom_text, *c);
+      return true;
+    }
+    if (e == 'Q') return quoted(out, atom_text, kind);
+    if (e == 'A' || e == 'z' || e == 'b' || e == 'B') {
+      ++pos_;
+      kind = Kind::Anchor;
+      if ((e == 'b' || e == 'B') && for_backtracking_) {
+        atom_text = e == 'b' ? WORD_BOUNDARY : NOT_WORD_BOUNDARY;
+      } else {
+        atom_text = str_cat("\\", e);
+      }
+      if (e == 'b' || e == 'B') engine_specific_ = true;
       return true;
     }
     uint32_t c = take();
     if (std::optional<uint32_t> single = single_escape(c)) {
-      append_literal(out, *single);
+      append_literal(atom_text, *single);
       return true;
     }
     if (is_multi_escape(c)) {
       char lower = static_cast<char>(c | 0x20);
       bool negated = c != static_cast<uint32_t>(lower) && lower != 'd';
-      out += str_cat(negated ? "[^" : "[", multi_escape_members(negated ? lower : char(c)), "]");
+      atom_text =
+          str_cat(negated ? "[^" : "[", multi_escape_members(negated ? lower : char(c)), "]");
       return true;
     }
     return fail(str_cat("invalid escape \\", shown(c)));
+  }
+
+  // \x41 or \x{41}, the backslash read.
+  std::optional<uint32_t> hex_escape() {
+    ++pos_;  // 'x'
+    uint32_t value = 0;
+    if (peek_byte() == '{') {
+      size_t start = ++pos_;
+      while (hex_value(peek_byte()) >= 0) {
+        value = std::min<uint32_t>(value * 16 + static_cast<uint32_t>(hex_value(peek_byte())),
+                                   MAX_CODE + 1);
+        ++pos_;
+      }
+      if (pos_ == start || peek_byte() != '}') {
+        fail("\\x{..} needs hexadecimal digits and '}'");
+        return std::nullopt;
+      }
+      ++pos_;
+    } else {
+      for (int i = 0; i < 2; ++i) {
+        if (hex_value(peek_byte()) < 0) {
+          fail("\\x needs two hexadecimal digits or {..}");
+          return std::nullopt;
+        }
+        value = value * 16 + static_cast<uint32_t>(hex_value(p_[pos_++]));
+      }
+    }
+    if (value > MAX_CODE || (value >= 0xD800 && value <= 0xDFFF)) {
+      std::string code;
+      append_code(code, std::min(value, MAX_CODE + 1));
+      fail(str_cat(code, " is no character"));
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  // \Q..\E (or to the end of the pattern): the text as it stands, the backslash read.
+  bool quoted(std::string& out, std::string& atom_text, Kind& kind) {
+    ++pos_;  // 'Q'
+    size_t end = p_.find("\\E", pos_);
+    std::string_view text =
+        p_.substr(pos_, end == std::string_view::npos ? p_.size() - pos_ : end - pos_);
+    pos_ = end == std::string_view::npos ? p_.size() : end + 2;
+    std::vector<uint32_t> chars;
+    for (size_t i = 0; i < text.size();) {
+      size_t length = 1;
+      int32_t c = utf8::decode(text, i, length);
+      chars.push_back(c < 0 ? 0xFFFD : static_cast<uint32_t>(c));
+      i += length;
+    }
+    if (chars.empty()) {
+      kind = Kind::Nothing;
+      return true;
+    }
+    for (size_t i = 0; i + 1 < chars.size(); ++i) append_literal(out, chars[i]);
+    append_literal(atom_text, chars.back());
+    return true;
   }
 
   // \N: the first digit always counts; each further digit only while a group of that number
   // was opened before. The group must be closed by now.
   bool back_reference(std::string& out) {
     uint32_t n = static_cast<uint32_t>(p_[pos_++] - '0');
-    while (peek_byte() >= '0' && peek_byte() <= '9' &&
-           n * 10 + static_cast<uint32_t>(peek_byte() - '0') <= opened_) {
+    while (is_digit(peek_byte()) && n * 10 + static_cast<uint32_t>(peek_byte() - '0') <= opened_) {
       n = n * 10 + static_cast<uint32_t>(p_[pos_++] - '0');
     }
     if (n > opened_ || !closed_[n - 1]) {
@@ -364,29 +457,68 @@ class Translator {
     return true;
   }
 
-  // \p{..} or \P{..}, the backslash read.
+  // \p{..} or \P{..}, also \pL and \p{^..}, the backslash read. XPath's categories keep
+  // XPath's meaning; other names RE2 knows (scripts, Any, Cs) are RE2's.
   bool property(std::string& out) {
     char kind = p_[pos_++];
-    if (peek_byte() != '{') return fail(str_cat("\\", kind, " needs a name in braces"));
-    size_t close = p_.find('}', pos_);
-    if (close == std::string_view::npos) return fail(str_cat("\\", kind, "{ is not closed"));
-    std::string_view name = p_.substr(pos_ + 1, close - pos_ - 1);
-    pos_ = close + 1;
+    std::string_view name;
+    if (peek_byte() == '{') {
+      size_t close = p_.find('}', pos_);
+      if (close == std::string_view::npos) return fail(str_cat("\\", kind, "{ is not closed"));
+      name = p_.substr(pos_ + 1, close - pos_ - 1);
+      pos_ = close + 1;
+    } else {
+      if (at_end()) return fail(str_cat("\\", kind, " needs a name"));
+      size_t start = pos_;
+      take();
+      name = p_.substr(start, pos_ - start);
+    }
+    std::string written = str_cat("\\", kind, "{", name, "}");
+    bool negated = kind == 'P';
+    if (name.starts_with("^")) {
+      negated = !negated;
+      name.remove_prefix(1);
+    }
+    char spelled = negated ? 'P' : 'p';
     if (name.starts_with("Is")) {
-      return fail(str_cat("Unicode block escapes such as \\", kind, "{", name,
-                          "} are not supported"));
+      return fail(str_cat("Unicode block escapes such as ", written, " are not supported"));
     }
-    if (std::find(std::begin(CATEGORIES), std::end(CATEGORIES), name) == std::end(CATEGORIES)) {
-      return fail(str_cat("unknown character category \\", kind, "{", name, "}"));
+    if (std::find(std::begin(CATEGORIES), std::end(CATEGORIES), name) != std::end(CATEGORIES)) {
+      // RE2's C lacks the unassigned code points (Cn), which XPath counts among the others.
+      if (name == "C" || name == "Cn") backtracking_ = true;
+      out += str_cat("\\", spelled, "{", name, "}");
+      return true;
     }
-    // RE2's C lacks the unassigned code points (Cn), which XPath counts among the others.
-    if (name == "C" || name == "Cn") backtracking_ = true;
-    out += str_cat("\\", kind, "{", name, "}");
+    re2_names_.push_back(
+        {str_cat("\\p{", name, "}"), str_cat("unknown character category or script ", written)});
+    // PCRE2's plain script names match by script extension; RE2's by script.
+    bool script = name != "Any" && name != "Cs";
+    if (script) engine_specific_ = true;
+    out += str_cat("\\", spelled, "{", script && for_backtracking_ ? "sc:" : "", name, "}");
     return true;
   }
 
-  // One member of a class: a character (returned) or a multi-character escape or property
-  // (its members appended to `members`, none returned).
+  // [:name:] or [:^name:] inside a class, at `close` its ":]".
+  bool posix_members(std::string& members, size_t close) {
+    std::string_view name = p_.substr(pos_ + 2, close - pos_ - 2);
+    bool negated = name.starts_with("^");
+    if (negated) name.remove_prefix(1);
+    std::optional<std::vector<Range>> ranges = posix_class(name);
+    if (!ranges)
+      return fail(str_cat("unknown class [:", p_.substr(pos_ + 2, close - pos_ - 2), ":]"));
+    pos_ = close + 2;
+    // The engines fold a class under (?i) before they negate it: so must its negated members.
+    if (negated) {
+      members +=
+          class_ranges(complement(mode_.ignore_case ? ascii_case_closure(*ranges) : *ranges));
+    } else {
+      members += class_ranges(*ranges);
+    }
+    return true;
+  }
+
+  // One member of a class: a character (returned) or a set (its members appended to
+  // `members`, none returned).
   bool class_member(std::string& members, std::optional<uint32_t>& character) {
     character.reset();
     if (peek_byte() != '\\') {
@@ -397,7 +529,11 @@ class Translator {
     if (at_end()) return fail("a pattern cannot end with '\\'");
     char e = peek_byte();
     if (e == 'p' || e == 'P') return property(members);
-    if (e >= '0' && e <= '9') return fail("no back-reference in a character class");
+    if (is_digit(e)) return fail("no back-reference or octal escape in a character class");
+    if (e == 'x') {
+      character = hex_escape();
+      return character.has_value();
+    }
     uint32_t c = take();
     if (std::optional<uint32_t> single = single_escape(c)) {
       character = *single;
@@ -411,7 +547,9 @@ class Translator {
     return fail(str_cat("invalid escape \\", shown(c)));
   }
 
-  // A class, its '[' read; a subtraction [A-[B]] becomes (?:(?!B)A).
+  // A class, its '[' read; a subtraction [A-[B]] becomes (?:(?!B)A). A ']' first is a member,
+  // '-' where it cannot be a range or a subtraction is a member, and so is a '[' that opens no
+  // subtraction or [:name:], as in RE2.
   bool char_class(std::string& out) {
     if (++depth_ > MAX_NESTING) return fail("character classes nested too deeply");
     bool negated = false;
@@ -421,48 +559,45 @@ class Translator {
     }
     std::string members;
     std::string subtracted;
-    bool any = false;
+    bool first = true;
     while (true) {
       if (at_end()) return fail("missing ']'");
       char c = peek_byte();
-      if (c == ']') {
-        if (!any) return fail("empty character class");
+      if (c == ']' && first && pos_ + 1 == p_.size()) return fail("empty character class");
+      if (c == ']' && !first) {
         ++pos_;
         break;
       }
-      if (c == '-' && peek_byte(1) == '[') {
-        if (!any) return fail("nothing to subtract from in a character class");
+      if (c == '-' && peek_byte(1) == '[' && !first) {
         pos_ += 2;
         if (!char_class(subtracted)) return false;
         if (peek_byte() != ']') return fail("a subtraction must end its character class");
         ++pos_;
         break;
       }
-      if (c == '-') {
-        if (any && peek_byte(1) != ']') return fail("'-' must be escaped inside a class here");
-        ++pos_;
-        members += "\\-";
-        any = true;
-        continue;
+      first = false;
+      if (c == '[' && peek_byte(1) == ':') {
+        size_t close = p_.find(":]", pos_ + 2);
+        if (close != std::string_view::npos) {
+          if (!posix_members(members, close)) return false;
+          continue;
+        }
       }
-      if (c == '[') return fail("'[' must be escaped inside a character class");
-      std::optional<uint32_t> first;
-      if (!class_member(members, first)) return false;
-      any = true;
-      if (!first) continue;
+      std::optional<uint32_t> low;
+      if (!class_member(members, low)) return false;
+      if (!low) continue;
       if (peek_byte() == '-' && peek_byte(1) != ']' && peek_byte(1) != '[' &&
           pos_ + 1 < p_.size()) {
         ++pos_;
-        std::optional<uint32_t> last;
-        if (peek_byte() == '[') return fail("'[' must be escaped inside a character class");
-        if (!class_member(members, last)) return false;
-        if (!last) return fail("a range cannot end with a multi-character escape");
-        if (*last < *first) return fail("a range's end is below its start");
-        append_class_char(members, *first);
+        std::optional<uint32_t> high;
+        if (!class_member(members, high)) return false;
+        if (!high) return fail("a range cannot end with a multi-character escape");
+        if (*high < *low) return fail("a range's end is below its start");
+        append_class_char(members, *low);
         members.push_back('-');
-        append_class_char(members, *last);
+        append_class_char(members, *high);
       } else {
-        append_class_char(members, *first);
+        append_class_char(members, *low);
       }
     }
     --depth_;
@@ -477,31 +612,66 @@ class Translator {
   }
 
   std::string_view p_;
-  Flags flags_;
+  bool for_backtracking_ = false;
+  Mode mode_;
   size_t pos_ = 0;
   std::string error_;
   bool backtracking_ = false;
+  bool engine_specific_ = false;
   uint32_t depth_ = 0;
   uint32_t opened_ = 0;
   std::vector<bool> closed_;
+  std::vector<Re2Name> re2_names_;
 };
 
-// XPath's x flag: white space is removed except inside character classes.
+// XPath's x flag: white space is removed except inside character classes (and, here, inside
+// \Q..\E, whose text stands as written). Classes are delimited as the translation reads them.
 std::string strip_whitespace(std::string_view pattern) {
   std::string out;
   out.reserve(pattern.size());
+  size_t i = 0;
   int depth = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
+  bool class_start = false;  // a ']' here is a member
+  auto open_class = [&](size_t length) {
+    out.append(pattern.substr(i, length));
+    i += length;
+    ++depth;
+    class_start = true;
+    if (i < pattern.size() && pattern[i] == '^') out.push_back(pattern[i++]);
+  };
+  while (i < pattern.size()) {
     char c = pattern[i];
-    if (c == '\\' && i + 1 < pattern.size()) {
+    if (depth == 0 && pattern.substr(i).starts_with("\\Q")) {
+      size_t end = pattern.find("\\E", i + 2);
+      end = end == std::string_view::npos ? pattern.size() : end + 2;
+      out.append(pattern.substr(i, end - i));
+      i = end;
+    } else if (c == '\\' && i + 1 < pattern.size()) {
+      out.append(pattern.substr(i, 2));
+      i += 2;
+      class_start = false;
+    } else if (depth == 0) {
+      if (c == '[') {
+        open_class(1);
+      } else {
+        if (!is_space(c)) out.push_back(c);
+        ++i;
+      }
+    } else if (c == ']' && !class_start) {
       out.push_back(c);
-      out.push_back(pattern[++i]);
-      continue;
+      ++i;
+      --depth;
+    } else if (c == '-' && !class_start && i + 1 < pattern.size() && pattern[i + 1] == '[') {
+      open_class(2);
+    } else {
+      size_t close = c == '[' && i + 1 < pattern.size() && pattern[i + 1] == ':'
+                         ? pattern.find(":]", i + 2)
+                         : std::string_view::npos;
+      size_t length = close == std::string_view::npos ? 1 : close + 2 - i;
+      out.append(pattern.substr(i, length));
+      i += length;
+      class_start = false;
     }
-    if (c == '[') ++depth;
-    if (c == ']' && depth > 0) --depth;
-    if (depth == 0 && is_space(c)) continue;
-    out.push_back(c);
   }
   return out;
 }
@@ -548,8 +718,12 @@ std::expected<Translation, std::string> translate(std::string_view pattern, cons
     }
   } else {
     std::string stripped = flags.extended ? strip_whitespace(pattern) : std::string();
-    Translator translator(flags.extended ? std::string_view(stripped) : pattern, flags);
+    std::string_view text = flags.extended ? std::string_view(stripped) : pattern;
+    Translator translator(text, flags, false);
     std::expected<Translation, std::string> t = translator.run();
+    if (!t) return t;
+    // Written again for PCRE2 where RE2's spelling of \b or a script would mean otherwise.
+    if (t->backtracking && translator.engine_specific()) t = Translator(text, flags, true).run();
     if (!t) return t;
     translation = std::move(*t);
   }

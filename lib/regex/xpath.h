@@ -9,16 +9,24 @@
 // \p{Nd}, \w the letters, marks, numbers and symbols, \s the four XML white-space characters,
 // '.' everything but CR and LF (everything under s), \i and \c the XML name characters,
 // \1 to \N back-references (a second digit belongs to the number only when that many groups
-// were opened before). Anything XPath refuses is refused here, except look-around ((?=, (?!,
-// (?<=, (?<!), which is accepted as an extension. Back-references, look-around and character
-// class subtraction ([a-z-[aeiou]], written with a negative look-ahead) need a backtracking
-// engine; everything else runs on RE2's linear-time engine.
+// were opened before). Back-references, look-around and character class subtraction
+// ([a-z-[aeiou]], written with a negative look-ahead) need a backtracking engine; everything
+// else runs on RE2's linear-time engine.
+//
+// The RE2 syntax that XPath refuses is read in RE2's sense, on either engine: look-around,
+// \b \B (ASCII word boundaries) \A \z, flag groups (?i) (?m) (?s) (?U) (?i-m:..) that switch
+// the modes of sh:flags i, m, s (and U: greedy and reluctant swapped) up to the end of their
+// group, (?P<name>..), [[:alpha:]] and the other ASCII classes, \x41 \x{41}, \a \f \v, a
+// backslash before any ASCII character that is no letter or digit, \Q..\E, \pL, \p{^L},
+// scripts \p{Greek}, '{' '}' ']' that open no quantifier or class, a ']' first in a class and
+// '[' or '-' inside one. Octal escapes (\0, \012) collide with back-references and stay refused.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rdf::regex {
 
@@ -36,10 +44,18 @@ struct Flags {
 // not one byte of it).
 std::expected<Flags, std::string> parse_flags(std::string_view text);
 
+// A name passed on to the engines (a script, a group name) that RE2 must know: `text` is a
+// pattern RE2 compiles when it does; `error` says why the pattern is refused when it does not.
+struct Re2Name {
+  std::string text;
+  std::string error;
+};
+
 struct Translation {
   std::string text;           // in the syntax RE2 and PCRE2 share
   bool backtracking = false;  // needs PCRE2: back-references, look-around, class subtraction
   uint32_t groups = 0;        // capturing groups
+  std::vector<Re2Name> re2_names;
 };
 
 // The translation of `pattern` under `flags`, or why the pattern is no XPath expression.

@@ -69,7 +69,8 @@ std::expected<bool, std::string> Solutions::next(std::vector<std::optional<RdfTe
 // ---- Triples -----------------------------------------------------------------------
 
 struct Triples::State {
-  std::unique_ptr<Execution> ex;
+  std::unique_ptr<Execution> owned;
+  Execution* ex = nullptr;  // `owned`, or a statement's
   bool describe = false;
   std::vector<TriplePattern> templ;
   std::vector<TermPattern> targets;
@@ -184,9 +185,13 @@ std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
 
 // ---- evaluate_query ----------------------------------------------------------------
 
-std::expected<QueryResult, std::string> evaluate_query(const Query& query, Dataset& dataset,
-                                                       const InitialBindings& initial,
-                                                       const EvalOptions& options) {
+namespace {
+
+// The plan of `query` over `dataset`, with the projection's names and slots (SELECT).
+Plan compile_plan(const Query& query, Dataset& dataset, const InitialBindings& initial,
+                  std::span<const std::string> fixed, std::vector<uint32_t>& fixed_slots,
+                  const EvalOptions& options, std::vector<std::string>& names,
+                  std::vector<uint32_t>& slots) {
   Plan plan;
   plan.base = query.base;
   if (!query.default_graphs.empty() || !query.named_graphs.empty()) {
@@ -201,13 +206,12 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
   }
   Compiler compiler(plan, dataset);
   compiler.bind_initial(initial);
+  for (const std::string& name : fixed) fixed_slots.push_back(compiler.fix(name));
   if (options.optimize && can_optimize(query.pattern)) {
     compiler.compile_root(optimize(query.pattern));
   } else {
     compiler.compile_root(query.pattern);
   }
-  std::vector<std::string> names;
-  std::vector<uint32_t> slots;
   if (query.form == QueryForm::Select) {
     if (const Project* p = top_projection(query.pattern)) {
       for (const Variable& v : p->vars) {
@@ -216,6 +220,18 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
       }
     }
   }
+  return plan;
+}
+
+}  // namespace
+
+std::expected<QueryResult, std::string> evaluate_query(const Query& query, Dataset& dataset,
+                                                       const InitialBindings& initial,
+                                                       const EvalOptions& options) {
+  std::vector<std::string> names;
+  std::vector<uint32_t> slots;
+  std::vector<uint32_t> no_fixed;
+  Plan plan = compile_plan(query, dataset, initial, {}, no_fixed, options, names, slots);
   Row start = plan.fixed;
   uint32_t root = plan.root;
   auto ex = std::make_unique<Execution>(dataset, std::move(plan));
@@ -232,7 +248,8 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
     case QueryForm::Construct:
     case QueryForm::Describe: {
       auto state = std::make_unique<Triples::State>();
-      state->ex = std::move(ex);
+      state->owned = std::move(ex);
+      state->ex = state->owned.get();
       state->describe = query.form == QueryForm::Describe;
       state->templ = query.construct_template;
       state->targets = query.describe_targets;
@@ -241,5 +258,59 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
   }
   return std::unexpected("unknown query form");
 }
+
+// ---- Statement ---------------------------------------------------------------------
+
+Statement Statement::prepare(const Query& query, Dataset& dataset,
+                             std::span<const std::string> fixed, const EvalOptions& options) {
+  Statement st;
+  st.form_ = query.form;
+  Plan plan = compile_plan(query, dataset, {}, fixed, st.fixed_slots_, options, st.variables_,
+                           st.slots_);
+  st.blank_ = plan.fixed;
+  st.ex_ = std::make_unique<Execution>(dataset, std::move(plan));
+  st.template_ = query.construct_template;
+  st.targets_ = query.describe_targets;
+  return st;
+}
+
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+void Statement::start(std::span<const TermId> values) {
+  Plan& plan = ex_->plan();
+  plan.fixed = blank_;
+  for (size_t i = 0; i < fixed_slots_.size() && i < values.size(); ++i) {
+    // The first value of a name applies.
+    if (plan.fixed[fixed_slots_[i]] == NO_TERM_ID) plan.fixed[fixed_slots_[i]] = values[i];
+  }
+  ex_->reset();
+  done_ = false;
+  ex_->open(plan.root, plan.fixed);
+}
+
+std::expected<bool, std::string> Statement::next() {
+  if (done_) return false;
+  if (!ex_->next(ex_->plan().root, row_)) {
+    done_ = true;
+    if (ex_->error()) return std::unexpected(*ex_->error());
+    return false;
+  }
+  if (form_ == QueryForm::Ask) done_ = true;
+  return true;
+}
+
+Triples Statement::triples() {
+  auto state = std::make_unique<Triples::State>();
+  state->ex = ex_.get();
+  state->describe = form_ == QueryForm::Describe;
+  state->templ = template_;
+  state->targets = targets_;
+  done_ = true;
+  return Triples(std::move(state));
+}
+
+RdfTerm Statement::decode(TermId id) { return ex_->decode(id); }
 
 }  // namespace rdf::sparql

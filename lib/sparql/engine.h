@@ -26,6 +26,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -85,5 +86,58 @@ struct QueryResult {
 std::expected<QueryResult, std::string> evaluate_query(const Query& query, Dataset& dataset,
                                                        const InitialBindings& initial = {},
                                                        const EvalOptions& options = {});
+
+// A query compiled once for one dataset and evaluated many times, each time with its own
+// values for the `fixed` variables: initial bindings, or parameters (is_parameter) standing
+// where the query held constants. A run gives what evaluate_query gives for the same query
+// with those values; solutions come as the dataset's ids.
+//
+//   Statement st = Statement::prepare(query, dataset, {parameter_variable("this").name});
+//   for (TermId focus : nodes) {
+//     TermId values[] = {focus};
+//     st.start(values);
+//     while (*st.next()) use(st.value(0));   // aligned with st.variables()
+//   }
+//
+// The statement reads the dataset, which must outlive it; one run at a time, on one thread.
+class Statement {
+ public:
+  static Statement prepare(const Query& query, Dataset& dataset,
+                           std::span<const std::string> fixed, const EvalOptions& options = {});
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+  ~Statement();
+
+  QueryForm form() const { return form_; }
+  // SELECT: the projected variables, in projection order.
+  const std::vector<std::string>& variables() const { return variables_; }
+
+  // Starts a run with `values` (ids of the dataset, aligned with `fixed`; NO_TERM_ID leaves a
+  // variable unbound), ending the run under way.
+  void start(std::span<const TermId> values);
+  // The next solution of the WHERE pattern: false when there is none left; an error text when
+  // the evaluation fails. ASK: the first call answers.
+  std::expected<bool, std::string> next();
+  // The current solution's id for variables()[i]; NO_TERM_ID when unbound.
+  TermId value(size_t i) const { return row_[slots_[i]]; }
+  // CONSTRUCT and DESCRIBE: the triples of the run just started (valid until the next start).
+  Triples triples();
+
+  RdfTerm decode(TermId id);
+
+ private:
+  Statement() = default;
+
+  std::unique_ptr<Execution> ex_;
+  QueryForm form_ = QueryForm::Select;
+  std::vector<std::string> variables_;
+  std::vector<uint32_t> slots_;
+  std::vector<uint32_t> fixed_slots_;
+  std::vector<TriplePattern> template_;
+  std::vector<TermPattern> targets_;
+  Row blank_;  // the fixed row with no values
+  Row row_;
+  bool done_ = true;
+};
 
 }  // namespace rdf::sparql

@@ -11,6 +11,7 @@
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/sparql/dataset_view.h"
+#include "src/sparql/query_session.h"
 #include "src/sparql/run_query.h"
 #include "src/validate/context.h"
 #include "src/validate/focus_nodes.h"
@@ -38,6 +39,7 @@ struct PassState {
   const Vocabulary& vocabulary;
   NodeExprVocabulary node_expr_vocabulary;
   std::vector<Triple>& buffer;
+  QuerySession& sparql;  // over `working`, for the CONSTRUCT queries of SPARQL rules
 };
 
 std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule, TermId focus) {
@@ -73,24 +75,15 @@ std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Tripl
 std::expected<std::vector<rdf::RdfTriple>, Error> constructed_triples(const PassState& s,
                                                                       const PreparedQuery& query,
                                                                       TermId focus) {
-  SparqlDataset view(s.working, s.store);
-  const PreBinding bindings[] = {{"this", export_term(s.store, focus)}};
-  // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
-  std::expected<QueryResult, Error> result =
-      run_query(*query.query, bindings, view, MinusValuesCheck::WhenMentioned);
-  if (!result) return std::unexpected(std::move(result.error()));
-  rdf::sparql::Triples* triples = std::get_if<rdf::sparql::Triples>(&result->value);
-  if (triples == nullptr) {
+  const BoundId bindings[] = {{"this", focus}};
+  std::expected<std::optional<std::vector<rdf::RdfTriple>>, Error> triples =
+      s.sparql.construct(query.query, bindings);
+  if (!triples) return std::unexpected(std::move(triples.error()));
+  if (!*triples) {
     return std::unexpected(
         Error::sparql("sh:construct must be a CONSTRUCT query, not SELECT or ASK"));
   }
-  std::vector<rdf::RdfTriple> out;
-  std::optional<Error> error;
-  while (std::optional<rdf::RdfTriple> t = next_constructed_triple(*triples, error)) {
-    out.push_back(std::move(*t));
-  }
-  if (error) return std::unexpected(std::move(*error));
-  return out;
+  return std::move(**triples);
 }
 
 std::expected<void, Error> run_sparql_rule(const PassState& s, const rule::Sparql& r,
@@ -143,7 +136,9 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
       focus_nodes(config, shape.targets, context, RunStore(store));
   if (!focus) return std::unexpected(std::move(focus.error()));
   if (focus->empty()) return {};
-  PassState state{working, shape_set, shapes_graph, store, vocabulary, nev, buffer};
+  // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
+  QuerySession sparql(working, store, nullptr, MinusValuesCheck::WhenMentioned);
+  PassState state{working, shape_set, shapes_graph, store, vocabulary, nev, buffer, sparql};
   for (const Rule& rule : shape.rules) {
     if (rule.deactivated || !same_order(rule.order, key.rule_order)) continue;
     for (TermId node : *focus) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "lib/term/rdf_graph.h"
 #include "src/model/error.h"
 #include "src/model/term_export.h"
 #include "src/sparql/bindings.h"
@@ -116,7 +117,8 @@ void SparqlDataset::quads_for_pattern(std::optional<sp::TermId> subject,
 }
 
 sp::TermId SparqlDataset::encode_term(rdf::RdfTerm term) {
-  if (std::optional<TermId> id = find_term(store_, term)) return *id;
+  std::optional<TermId> id = find_term(store_, term);
+  if (id && *id < store_term_count_) return *id;
   return add_local_term(std::move(term));
 }
 
@@ -130,15 +132,27 @@ rdf::RdfTerm SparqlDataset::decode_term(sp::TermId id) {
 
 TermId SparqlDataset::add_local_term(rdf::RdfTerm term) {
   UseGuard guard(*this, true);
-  auto it = std::find(local_terms_.begin(), local_terms_.end(), term);
-  size_t index = static_cast<size_t>(it - local_terms_.begin());
-  if (it == local_terms_.end()) {
+  auto [it, inserted] = local_index_.try_emplace(term, static_cast<uint32_t>(local_terms_.size()));
+  if (inserted) {
     if (uint64_t{store_term_count_} + local_terms_.size() >= NO_TERM) {
+      local_index_.erase(it);
       internal_failure("too many query-local terms for 32-bit ids");
     }
     local_terms_.push_back(std::move(term));
   }
-  return store_term_count_ + static_cast<TermId>(index);
+  return store_term_count_ + it->second;
+}
+
+void SparqlDataset::drop_local_terms(size_t keep) {
+  UseGuard guard(*this, true);
+  while (local_terms_.size() > keep) {
+    local_index_.erase(local_terms_.back());
+    local_terms_.pop_back();
+  }
+}
+
+size_t SparqlDataset::TermHash::operator()(const rdf::RdfTerm& t) const {
+  return rdf::hash_term(t);
 }
 
 }  // namespace shacl

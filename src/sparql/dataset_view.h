@@ -8,13 +8,16 @@
 //   view.expose_shapes_graph(shapes_graph);     // optional
 //   auto result = rdf::sparql::evaluate_query(query, view, initial);
 //
-// A view is built per query, belongs to one thread and must outlive the query's result. It
-// never changes the store or the graphs; its only growing state is the list of local terms.
+// A view belongs to one thread and must outlive the results read through it; it may serve one
+// query or every query of a run on that thread. It never changes the store or the graphs; its
+// only growing state is the list of local terms. Terms the store gains after the view was made
+// are local terms to it: its store ids are those below the store's term count at that time.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/dataset.h"
 #include "lib/term/rdf_term.h"
 #include "src/model/graph.h"
@@ -45,6 +48,12 @@ class SparqlDataset final : public rdf::sparql::Dataset {
   // The local id of `term`, appended when no equal local term exists.
   TermId add_local_term(rdf::RdfTerm term);
 
+  // The number of local terms, and the dropping of those added after that number was read:
+  // a view that serves many queries keeps the terms of their plans and drops what each
+  // evaluation made once its solutions are read.
+  size_t local_count() const { return local_terms_.size(); }
+  void drop_local_terms(size_t keep);
+
   std::optional<TermId> shapes_graph_name() const { return shapes_graph_name_; }
   // The first local id.
   TermId first_local_id() const { return store_term_count_; }
@@ -58,6 +67,10 @@ class SparqlDataset final : public rdf::sparql::Dataset {
   const TermStore& store_;
   const Graph* shapes_graph_ = nullptr;
   std::vector<rdf::RdfTerm> local_terms_;
+  struct TermHash {
+    size_t operator()(const rdf::RdfTerm& t) const;
+  };
+  absl::flat_hash_map<rdf::RdfTerm, uint32_t, TermHash> local_index_;
   TermId store_term_count_;
   int readers_ = 0;
   bool writing_ = false;

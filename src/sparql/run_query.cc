@@ -8,7 +8,6 @@
 
 #include "lib/util/str_cat.h"
 #include "src/sparql/prebinding.h"
-#include "src/sparql/substitute.h"
 
 namespace shacl {
 
@@ -18,15 +17,14 @@ namespace {
 
 // CONSTRUCT template: subjects and objects take IRIs and literals, predicates IRIs only.
 std::vector<sp::TriplePattern> substitute_template(const std::vector<sp::TriplePattern>& triples,
-                                                   std::span<const PreBinding> written) {
-  auto lookup = [&](std::string_view name) { return lookup_binding(written, name); };
+                                                   BindingLookup lookup) {
   std::vector<sp::TriplePattern> out;
   out.reserve(triples.size());
   for (const sp::TriplePattern& t : triples) {
     sp::TermPattern predicate = t.predicate;
     if (predicate.is_variable()) {
       std::optional<rdf::RdfTerm> value = lookup(predicate.variable().name);
-      if (value && value->is_iri()) predicate = sp::TermPattern{std::move(*value)};
+      if (value && value->is_iri()) predicate = value_pattern(std::move(*value));
     }
     out.push_back(sp::TriplePattern{substitute_term_pattern(t.subject, lookup),
                                     std::move(predicate),
@@ -45,20 +43,58 @@ bool template_mentions(const std::vector<sp::TriplePattern>& triples, std::strin
 
 }  // namespace
 
+std::optional<Error> refuse_prebinding(const sp::Query& query,
+                                       std::span<const std::string_view> names,
+                                       MinusValuesCheck minus_values) {
+  if (query.form == sp::QueryForm::Describe) return std::nullopt;
+  if (std::optional<std::string_view> refused =
+          check_prebinding(query.pattern, names, true, minus_values)) {
+    return Error::sparql(rdf::str_cat(*refused, " cannot be combined with SHACL pre-binding"));
+  }
+  return std::nullopt;
+}
+
+RewrittenQuery rewrite_query(const sp::Query& original, BindingLookup written,
+                             std::span<const std::string_view> engine_names) {
+  RewrittenQuery out;
+  sp::Query& rewritten = out.query;
+  rewritten.form = original.form;
+  rewritten.describe_targets = original.describe_targets;
+  rewritten.default_graphs = original.default_graphs;
+  rewritten.named_graphs = original.named_graphs;
+  rewritten.base = original.base;
+  if (original.form == sp::QueryForm::Describe) {
+    rewritten.pattern = original.pattern;
+    rewritten.construct_template = original.construct_template;
+    return out;
+  }
+  if (original.form == sp::QueryForm::Construct) {
+    rewritten.construct_template = substitute_template(original.construct_template, written);
+  }
+  rewritten.pattern = substitute_pattern(original.pattern, written);
+  // Engine-side values take effect only where their variable occurs in the pattern or in the
+  // CONSTRUCT template.
+  for (std::string_view name : engine_names) {
+    if (variable_occurs(rewritten.pattern, name) ||
+        template_mentions(rewritten.construct_template, name)) {
+      out.used.push_back(name);
+    }
+  }
+  if (original.form == sp::QueryForm::Select && !out.used.empty()) {
+    rewritten.pattern = extend_projection(rewritten.pattern, out.used);
+  }
+  return out;
+}
+
 std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
                                             std::span<const PreBinding> bindings,
                                             SparqlDataset& dataset, MinusValuesCheck minus_values) {
   const sp::Query& original = query.algebra;
-  const bool describe = original.form == sp::QueryForm::Describe;
-  if (!describe) {
-    std::vector<std::string_view> names;
-    names.reserve(bindings.size());
-    for (const PreBinding& b : bindings) names.push_back(b.name);
-    if (std::optional<std::string_view> refused =
-            check_prebinding(original.pattern, names, true, minus_values)) {
-      return std::unexpected(
-          Error::sparql(rdf::str_cat(*refused, " cannot be combined with SHACL pre-binding")));
-    }
+  std::vector<std::string_view> names;
+  names.reserve(bindings.size());
+  for (const PreBinding& b : bindings) names.push_back(b.name);
+  if (std::optional<Error> refused = refuse_prebinding(original, names, minus_values)) {
+    return std::unexpected(std::move(*refused));
   }
 
   // Blank nodes and triple terms go to the engine; IRIs and literals into the query.
@@ -67,42 +103,18 @@ std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
   for (const PreBinding& b : bindings) {
     (b.value.is_blank() || b.value.is_triple() ? engine_side : written).push_back(b);
   }
-
-  sp::Query rewritten;
-  rewritten.form = original.form;
-  rewritten.describe_targets = original.describe_targets;
-  rewritten.default_graphs = original.default_graphs;
-  rewritten.named_graphs = original.named_graphs;
-  rewritten.base = original.base;
+  std::vector<std::string_view> engine_names;
+  for (const PreBinding& b : engine_side) engine_names.push_back(b.name);
+  RewrittenQuery rewritten = rewrite_query(
+      original, [&](std::string_view name) { return lookup_binding(written, name); },
+      engine_names);
   sp::InitialBindings initial;
-  if (describe) {
-    rewritten.pattern = original.pattern;
-    rewritten.construct_template = original.construct_template;
-  } else {
-    if (original.form == sp::QueryForm::Construct) {
-      rewritten.construct_template = substitute_template(original.construct_template, written);
-    }
-    rewritten.pattern = substitute_pattern(
-        original.pattern, [&](std::string_view name) { return lookup_binding(written, name); });
-    // Engine-side values take effect only where their variable occurs in the pattern or in
-    // the CONSTRUCT template.
-    std::vector<std::string_view> used;
-    for (const PreBinding& b : engine_side) {
-      if (variable_occurs(rewritten.pattern, b.name) ||
-          template_mentions(rewritten.construct_template, b.name)) {
-        used.push_back(b.name);
-      }
-    }
-    if (original.form == sp::QueryForm::Select && !used.empty()) {
-      rewritten.pattern = extend_projection(rewritten.pattern, used);
-    }
-    for (std::string_view name : used) {
-      initial.emplace_back(std::string(name), *lookup_binding(engine_side, name));
-    }
+  for (std::string_view name : rewritten.used) {
+    initial.emplace_back(std::string(name), *lookup_binding(engine_side, name));
   }
 
   std::expected<QueryResult, std::string> result =
-      sp::evaluate_query(rewritten, dataset, initial, sp::EvalOptions{});
+      sp::evaluate_query(rewritten.query, dataset, initial, sp::EvalOptions{});
   if (!result) return std::unexpected(Error::sparql(std::move(result.error())));
   return std::move(*result);
 }

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "lib/sparql/engine.h"
 #include "src/model/error.h"
@@ -20,6 +23,7 @@
 #include "src/sparql/bindings.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/prebinding.h"
+#include "src/sparql/substitute.h"
 
 namespace shacl {
 
@@ -31,6 +35,22 @@ using QueryResult = rdf::sparql::QueryResult;
 // pre-bound values), or with the engine's text when it cannot start the evaluation. Where a
 // name is bound twice, the first binding applies. `query` is never changed. Rules pass
 // MinusValuesCheck::WhenMentioned; every other caller keeps the default.
+// The pre-binding check of run_query: the refusal for a query whose variables `names` are
+// pre-bound (none for DESCRIBE).
+std::optional<Error> refuse_prebinding(const rdf::sparql::Query& query,
+                                       std::span<const std::string_view> names,
+                                       MinusValuesCheck minus_values);
+
+// The copy of a query that run_query evaluates: the values `written` answers put in (IRIs and
+// literals, or parameter markers), the projection of a SELECT widened by the `engine_names`
+// (blank nodes and triple terms, bound by the engine) that occur, which `used` lists in order.
+struct RewrittenQuery {
+  rdf::sparql::Query query;
+  std::vector<std::string_view> used;
+};
+RewrittenQuery rewrite_query(const rdf::sparql::Query& original, BindingLookup written,
+                             std::span<const std::string_view> engine_names);
+
 std::expected<QueryResult, Error> run_query(
     const SparqlQuery& query, std::span<const PreBinding> bindings, SparqlDataset& dataset,
     MinusValuesCheck minus_values = MinusValuesCheck::Always);

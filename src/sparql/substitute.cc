@@ -14,6 +14,18 @@ namespace {
 
 constexpr std::string_view XSD_BOOLEAN = "http://www.w3.org/2001/XMLSchema#boolean";
 
+// No IRI of a document or a query begins with a control character.
+constexpr std::string_view MARKER_PREFIX = "\x01shacl-parameter:";
+
+bool is_marker(const rdf::RdfTerm& t) {
+  return t.is_iri() && t.iri().text.starts_with(MARKER_PREFIX);
+}
+
+// The parameter variable a marker stands for.
+sp::Variable marker_variable(const rdf::RdfTerm& marker) {
+  return sp::parameter_variable(std::string_view(marker.iri().text).substr(MARKER_PREFIX.size()));
+}
+
 // The answer for a variable in a subject or object position: an IRI or a literal.
 std::optional<rdf::RdfTerm> constant_for(const sp::Variable& v, BindingLookup lookup) {
   std::optional<rdf::RdfTerm> answer = lookup(v.name);
@@ -29,7 +41,7 @@ sp::TermPattern substitute_predicate(const sp::TermPattern& term, BindingLookup 
   if (!term.is_variable()) return term;
   std::optional<rdf::RdfTerm> answer = lookup(term.variable().name);
   if (answer && (answer->is_iri() || answer->is_literal())) {
-    return sp::TermPattern{std::move(*answer)};
+    return value_pattern(std::move(*answer));
   }
   return term;
 }
@@ -67,6 +79,24 @@ sp::Group substitute_group(const sp::Group& g, BindingLookup lookup) {
 
 }  // namespace
 
+rdf::RdfTerm parameter_marker(std::string_view name) {
+  return rdf::make_iri(std::string(MARKER_PREFIX).append(name));
+}
+
+sp::TermPattern value_pattern(rdf::RdfTerm value) {
+  if (is_marker(value)) {
+    return sp::TermPattern{marker_variable(value)};
+  }
+  return sp::TermPattern{std::move(value)};
+}
+
+sp::Expr value_expression(rdf::RdfTerm value) {
+  if (is_marker(value)) {
+    return sp::Expr{marker_variable(value)};
+  }
+  return sp::Expr{std::move(value)};
+}
+
 std::optional<rdf::RdfTerm> lookup_binding(std::span<const PreBinding> bindings,
                                            std::string_view name) {
   for (const PreBinding& b : bindings) {
@@ -78,7 +108,7 @@ std::optional<rdf::RdfTerm> lookup_binding(std::span<const PreBinding> bindings,
 sp::TermPattern substitute_term_pattern(const sp::TermPattern& term, BindingLookup lookup) {
   if (!term.is_variable()) return term;  // constants and triple-term patterns stay as written
   if (std::optional<rdf::RdfTerm> value = constant_for(term.variable(), lookup)) {
-    return sp::TermPattern{std::move(*value)};
+    return value_pattern(std::move(*value));
   }
   return term;
 }
@@ -88,7 +118,7 @@ sp::Expr substitute_expression(const sp::Expr& expr, BindingLookup lookup) {
       sp::Overloaded{
           [&](const sp::Variable& v) -> sp::Expr {
             if (std::optional<rdf::RdfTerm> value = constant_for(v, lookup)) {
-              return sp::Expr{std::move(*value)};
+              return value_expression(std::move(*value));
             }
             return sp::Expr{v};
           },

@@ -46,6 +46,15 @@ rdf::sparql::TermPattern substitute_term_pattern(const rdf::sparql::TermPattern&
                                                  BindingLookup lookup);
 rdf::sparql::Expr substitute_expression(const rdf::sparql::Expr& expr, BindingLookup lookup);
 
+// A stand-in answer for a name whose value each run supplies (an IRI or a literal): the
+// rewrite writes the parameter variable of that name (rdf::sparql::parameter_variable) wherever
+// it would write the value, and treats it as the value everywhere else (BOUND, projections).
+rdf::RdfTerm parameter_marker(std::string_view name);
+// The pattern or expression that a looked-up value is written as: the value itself, or the
+// parameter variable of a marker.
+rdf::sparql::TermPattern value_pattern(rdf::RdfTerm value);
+rdf::sparql::Expr value_expression(rdf::RdfTerm value);
+
 // True when `name` occurs in `pattern` where substitute_pattern would ask for it.
 bool variable_occurs(const rdf::sparql::Pattern& pattern, std::string_view name);
 

@@ -19,6 +19,8 @@
 #include "src/model/vocabulary.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
+#include "src/sparql/query_session.h"
+#include "src/validate/message_template.h"
 #include "src/validate/class_membership.h"
 #include "src/validate/results.h"
 #include "src/valueset/value_set.h"
@@ -84,6 +86,7 @@ class RunStore {
   static RunStore read_only(const TermStore& store) { return RunStore(&store); }
 
   const TermStore& get() const { return *read_; }
+  bool can_write() const { return write_ != nullptr; }
   TermStore& writable() const {
     if (write_ == nullptr) internal_failure("a worker of a parallel validation tried to intern");
     return *write_;
@@ -94,6 +97,9 @@ class RunStore {
   const TermStore* read_;
   TermStore* write_;
 };
+
+// The stand-in id of pending message i, counted down from below NO_TERM.
+inline TermId pending_message_id(size_t i) { return NO_TERM - 1 - static_cast<TermId>(i); }
 
 // One entry of the explicit frame stack of a validate_shape call.
 struct ShapeFrame {
@@ -145,6 +151,17 @@ struct ValidationContext {
   bool copy_regexes = false;
   absl::flat_hash_map<const rdf::regex::Regex*, std::shared_ptr<const rdf::regex::Regex>>
       regex_copies;
+
+  // The SPARQL sessions of this thread, made on first use for the configuration with serial
+  // `sparql_serial` and the store `sparql_store`: sh:sparql constraints see the shapes graph,
+  // validators of custom components do not.
+  std::unique_ptr<QuerySession> sparql_with_shapes;
+  std::unique_ptr<QuerySession> sparql_without_shapes;
+  uint64_t sparql_serial = 0;
+  const TermStore* sparql_store = nullptr;
+  // Messages filled on a thread that may not intern (a worker of a parallel run): results name
+  // them by pending_message_id(i) until the calling thread interns them, in item order.
+  std::vector<MessageLiteral> pending_messages;
 
   // Scratch of the components that call nothing nested while they use it.
   PathScratch path_scratch;

@@ -37,14 +37,38 @@ struct CustomMessageScope {
   std::span<const PreBinding> bindings;
 };
 
+// A filled message before it is interned: the new text with the template's datatype, language
+// and direction (xsd:string for an IRI or blank-node template).
+struct MessageLiteral {
+  std::string text;
+  std::string datatype;
+  std::optional<std::string> language;
+  std::optional<Direction> direction;
+};
+
+// The template with every placeholder the lookup answers replaced; none when nothing was.
+std::optional<MessageLiteral> filled_message(const TermStore& store, TermId message_template,
+                                             PlaceholderLookup lookup);
+TermId intern_message(TermStore& store, const MessageLiteral& message);
+
 // The template with every placeholder the lookup answers replaced. Nothing replaced: the
-// template itself. Otherwise a literal interned with the new text, the template's datatype,
-// language and direction (xsd:string for an IRI or blank-node template).
+// template itself. Otherwise the filled message, interned.
 TermId fill_message_template(TermStore& store, TermId message_template, PlaceholderLookup lookup);
 
 // A term as message text: an IRI without brackets, "_:" and the label for a blank node, the
 // lexical form of a literal, the N-Triples form of a triple term.
 std::string render_message_term(const rdf::RdfTerm& term);
+
+// A solution, or the pre-bound values, as placeholders read them: the message text of the
+// term bound to a name, or none.
+using BoundText = absl::FunctionRef<std::optional<std::string>(std::string_view)>;
+
+// lookup_sparql_placeholder and lookup_custom_placeholder over solutions read by name.
+std::optional<std::string> lookup_sparql_placeholder(BoundText row, std::string_view this_text,
+                                                     std::string_view current_shape_text,
+                                                     std::string_view name);
+std::optional<std::string> lookup_custom_placeholder(BoundText first_row, BoundText bindings,
+                                                     std::string_view name);
 
 // The row's value of `name`; else the pre-rendered focus node for "this" and shape node for
 // "currentShape"; else none.

@@ -46,8 +46,6 @@ void for_each_successor(const ShapeSet& set, const Shape& shape, Visit&& visit) 
 
 bool uses_calling_thread(const Constraint& c) {
   switch (c.kind()) {
-    case ConstraintKind::Sparql:
-    case ConstraintKind::Custom:
     case ConstraintKind::Expression:
     case ConstraintKind::NodeByExpression:
     case ConstraintKind::UniqueValuesFor:
@@ -95,9 +93,6 @@ bool has_reference_cycle(const ShapeSet& set) {
 bool shapes_allow_parallel(const ShapeSet& set) {
   for (const Shape& shape : set.shapes) {
     if (shape.values_expression) return false;
-    for (const Target& t : shape.targets) {
-      if (t.kind == TargetKind::Sparql) return false;
-    }
     for (const Constraint& c : shape.constraints) {
       if (uses_calling_thread(c)) return false;
     }
@@ -138,7 +133,7 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
       auto ok = validate_shape(config, items[i].shape, items[i].nodes, results, context,
                                RunStore::read_only(store));
       if (ok) {
-        outcomes[i] = std::move(results);
+        outcomes[i] = WorkResults{std::move(results), std::move(context.pending_messages)};
       } else {
         outcomes[i] = std::unexpected(std::move(ok.error()));
       }

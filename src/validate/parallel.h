@@ -36,14 +36,20 @@ struct WorkItem {
   std::span<const TermId> nodes;
 };
 
-using WorkOutcome = std::expected<ResultList, Error>;
+// The results of a work item, and the messages they name by pending_message_id, which the
+// calling thread interns.
+struct WorkResults {
+  ResultList results;
+  std::vector<MessageLiteral> messages;
+};
+using WorkOutcome = std::expected<WorkResults, Error>;
 
 // True when some shape could meet itself again through shape references (sh:not, sh:node,
 // sh:property, ..., targetWhere): a depth-first search over every shape.
 bool has_reference_cycle(const ShapeSet& set);
 
-// True when no shape needs the calling thread: no values expression, SPARQL target, SPARQL or
-// custom constraint, node-expression constraint or sh:uniqueValuesFor.
+// True when no shape needs the calling thread: no values expression, node-expression
+// constraint or sh:uniqueValuesFor.
 bool shapes_allow_parallel(const ShapeSet& set);
 
 // True when a run may take the parallel road: at least two threads, no cap, shapes that allow

@@ -36,6 +36,15 @@ Produced sequential_roots(const RunConfig& config, ValidationContext& context, R
   return {};
 }
 
+// Replaces the stand-in ids of pending messages, in a result and its details.
+void resolve_pending(ValidationResult& r, std::span<const TermId> interned) {
+  for (TermId& m : r.messages) {
+    if (m < pending_message_id(interned.size() - 1) || m == NO_TERM) continue;
+    m = interned[NO_TERM - 1 - m];
+  }
+  for (ValidationResult& d : r.details) resolve_pending(d, interned);
+}
+
 Produced parallel_roots(const RunConfig& config, ValidationContext& context, TermStore& store,
                         uint32_t threads, RunStats* stats, ResultList& results) {
   std::vector<ShapeFocusNodes> roots;
@@ -60,11 +69,18 @@ Produced parallel_roots(const RunConfig& config, ValidationContext& context, Ter
   size_t merged = results.size();
   for (const WorkOutcome& outcome : outcomes) {
     if (!outcome) return std::unexpected(outcome.error());
-    merged += outcome->size();
+    merged += outcome->results.size();
   }
   results.reserve(merged);
+  std::vector<TermId> interned;
   for (WorkOutcome& outcome : outcomes) {
-    std::move(outcome->begin(), outcome->end(), std::back_inserter(results));
+    // The item's pending messages, interned in item order.
+    interned.clear();
+    for (const MessageLiteral& m : outcome->messages) interned.push_back(intern_message(store, m));
+    if (!interned.empty()) {
+      for (ValidationResult& r : outcome->results) resolve_pending(r, interned);
+    }
+    std::move(outcome->results.begin(), outcome->results.end(), std::back_inserter(results));
   }
   return {};
 }

@@ -6,7 +6,7 @@
 
 #include "src/model/term_export.h"
 #include "src/shapes/sparql_query.h"
-#include "src/sparql/query_rows.h"
+#include "src/sparql/query_session.h"
 #include "src/validate/components.h"
 #include "src/validate/extensions.h"
 #include "src/validate/message_template.h"
@@ -15,39 +15,74 @@ namespace shacl {
 
 namespace {
 
-// The store's id of the term a row binds to `name`; none when unbound or unknown to the store.
-std::optional<TermId> bound_id(const TermStore& store, const SolutionRow& row,
-                               std::string_view name) {
-  const rdf::RdfTerm* term = row_binding(row, name);
-  if (term == nullptr) return std::nullopt;
-  return find_term(store, *term);
+// The session of this thread for the call's run, with or without the shapes graph.
+QuerySession& query_session(const ConstraintCall& call, bool with_shapes) {
+  ValidationContext& context = call.context;
+  if (context.sparql_serial != call.config.serial || context.sparql_store != &call.terms()) {
+    context.sparql_with_shapes.reset();
+    context.sparql_without_shapes.reset();
+    context.sparql_serial = call.config.serial;
+    context.sparql_store = &call.terms();
+  }
+  std::unique_ptr<QuerySession>& session =
+      with_shapes ? context.sparql_with_shapes : context.sparql_without_shapes;
+  if (!session) {
+    session = std::make_unique<QuerySession>(call.data(), call.terms(),
+                                             with_shapes ? &call.config.shapes_graph : nullptr);
+  }
+  return *session;
 }
 
-// The result of one sh:sparql solution on `focus`.
+// A message template filled: interned on a thread that may write the store, else pending.
+TermId message_id(const ConstraintCall& call, TermId message, PlaceholderLookup lookup) {
+  if (call.store.can_write()) return fill_message_template(call.store.writable(), message, lookup);
+  std::optional<MessageLiteral> filled = filled_message(call.terms(), message, lookup);
+  if (!filled) return message;
+  std::vector<MessageLiteral>& pending = call.context.pending_messages;
+  pending.push_back(std::move(*filled));
+  return pending_message_id(pending.size() - 1);
+}
+
+// The message text of what row `row` binds to a name; none when it binds nothing (or there is
+// no such row).
+auto row_text(QuerySession& session, const QueryRows& rows, std::optional<size_t> row) {
+  return [&session, &rows, row](std::string_view name) -> std::optional<std::string> {
+    if (!row) return std::nullopt;
+    TermId v = rows.find(*row, name);
+    if (v == NO_TERM) return std::nullopt;
+    return render_message_term(session.term(v));
+  };
+}
+
+// The result of one sh:sparql solution on `focus` (row none: the empty row of a false ASK).
 ValidationResult sparql_result(const ConstraintCall& call, const PreparedQuery& query,
-                               const SolutionRow& row, TermId focus,
-                               const SparqlMessageScope& scope) {
-  const TermStore& terms = call.terms();
+                               QuerySession& session, const QueryRows& rows,
+                               std::optional<size_t> row, TermId focus, std::string_view focus_text,
+                               std::string_view shape_text) {
+  auto bound = [&](std::string_view name) -> TermId {
+    return row ? rows.find(*row, name) : NO_TERM;
+  };
   ValidationResult r;
   r.component = call.vocab().sh_SPARQLConstraintComponent;
   r.source_shape = call.shape.node;
   r.source_constraint = query.node;
   r.severity = query.severity.value_or(call.shape.severity);
-  r.focus_node = bound_id(terms, row, "this").value_or(focus);
-  if (row_binding(row, "value") != nullptr) {
-    r.value = bound_id(terms, row, "value");
+  TermId this_id = bound("this");
+  r.focus_node = this_id == NO_TERM ? focus : session.store_id(this_id).value_or(focus);
+  if (TermId value = bound("value"); value != NO_TERM) {
+    r.value = session.store_id(value);
   } else {
     r.value = r.focus_node;
   }
-  r.path = bound_id(terms, row, "path");
+  if (TermId path = bound("path"); path != NO_TERM) r.path = session.store_id(path);
   if (!r.path) r.path = call.shape.path_node;
   if (query.messages.empty()) {
     r.messages = call.shape.messages;
   } else {
-    TermStore& store = call.store.writable();
+    auto text = row_text(session, rows, row);
     for (TermId message : query.messages) {
-      r.messages.push_back(fill_message_template(store, message, [&](std::string_view name) {
-        return lookup_sparql_placeholder(scope, name);
+      r.messages.push_back(message_id(call, message, [&](std::string_view name) {
+        return lookup_sparql_placeholder(text, focus_text, shape_text, name);
       }));
     }
   }
@@ -60,20 +95,19 @@ std::expected<void, Error> sparql_target_nodes(const RunConfig& config, const Ta
                                                RunStore store, std::vector<TermId>& out) {
   if (target.error) return std::unexpected(*target.error);
   if (!target.query) return {};
-  const TermStore& terms = store.get();
-  std::vector<std::string> variables;
-  std::expected<std::vector<SolutionRow>, Error> rows =
-      query_rows(*target.query->query, {}, config.data_graph, terms, nullptr, &variables);
+  QuerySession session(config.data_graph, store.get(), nullptr);
+  std::expected<const QueryRows*, Error> rows = session.run(target.query->query, {});
   if (!rows) return std::unexpected(std::move(rows.error()));
-  for (const SolutionRow& row : *rows) {
-    const rdf::RdfTerm* term = row_binding(row, "this");
+  const QueryRows& found = **rows;
+  for (size_t r = 0; r < found.count; ++r) {
+    TermId term = found.find(r, "this");
     // Without ?this, the first variable of the projection that the row binds: a fixed choice,
     // where the row's own order would differ from one process to the next.
-    for (size_t i = 0; term == nullptr && i < variables.size(); ++i) {
-      term = row_binding(row, variables[i]);
+    for (size_t i = 0; term == NO_TERM && i < found.width; ++i) {
+      term = found.find(r, (*found.variables)[i]);
     }
-    if (term == nullptr) continue;
-    if (std::optional<TermId> id = find_term(terms, *term)) out.push_back(*id);
+    if (term == NO_TERM) continue;
+    if (std::optional<TermId> id = session.store_id(term)) out.push_back(*id);
   }
   return {};
 }
@@ -81,30 +115,34 @@ std::expected<void, Error> sparql_target_nodes(const RunConfig& config, const Ta
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Sparql& c) {
   const PreparedQuery& query = c.query;
   const ValueSet& set = call.values;
+  QuerySession& session = query_session(call, true);
   for (size_t i = 0; i < set.size(); ++i) {
     TermId focus = set.focus_nodes[i];
     const TermStore& terms = call.terms();
-    rdf::RdfTerm focus_term = export_term(terms, focus);
-    rdf::RdfTerm shape_term = export_term(terms, call.shape.node);
-    std::string focus_text = render_message_term(focus_term);
-    std::string shape_text = render_message_term(shape_term);
-    const PreBinding bindings[] = {
-        {"this", std::move(focus_term)},
-        {"currentShape", std::move(shape_term)},
-        {"shapesGraph", rdf::make_iri(std::string(SHAPES_GRAPH_IRI))},
+    const BoundId bindings[] = {
+        {"this", focus},
+        {"currentShape", call.shape.node},
+        {"shapesGraph", session.shapes_graph_id(), true},
     };
-    std::expected<std::vector<SolutionRow>, Error> rows =
-        query_rows(*query.query, bindings, call.data(), terms, &call.config.shapes_graph);
+    std::expected<const QueryRows*, Error> rows = session.run(query.query, bindings);
     if (!rows) return std::unexpected(std::move(rows.error()));
+    const QueryRows& found = **rows;
+    std::string focus_text, shape_text;
+    if (!query.messages.empty()) {
+      focus_text = render_message_term(export_term(terms, focus));
+      shape_text = render_message_term(export_term(terms, call.shape.node));
+    }
     if (query.ask) {
       // An ASK constraint reports when the answer is false.
-      bool answer = !rows->empty();
-      rows->clear();
-      if (!answer) rows->emplace_back();
+      if (found.count == 0) {
+        call.results.push_back(sparql_result(call, query, session, found, std::nullopt, focus,
+                                             focus_text, shape_text));
+      }
+      continue;
     }
-    for (const SolutionRow& row : *rows) {
-      SparqlMessageScope scope{row, focus_text, shape_text};
-      call.results.push_back(sparql_result(call, query, row, focus, scope));
+    for (size_t r = 0; r < found.count; ++r) {
+      call.results.push_back(
+          sparql_result(call, query, session, found, r, focus, focus_text, shape_text));
     }
   }
   return {};
@@ -114,31 +152,36 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Custom&
   const CustomConstraint& custom = c.custom;
   const PreparedQuery& query = custom.query;
   const ValueSet& set = call.values;
+  QuerySession& session = query_session(call, false);
+  std::vector<BoundId> bindings;
   for (size_t i = 0; i < set.size(); ++i) {
     std::span<const TermId> row = set.row(i);
     if (row.empty()) continue;
-    std::vector<PreBinding> bindings;
-    bindings.reserve(2 + custom.parameters.size());
-    bindings.push_back({"this", export_term(call.terms(), set.focus_nodes[i])});
-    bindings.push_back({"value", rdf::RdfTerm{}});
-    for (const ParameterBinding& p : custom.parameters) {
-      bindings.push_back({p.name, export_term(call.terms(), p.value)});
-    }
+    bindings.clear();
+    bindings.push_back({"this", set.focus_nodes[i]});
+    bindings.push_back({"value", NO_TERM});
+    for (const ParameterBinding& p : custom.parameters) bindings.push_back({p.name, p.value});
     for (TermId v : row) {
-      bindings[1].value = export_term(call.terms(), v);
-      std::expected<std::vector<SolutionRow>, Error> rows =
-          query_rows(*query.query, bindings, call.data(), call.terms(), nullptr);
+      bindings[1].id = v;
+      std::expected<const QueryRows*, Error> rows = session.run(query.query, bindings);
       if (!rows) return std::unexpected(std::move(rows.error()));
+      const QueryRows& found = **rows;
       // A SELECT validator reports when it returns rows, an ASK validator when it says false.
-      if (rows->empty() != query.ask) continue;
+      if ((found.count == 0) != query.ask) continue;
       ValidationResult& r = call.value_result(i, custom.component, v);
       if (!query.messages.empty()) {
-        CustomMessageScope scope{rows->empty() ? nullptr : &rows->front(), bindings};
-        TermStore& store = call.store.writable();
+        auto first_row = row_text(session, found,
+                                  found.count == 0 ? std::nullopt : std::optional<size_t>(0));
+        auto bound = [&](std::string_view name) -> std::optional<std::string> {
+          for (const BoundId& b : bindings) {
+            if (b.name == name) return render_message_term(export_term(call.terms(), b.id));
+          }
+          return std::nullopt;
+        };
         r.messages.clear();
         for (TermId message : query.messages) {
-          r.messages.push_back(fill_message_template(store, message, [&](std::string_view name) {
-            return lookup_custom_placeholder(scope, name);
+          r.messages.push_back(message_id(call, message, [&](std::string_view name) {
+            return lookup_custom_placeholder(first_row, bound, name);
           }));
         }
       }

@@ -190,6 +190,33 @@ ex:P sh:path ex:p ; sh:pattern "^(a+)+\\1$" .
         "(match limit exceeded)")
 
 
+@pytest.mark.parametrize("pattern,flags,failing", [
+    # RE2 syntax beyond XPath, read as RE2 reads it; an XPath-only control beside each.
+    (r"\\bcat\\b", "", ['"CAT"', '"concat"']),
+    (r"cat", "", ['"CAT"']),
+    (r"^(?i)cat$", "", ['"concat"']),
+    (r"^cat$", "i", ['"concat"']),
+    (r"(?-i)^cat$", "i", ['"CAT"', '"concat"']),
+    (r"^[[:alpha:]]+$", "", []),
+    (r"^\\p{Latin}+$", "", []),
+    (r"^c\\Qat\\E$", "x", ['"CAT"', '"concat"']),
+])
+def test_patterns_in_re2_syntax_beyond_xpath(pattern, flags, failing):
+    shapes = shacl.Shapes.from_turtle(PREFIXES + f"""
+ex:S sh:targetNode ex:a ; sh:property ex:P .
+ex:P sh:path ex:p ; sh:pattern "{pattern}" ; sh:flags "{flags}" .
+""")
+    report = shapes.validate_turtle(PREFIXES + 'ex:a ex:p "cat", "CAT", "concat" .')
+    assert sorted(r.value for r in report.results) == sorted(failing)
+
+
+def test_octal_escapes_in_patterns_are_refused():
+    with pytest.raises(ValueError, match=r"invalid sh:pattern: invalid escape \\0"):
+        shacl.Shapes.from_turtle(PREFIXES + r"""
+ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:pattern "\\012" ] .
+""").validate_turtle(PREFIXES + 'ex:a ex:p "x" .')
+
+
 def test_a_sparql_regex_that_reaches_the_match_limit_fails_the_validation():
     # The FILTER would keep the row if the limit read as false: an error, never a verdict.
     shapes = shacl.Shapes.from_turtle(PREFIXES + r'''

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct Variable {
 
 // True for variables made by the translator rather than written in the query.
 inline bool is_generated(const Variable& v) { return !v.name.empty() && v.name[0] == '.'; }
+
+// Parameters: variables that stand where a query held a constant and whose value the caller
+// fixes for a whole evaluation (see Statement). Their names begin with '\x01', which no query
+// can write. The variable walks skip them, so that the optimiser and the planner treat them as
+// the constants they replace.
+inline bool is_parameter(const Variable& v) { return !v.name.empty() && v.name[0] == '\x01'; }
+inline Variable parameter_variable(std::string_view name) {
+  return Variable{std::string("\x01").append(name)};
+}
 
 struct TermPattern;
 

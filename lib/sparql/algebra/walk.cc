@@ -22,6 +22,7 @@ void term_variables(const TermPattern& t, std::vector<Variable>& out) {
 }  // namespace
 
 void add_variable(std::vector<Variable>& out, const Variable& v) {
+  if (is_parameter(v)) return;
   if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
 }
 

@@ -38,7 +38,8 @@ VariableScope variable_scope(const Pattern& pattern);
 // True when the expression contains EXISTS or NOT EXISTS.
 bool contains_exists(const Expr& expr);
 
-// Appends `v` to `out` unless it is already there.
+// Appends `v` to `out` unless it is already there or is a parameter (every walk above leaves
+// parameters out: they are constants to the analyses).
 void add_variable(std::vector<Variable>& out, const Variable& v);
 
 }  // namespace rdf::sparql

@@ -40,6 +40,7 @@ uint32_t Compiler::slot(const std::string& name) {
   if (inserted) {
     ++plan_.width;
     plan_.fixed.push_back(NO_TERM_ID);
+    if (is_parameter(Variable{name})) parameters_.add(it->second);
   }
   return it->second;
 }
@@ -84,6 +85,12 @@ void Compiler::bind_initial(const InitialBindings& bindings) {
     plan_.fixed[s] = dataset_.encode_term(value);
     fixed_.add(s);
   }
+}
+
+uint32_t Compiler::fix(const std::string& name) {
+  uint32_t s = slot(name);
+  fixed_.add(s);
+  return s;
 }
 
 void Compiler::compile_root(const Pattern& pattern) {

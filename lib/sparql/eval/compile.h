@@ -23,6 +23,9 @@ class Compiler {
 
   // Declares the initial bindings (before any pattern is compiled).
   void bind_initial(const InitialBindings& bindings);
+  // Declares a variable whose value every evaluation writes into the fixed row (before any
+  // pattern is compiled); its slot.
+  uint32_t fix(const std::string& name);
   // Compiles the query's pattern as the plan's root.
   void compile_root(const Pattern& pattern);
 
@@ -53,6 +56,7 @@ class Compiler {
   Plan& plan_;
   Dataset& dataset_;
   SlotSet fixed_;
+  SlotSet parameters_;  // the slots of parameters
   uint32_t hidden_ = 0;  // hidden graph slots made so far
 };
 

@@ -51,6 +51,16 @@ void Compiler::regex(CExpr& call) {
   // REGEX(text, pattern, flags?) and REPLACE(text, pattern, replacement, flags?).
   size_t flags_at = call.function == Function::Regex ? 2 : 3;
   const CExpr& pattern = call.args[1];
+  auto parameter = [&](const CExpr& e) {
+    return e.kind == CExpr::Kind::Slot && parameters_.has(e.slot);
+  };
+  bool fixed_flags = call.args.size() <= flags_at || parameter(call.args[flags_at]) ||
+                     call.args[flags_at].kind == CExpr::Kind::Constant;
+  if (fixed_flags && (parameter(pattern) || (call.args.size() > flags_at &&
+                                             parameter(call.args[flags_at])))) {
+    call.fixed_regex = pattern.kind == CExpr::Kind::Constant || parameter(pattern);
+    return;
+  }
   if (pattern.kind != CExpr::Kind::Constant || !pattern.constant.is_literal()) return;
   std::string_view flags;
   if (call.args.size() > flags_at) {

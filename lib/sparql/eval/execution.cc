@@ -7,6 +7,7 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "lib/sparql/eval/ops.h"
+#include "lib/sparql/eval/regex.h"
 #include "lib/sparql/eval/values.h"
 #include "lib/util/str_cat.h"
 #include "lib/xsd/datetime.h"
@@ -27,6 +28,23 @@ void merge_into(Row& out, const Row& b) {
 }
 
 Execution::Execution(Dataset& dataset, Plan plan) : dataset_(dataset), plan_(std::move(plan)) {}
+
+void Execution::reset() {
+  for (Op& op : plan_.ops) {
+    if (CacheOp* c = std::get_if<CacheOp>(&op)) {
+      c->built = false;
+      c->rows.clear();
+      c->all.clear();
+      c->index.clear();
+    } else if (MinusOp* m = std::get_if<MinusOp>(&op)) {
+      m->built = false;
+      m->rows.clear();
+    }
+  }
+  now_.reset();
+  blanks_.clear();
+  error_.reset();
+}
 
 Row Execution::base_row(const Row& in) const {
   Row r = plan_.fixed;
@@ -178,6 +196,21 @@ void Execution::graph_nodes(const GraphRef& graph, const Row& row, std::vector<T
     if (seen.insert(q.subject).second) out.push_back(q.subject);
     if (seen.insert(q.object).second) out.push_back(q.object);
   }
+}
+
+std::shared_ptr<const regex::Regex> Execution::fixed_regex(const CExpr& call,
+                                                           const RdfTerm& pattern,
+                                                           const RdfTerm* flags) {
+  std::string_view p = pattern.literal().lexical;
+  std::string_view f = flags ? std::string_view(flags->literal().lexical) : std::string_view();
+  auto [it, inserted] = fixed_regexes_.try_emplace(&call);
+  FixedRegex& memo = it->second;
+  if (inserted || memo.pattern != p || memo.flags != f) {
+    memo.pattern = p;
+    memo.flags = f;
+    memo.regex = compile_regex(p, f);
+  }
+  return memo.regex;
 }
 
 RdfTerm Execution::fresh_blank() {

@@ -27,6 +27,10 @@ class Execution {
   // The active graph of a row: the values of the GRAPH operators' slots.
   std::vector<TermId> graph_context(const Row& in) const;
 
+  // Forgets what the evaluation under way computed (cached rows, NOW(), BNODE labels, the
+  // error), so that the plan runs again, from its root, with the values now in plan().fixed.
+  void reset();
+
   // Opens operator `op` with an input row, then pulls its rows one by one.
   void open(uint32_t op, const Row& in);
   bool next(uint32_t op, Row& out);
@@ -52,6 +56,12 @@ class Execution {
   TermId encode(RdfTerm term) { return dataset_.encode_term(std::move(term)); }
   RdfTerm decode(TermId id) { return dataset_.decode_term(id); }
 
+  // The compiled pattern of a REGEX or REPLACE call with fixed_regex, for the values its
+  // pattern and flags have (literals, as constants are compiled): kept while they stay the
+  // same, across runs too. Null when the pattern does not compile.
+  std::shared_ptr<const regex::Regex> fixed_regex(const CExpr& call, const RdfTerm& pattern,
+                                                  const RdfTerm* flags);
+
   // A fresh blank node for BNODE() and CONSTRUCT templates.
   RdfTerm fresh_blank();
   // BNODE(text): one blank node per text within one solution.
@@ -74,6 +84,11 @@ class Execution {
   std::optional<RdfTerm> now_;
   std::optional<std::string> error_;
   absl::flat_hash_map<std::pair<Row, std::string>, RdfTerm> blanks_;
+  struct FixedRegex {
+    std::string pattern, flags;
+    std::shared_ptr<const regex::Regex> regex;
+  };
+  absl::flat_hash_map<const CExpr*, FixedRegex> fixed_regexes_;
 };
 
 // Rows agree on every slot both bind.

@@ -120,9 +120,13 @@ std::string encode_for_uri(std::string_view text) {
   return out;
 }
 
-std::shared_ptr<const regex::Regex> regex_of(const CExpr& call, const RdfTerm& pattern,
-                                            const RdfTerm* flags) {
+std::shared_ptr<const regex::Regex> regex_of(Execution& ex, const CExpr& call,
+                                            const RdfTerm& pattern, const RdfTerm* flags) {
   if (call.regex) return call.regex;
+  // A pattern (and flags) fixed for the run is compiled as a constant would have been.
+  if (call.fixed_regex && pattern.is_literal() && (!flags || flags->is_literal())) {
+    if (std::shared_ptr<const regex::Regex> re = ex.fixed_regex(call, pattern, flags)) return re;
+  }
   if (!is_plain_string(pattern) || (flags && !is_plain_string(*flags))) return nullptr;
   return compile_regex(pattern.literal().lexical, flags ? flags->literal().lexical : "");
 }
@@ -190,7 +194,7 @@ std::optional<RdfTerm> string_function(Execution& ex, const CExpr& call,
     case Function::Regex: {
       if (!is_string_literal(args[0])) return std::nullopt;
       std::shared_ptr<const regex::Regex> re =
-          regex_of(call, args[1], args.size() > 2 ? &args[2] : nullptr);
+          regex_of(ex, call, args[1], args.size() > 2 ? &args[2] : nullptr);
       if (!re) return std::nullopt;
       std::expected<bool, std::string> found = regex::search(*re, args[0].literal().lexical);
       if (!found) return regex_limit(ex, "REGEX", *re, found.error());
@@ -199,7 +203,7 @@ std::optional<RdfTerm> string_function(Execution& ex, const CExpr& call,
     case Function::Replace: {
       if (!is_string_literal(args[0]) || !is_plain_string(args[2])) return std::nullopt;
       std::shared_ptr<const regex::Regex> re =
-          regex_of(call, args[1], args.size() > 3 ? &args[3] : nullptr);
+          regex_of(ex, call, args[1], args.size() > 3 ? &args[3] : nullptr);
       if (!re) return std::nullopt;
       auto out = regex::replace(*re, args[0].literal().lexical, args[2].literal().lexical);
       if (!out) return regex_limit(ex, "REPLACE", *re, out.error());

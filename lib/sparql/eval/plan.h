@@ -47,6 +47,9 @@ struct CExpr {
   bool negated = false;    // Exists: NOT EXISTS
   // REGEX and REPLACE with a constant pattern and flags: compiled once.
   std::shared_ptr<const regex::Regex> regex;
+  // REGEX and REPLACE whose pattern and flags are constants or parameters: compiled as
+  // constants are, once per value (Execution::fixed_regex).
+  bool fixed_regex = false;
 };
 
 // ---- property paths ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace rdf::regex {
 namespace {
@@ -142,7 +143,109 @@ TEST(Regex, MatchesWithXPathMeaning) {
   }
 }
 
-TEST(Regex, RefusesWhatXPathRefuses) {
+// The RE2 syntax that XPath lacks keeps RE2's meaning, with XPath-valid controls beside it. Each
+// pattern runs on its engine and again behind an empty look-ahead, which sends it to PCRE2:
+// both engines must give it the same meaning.
+TEST(Regex, Re2SyntaxBeyondXPathKeepsRe2Meaning) {
+  struct Case {
+    const char* pattern;
+    const char* flags;
+    bool backtracking;
+    std::vector<const char*> matches;
+    std::vector<const char*> misses;
+  };
+  const Case cases[] = {
+      // Word boundaries are ASCII, as in RE2: 'é' is no word character.
+      {"\\bcat\\b", "", false, {"a cat.", "cat", "\xC3\xA9" "cat"}, {"concat", "cats", "cat_"}},
+      {"\\Bat\\b", "", false, {"cat"}, {"at", "x at"}},
+      {"\\bcat\\b", "i", false, {"CAT", "\xE2\x84\xAA" "CAT"}, {"KCAT"}},  // U+212A: no word
+      {"^\\w+$", "", false, {"\xC3\xA9t\xC3\xA9"}, {"a_b"}},               // control: XPath's \w
+      {"\\Aab", "m", false, {"ab\nx"}, {"x\nab"}},
+      {"^ab", "m", true, {"x\nab"}, {"xab"}},  // control: XPath's multi-line ^
+      {"ab\\z", "m", false, {"x\nab"}, {"ab\nx"}},
+      {"\\b*x", "", false, {"x"}, {"y"}},
+      // Flag groups switch the modes of sh:flags to the end of their group.
+      {"(?i)abc", "", false, {"xABC"}, {"ABD"}},
+      {"a(?i)b", "", false, {"aB"}, {"AB"}},
+      {"(?i:a)b", "", false, {"Ab"}, {"AB"}},
+      {"(?i)a(?-i)b", "", false, {"Ab"}, {"AB"}},
+      {"((?i)a)b", "", false, {"Ab"}, {"AB"}},
+      {"^(?:a(?i)b|c)$", "", false, {"aB", "C"}, {"AB"}},
+      {"(?-i)a", "i", false, {"xa"}, {"A"}},
+      {"(?-i:a)b", "i", false, {"aB"}, {"AB"}},
+      {"(?s)a.b", "", false, {"a\nb", "a\rb"}, {"ab"}},
+      {"a.b", "", false, {"axb"}, {"a\nb", "a\rb"}},  // control: XPath's '.'
+      {"(?-s:a.b)", "s", false, {"axb"}, {"a\nb"}},
+      {"(?s:a).", "", false, {"ax"}, {"a\n"}},
+      {"(?m)^b$", "", true, {"a\nb\nc"}, {"ab"}},
+      {"(?m)^$", "", true, {"a\n\nb"}, {"a\n"}},  // multi-line ^ in XPath's sense
+      {"(?-m)^b", "m", false, {"b"}, {"a\nb"}},
+      {"(?i) a b", "x", false, {"AB"}, {"a b"}},
+      {"(?P<year>\\d{4})-\\1", "", true, {"2024-2024"}, {"2024-2025"}},
+      {"^(?P<a>x)(?P<b>y)$", "", false, {"xy"}, {"yx"}},
+      {"^(?)a$", "", false, {"a"}, {"b"}},
+      // ASCII classes, folded before they are negated.
+      {"^[[:alpha:]]+$", "", false, {"abcXYZ"}, {"\xC3\xA9", "a1"}},
+      {"^[:alpha:]+$", "", false, {"ha:"}, {"b"}},  // control: an XPath class
+      {"^[[:^alpha:]]$", "", false, {"1", "\xC3\xA9", "\xC5\xBF"}, {"a"}},
+      {"^[[:^alpha:]]$", "i", false, {"1"}, {"a", "\xC5\xBF", "\xE2\x84\xAA"}},
+      {"^[^[:^alpha:]]$", "i", false, {"a", "\xC5\xBF"}, {"1"}},
+      {"^[[:upper:]]$", "i", false, {"a", "A"}, {"1"}},
+      {"^[[:word:][:space:]-]+$", "", false, {"a_1 \f-"}, {"a.b"}},
+      {"^[[:digit:]]$", "", false, {"7"}, {"\xD9\xA3"}},
+      {"^\\d$", "", false, {"\xD9\xA3"}, {"x"}},  // control: XPath's \d
+      // Escapes.
+      {"^\\x41\\x{42}\\x{000043}$", "", false, {"ABC"}, {"x41"}},
+      {"^[\\x41-\\x43]+$", "", false, {"ABC"}, {"D"}},
+      {"^\\a\\f\\v$", "", false, {"\x07\x0C\x0B"}, {"afv"}},
+      {"^\\/\\:\\#\\_\\@\\ \\!\\%$", "", false, {"/:#_@ !%"}, {"a"}},
+      {"^[\\/\\_\\:]+$", "", false, {"/_:"}, {"a"}},
+      {"^\\Qa.b*\\E+$", "", false, {"a.b**"}, {"axb", "a.ba.b*"}},
+      {"^\\Q(a)\\1", "", false, {"(a)\\1"}, {"aa"}},
+      {"\\Q a b \\E", "x", false, {" a b "}, {"ab"}},  // \Q..\E keeps its white space
+      {"^\\pL\\p{^L}\\PN$", "", false, {"a1x"}, {"ab1", "a11"}},
+      {"^\\pC$", "", true, {"\xCD\xB8"}, {"a"}},  // as \p{C}: unassigned code points too
+      {"^\\p{Greek}+$",
+       "",
+       false,
+       {"\xCE\xB1\xCE\xB2"},
+       {"ab", "\xCD\x82"}},  // U+0342 is Inherited
+      {"^\\P{Greek}$", "", false, {"a"}, {"\xCE\xB1"}},
+      {"^[\\p{Han}\\p{Latin}]+$", "", false, {"a\xE4\xB8\xAD"}, {"\xCE\xB1"}},
+      {"^\\p{Any}$", "", false, {"\xF0\x9F\x98\x80"}, {""}},
+      // Characters that open nothing.
+      {"^a{,2}$", "", false, {"a{,2}"}, {"aa"}},
+      {"^a{x}{$", "", false, {"a{x}{"}, {"a"}},
+      {"^a{2}$", "", false, {"aa"}, {"a{2}"}},  // control: an XPath quantifier
+      {"^a}]$", "", false, {"a}]"}, {"a"}},
+      {"^[]a]+$", "", false, {"]a]"}, {"b"}},
+      {"^[^]a]$", "", false, {"b"}, {"]"}},
+      {"^[]-a]$", "", false, {"^"}, {"b"}},
+      {"^[a-c-e]+$", "", false, {"a-e"}, {"d"}},
+      {"^[\\d-z]+$", "", false, {"1-z"}, {"y"}},
+      {"^[--/]+$", "", false, {"-./"}, {"a"}},
+      {"^[a-]+$", "", false, {"a-"}, {"b"}},  // control: XPath's '-' last
+      {"^[a[b]+$", "", false, {"a[b"}, {"c"}},
+      {"^[a-z-[aeiou]]+$", "", true, {"bcd"}, {"bad"}},  // control: XPath's subtraction
+      {"^[\\w-[[:alpha:]]]+$", "", true, {"\xC3\xA9" "1"}, {"a"}},
+  };
+  for (const Case& c : cases) {
+    for (bool forced : {false, true}) {
+      std::string pattern = forced ? std::string("(?=)") + c.pattern : c.pattern;
+      auto re = compiled(pattern, c.flags);
+      ASSERT_TRUE(re.has_value()) << pattern << ": " << re.error();
+      EXPECT_EQ((*re)->backtracking != nullptr, forced || c.backtracking) << pattern;
+      for (const char* text : c.matches) {
+        EXPECT_EQ(search(**re, text), true) << pattern << " /" << c.flags << " on " << text;
+      }
+      for (const char* text : c.misses) {
+        EXPECT_EQ(search(**re, text), false) << pattern << " /" << c.flags << " on " << text;
+      }
+    }
+  }
+}
+
+TEST(Regex, RefusesWhatNeitherXPathNorRe2Reads) {
   struct Case {
     const char* pattern;
     const char* error;  // a part of the message
@@ -151,32 +254,56 @@ TEST(Regex, RefusesWhatXPathRefuses) {
       {"\\1(a)", "back-reference \\1"},
       {"(a\\1)", "back-reference \\1"},
       {"(a)\\2", "back-reference \\2"},
-      {"\\0", "invalid escape \\0"},
-      {"\\b", "invalid escape \\b"},
-      {"\\x41", "invalid escape \\x"},
-      {"\\A", "invalid escape \\A"},
-      {"(?i)a", "'(?'"},
-      {"(?P<n>a)", "'(?'"},
-      {"[[:alpha:]]", "'['"},
-      {"[]", "empty character class"},
-      {"[a-c-e]", "'-'"},
-      {"[z-a]", "range"},
-      {"[\\d-z]", "'-'"},
-      {"[a-\\d]", "multi-character escape"},
+      // Octal escapes collide with back-references: refused though RE2 reads them.
+      {"\\0", "invalid escape \\0: octal escapes are not read"},
+      {"(a)\\012", "invalid escape \\0"},
+      {"[\\0]", "no back-reference or octal escape"},
       {"[a\\1]", "back-reference"},
+      // Neither XPath nor RE2 syntax.
+      {"\\e", "invalid escape \\e"},
+      {"\\Z", "invalid escape \\Z"},
+      {"\\G", "invalid escape \\G"},
+      {"\\h", "invalid escape \\h"},
+      {"\\\xC3\xA9", "invalid escape \\\xC3\xA9"},
+      {"[\\b]", "invalid escape \\b"},
+      {"[\\A]", "invalid escape \\A"},
+      {"[\\Q]\\E]", "invalid escape \\Q"},
+      {"\\x4", "\\x needs two hexadecimal digits"},
+      {"\\x{}", "\\x{..} needs hexadecimal digits"},
+      {"\\x{110000}", "\\x{110000} is no character"},
+      {"\\x{D800}", "\\x{D800} is no character"},  // a surrogate, which no text holds
+      {"(?x)a", "'(?'"},                           // x only as a flag
+      {"(?<n>a)", "'(?'"},
+      {"(?P=n)", "'(?'"},
+      {"(?-)a", "'(?-' needs a flag"},
+      {"(?i-)a", "'(?-' needs a flag"},
+      {"(?--i)a", "'(?'"},
+      {"(?i)*", "quantifier '*' without anything"},
+      {"a(?i)+", "quantifier '+' without anything"},
+      {"\\Q\\E*", "quantifier '*' without anything"},
+      {"(?P<a-b>x)", "invalid group name 'a-b'"},
+      {"(?P<ab", "not closed by '>'"},
+      {"[[:foo:]]", "unknown class [:foo:]"},
+      {"\\p{greek}", "unknown character category or script \\p{greek}"},
+      {"\\p{IsBasicLatin}", "block"},
+      {"\\p{IsGreek}", "block"},
+      {"\\p{Xx}", "unknown character category"},
+      {"\\p", "needs a name"},
+      {"\\p{L", "not closed"},
+      {"[]", "empty character class"},
+      {"[z-a]", "range"},
+      {"[a--]", "range"},
+      {"[a-\\d]", "multi-character escape"},
       {"a**", "quantifier"},
       {"a?+", "quantifier"},
-      {"a{", "quantifier"},
+      {"{2}", "quantifier '{'"},
+      {"a{2}{3}", "quantifier '{'"},
       {"a{3,2}", "m <= n"},
-      {"a}", "'}'"},
-      {"a]", "']'"},
       {"(a", "missing ')'"},
       {"a)", "unmatched ')'"},
-      {"\\p{IsBasicLatin}", "block"},
-      {"\\p{Xx}", "unknown character category"},
-      {"\\pL", "braces"},
       {"a\\", "cannot end"},
       {"[a", "missing ']'"},
+      {"[]a", "missing ']'"},
       {"[a-[b]c]", "subtraction"},
   };
   for (const Case& c : cases) {
@@ -184,7 +311,7 @@ TEST(Regex, RefusesWhatXPathRefuses) {
     ASSERT_FALSE(re.has_value()) << c.pattern;
     EXPECT_NE(re.error().find(c.error), std::string::npos) << c.pattern << ": " << re.error();
   }
-  // Controls: the same characters where XPath allows them.
+  // Controls: XPath patterns with the same characters.
   for (const char* ok : {"(a)\\1", "[a-]", "[-a]", "\\{\\}\\[\\]", "a{2}", "[a-c\\-e]", "\\p{L}",
                          "[^-]", "a|", "()", "[\\[\\]]", "\\$\\^"}) {
     auto re = compiled(ok, "");
@@ -246,6 +373,13 @@ TEST(Regex, Replace) {
       {"(a)\\1", "", "aaba", "[$1]", "[a]ba"},
       {"(?=b)", "", "abab", "-", "a-ba-b"},  // empty matches inside the text
       {"A", "i", "\xC3\xA9" "a", "b", "\xC3\xA9" "b"},
+      {"a+", "", "aaa", "x", "x"},
+      {"(?U)a+", "", "aaa", "x", "xxx"},  // (?U) swaps greedy and reluctant
+      {"(?U)a+?", "", "aaa", "x", "x"},
+      {"(?U:a{1,2})a", "", "aaaa", "x", "xx"},
+      {"(?U)(a)+\\1", "", "aaaa", "x", "xx"},  // the same on PCRE2
+      {"\\bb", "", "b bb ab", "x", "x xb ab"},
+      {"(?=)\\bb", "", "b bb ab", "x", "x xb ab"},
   };
   for (const Case& c : cases) {
     auto re = compiled(c.pattern, c.flags);

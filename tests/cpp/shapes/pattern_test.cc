@@ -15,12 +15,17 @@ TEST(Pattern, ExtendedFlagStripsWhitespaceOutsideClasses) {
   const Case cases[] = {
       {"a b\tc\nd\re", "abcde"},
       {"[a b] c", "[a\\x{20}b]c"},
-      {"\\  a", ""},               // an escaped space is no XPath escape
+      {"\\  a", "\\x{20}a"},          // an escaped space stays (RE2's escape)
       {"[\\] ] x", "[\\]\\x{20}]x"},  // an escaped ']' does not end the class
-      {"[] ] x", ""},              // XPath has no empty class and no ']' first
-      {"[^] ] x", ""},
+      {"[] ] x", "[\\]\\x{20}]x"},    // nor does a ']' first (RE2's class)
+      {"[^] ] x", "[^\\]\\x{20}]x"},
+      {"[a[ ] x", "[a\\[\\x{20}]x"},  // nor does a '[' inside
       {"( a | b ) +", "(a|b)+"},
-      {"[[:alpha:] x] y", ""},  // no POSIX classes in XPath
+      {"[[:alpha:] x] y", "[\\x{41}-\\x{5A}\\x{61}-\\x{7A}\\x{20}x]y"},
+      {"[[:a] b :]]", ""},                      // [:a] b :] is one (unknown) class name, as in RE2
+      {"\\Q a \\E b", "\\x{20}a\\x{20}b"},      // \Q..\E keeps its white space...
+      {"\\Q a  b", "\\x{20}a\\x{20}\\x{20}b"},  // ...to the end without \E
+      {"( ?i ) a", "(?i)a"},
       {"\xC3\xA9 \xC3\xBC", "\xC3\xA9\xC3\xBC"},
       {"[a-z -[ aeiou]] +", "(?:(?![\\x{20}aeiou])[a-z\\x{20}])+"},
   };
@@ -68,7 +73,8 @@ TEST(Pattern, Errors) {
   };
   const Case cases[] = {
       {"a(", "invalid sh:pattern: missing ')'"},
-      {"\\bword", "invalid sh:pattern: invalid escape \\b"},
+      {"\\0", "invalid sh:pattern: invalid escape \\0: octal escapes are not read"},
+      {"\\p{Elvish}", "invalid sh:pattern: unknown character category or script \\p{Elvish}"},
       {"\\1(a)", "invalid sh:pattern: back-reference \\1 to a group that is not closed before it"},
       {"(?<=a+)b", "invalid sh:pattern: "},  // PCRE2 wants a bounded look-behind
   };

@@ -196,8 +196,11 @@ TEST(EngineTest, RegexAndReplaceReadXPathPatterns) {
       {"REGEX(\"xb\", \"^(?!x)\")", F},
       {"REGEX(\"a-b\", \"^\\\\i\\\\c*$\")", T},
       {"REGEX(\"-ab\", \"^\\\\i\\\\c*$\")", F},
-      {"REGEX(\"a b\", \"\\\\b\")", "-"},  // no XPath escape
-      {"REGEX(\"ab\", \"(?i)AB\")", "-"},  // flags go in the third argument
+      {"REGEX(\"a b\", \"\\\\bb\")", T},  // RE2's \b beyond XPath
+      {"REGEX(\"ab\", \"\\\\bb\")", F},
+      {"REGEX(\"ab\", \"(?i)AB\")", T},  // RE2's flag group
+      {"REGEX(\"ab\", \"(?-i)AB\", \"i\")", F},
+      {"REGEX(\"a\", \"\\\\0\")", "-"},  // octal: refused
       {"REPLACE(\"abab\", \"(a)(b)\", \"$2$1\")", "\"baba\""},
       {"REPLACE(\"aab\", \"(a)\\\\1\", \"-\")", "\"-b\""},
       {"REPLACE(\"a\", \"(?=a)\", \"-\")", "\"-a\""},

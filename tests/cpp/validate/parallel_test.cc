@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -29,6 +32,31 @@ const char* SHAPES =
     "  sh:pattern \"m[0-4]$\" ] .\n"
     "ex:T sh:class ex:K .\n"
     "ex:D sh:targetNode ex:n5 ; sh:closed true .\n";
+
+// SPARQL-based constraints with filled messages (shared texts among them), an ASK and a SELECT
+// validator of custom components, and a SPARQL target.
+const char* SPARQL_SHAPES =
+    "ex:Range a sh:ConstraintComponent ; sh:parameter [ sh:path ex:max ] ;"
+    "  sh:validator [ a sh:SPARQLAskValidator ; sh:message \"{$value} over {$max} at {$this}\" ;"
+    "    sh:ask \"ASK { FILTER ($value <= $max) }\" ] .\n"
+    "ex:Linked a sh:ConstraintComponent ; sh:parameter [ sh:path ex:kind ] ;"
+    "  sh:nodeValidator [ a sh:SPARQLSelectValidator ; sh:message \"{?other} is {$kind}\" ;"
+    "    sh:select \"SELECT $this ?other WHERE { $this <http://example.org/q> ?other ."
+    "      ?other a $kind }\" ] .\n"
+    "ex:A sh:targetClass ex:C ;"
+    "  sh:sparql [ sh:message \"value {?value} of {$this}\" ; sh:select \"SELECT $this ?value"
+    "    WHERE { $this <http://example.org/p> ?value FILTER (?value > 100) }\" ] ;"
+    "  sh:sparql [ sh:message \"no p\" ; sh:select \"SELECT $this WHERE {"
+    "    FILTER NOT EXISTS { $this <http://example.org/p> ?v } }\" ] ;"
+    "  sh:sparql [ sh:message \"{?n}\" ; sh:select \"SELECT $this ?n WHERE {"
+    "    $this <http://example.org/q> ?m BIND (CONCAT('group ', STR(?m)) AS ?n) }\" ] ;"
+    "  sh:sparql [ sh:ask \"ASK { $this <http://example.org/q>/a <http://example.org/K> }\" ;"
+    "    sh:message \"{$this} {$currentShape}\" ] ;"
+    "  sh:property [ sh:path ex:p ; ex:max 120 ] ; ex:kind ex:K .\n"
+    "ex:B sh:target [ a sh:SPARQLTarget ; sh:select \"SELECT ?this WHERE {"
+    "    ?this <http://example.org/p> ?v FILTER (?v < 20) }\" ] ;"
+    "  sh:sparql [ sh:select \"SELECT $this (?v AS ?value) WHERE {"
+    "    $this <http://example.org/p> ?v FILTER (?v > 5) }\" ; sh:message \"{?value}\" ] .\n";
 
 std::expected<Report, Error> run_with(const Shapes& shapes, const std::string& data,
                                       uint32_t threads, RunStats* stats = nullptr) {
@@ -87,6 +115,13 @@ TEST(ParallelTest, Decision) {
       {"node by expression", "ex:S sh:targetNode ex:a ; sh:nodeByExpression ex:T .", false},
       {"values expression", "ex:S sh:targetNode ex:a ; sh:values ex:x ; sh:datatype xsd:string .",
        false},
+      {"sparql constraint",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this WHERE { }\" ] .", true},
+      {"sparql target",
+       "ex:S sh:target [ a sh:SPARQLTarget ; sh:select \"SELECT ?this WHERE { }\" ] ;"
+       "  sh:class ex:C .",
+       true},
+      {"custom component", SPARQL_SHAPES, true},
   };
   for (const Case& c : cases) {
     Shapes shapes = load_shapes(c.shapes);
@@ -99,6 +134,24 @@ TEST(ParallelTest, Decision) {
   }
 }
 
+// Validates with 2, 3 and 8 threads and expects the sequential road's report: the records
+// (focus node, value, path, shapes, component, severity and message texts) and the report graph.
+void expect_same_report_on_every_road(const Shapes& shapes, const std::string& data,
+                                      const Report& sequential) {
+  for (uint32_t threads : {2u, 3u, 8u}) {
+    RunStats stats;
+    auto parallel = run_with(shapes, data, threads, &stats);
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    EXPECT_GE(stats.work_items, threads) << threads;
+    EXPECT_EQ(parallel->conforms, sequential.conforms);
+    EXPECT_EQ(parallel->results, sequential.results) << threads;
+    EXPECT_TRUE(std::equal(
+        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
+        sequential.report_graph.triples().begin(), sequential.report_graph.triples().end()))
+        << threads;
+  }
+}
+
 TEST(ParallelTest, SameReportOnEveryRoad) {
   Shapes shapes = load_shapes(SHAPES);
   const std::string data = generated_data(5000);
@@ -107,18 +160,19 @@ TEST(ParallelTest, SameReportOnEveryRoad) {
   ASSERT_TRUE(sequential) << sequential.error().message;
   EXPECT_EQ(sequential_stats.work_items, 0u);
   EXPECT_GT(sequential->results.size(), 1000u);
-  for (uint32_t threads : {2u, 3u, 8u}) {
-    RunStats stats;
-    auto parallel = run_with(shapes, data, threads, &stats);
-    ASSERT_TRUE(parallel) << parallel.error().message;
-    EXPECT_GE(stats.work_items, threads) << threads;
-    EXPECT_EQ(parallel->conforms, sequential->conforms);
-    EXPECT_EQ(parallel->results, sequential->results) << threads;
-    EXPECT_TRUE(std::equal(
-        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
-        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
-        << threads;
-  }
+  expect_same_report_on_every_road(shapes, data, *sequential);
+}
+
+TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
+  Shapes shapes = load_shapes(SPARQL_SHAPES);
+  const std::string data = generated_data(6000);
+  auto sequential = run_with(shapes, data, 1);
+  ASSERT_TRUE(sequential) << sequential.error().message;
+  EXPECT_GT(sequential->results.size(), 3000u);
+  std::set<std::string> components;
+  for (const Result& r : sequential->results) components.insert(r.component);
+  EXPECT_EQ(components, (std::set<std::string>{"SPARQLConstraintComponent", "Range", "Linked"}));
+  expect_same_report_on_every_road(shapes, data, *sequential);
 }
 
 TEST(ParallelTest, SplitsOnlyFrom4096FocusNodes) {
