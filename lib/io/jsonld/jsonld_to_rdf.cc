@@ -68,6 +68,10 @@ class NodeMapBuilder {
     // std::map keeps references to its values valid while it grows.
     Graph& graph = map[graph_name];  // the graph exists even when it stays empty
     auto subject_node = [&]() -> Json& { return graph[std::get<std::string>(subject)]; };
+    // A value or list with no node and property to hang on (one a graph container wrapped in
+    // @graph) is free-floating: it makes no triple.
+    bool attached = list || (prop && std::holds_alternative<std::string>(subject));
+    if ((element.has("@value") || element.has("@list")) && !attached) return {};
     if (element.has("@value")) {
       if (list) {
         push_to_list(*list, element);

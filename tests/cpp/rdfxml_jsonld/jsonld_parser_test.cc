@@ -65,6 +65,21 @@ TEST(JsonLdParser, LiteralsWithIllFormedLanguageTagsAreDropped) {
   }
 }
 
+TEST(JsonLdParser, FreeFloatingValuesInGraphContainersMakeNoTriples) {
+  // A graph container wraps plain values in @graph, where no node holds them.
+  const std::string documents[] = {
+      R"({"@context": {"@vocab": "http://e/", "g": {"@container": "@graph"}},
+          "@id": "http://e/s", "g": "x"})",
+      R"({"@context": {"@vocab": "http://e/", "g": {"@container": ["@graph", "@index"]}},
+          "@id": "http://e/s", "g": {"i": ["x", {"@list": ["y"]}]}})",
+  };
+  for (const std::string& text : documents) {
+    auto d = collect(JSONLD, text, BASE);
+    ASSERT_TRUE(d.has_value()) << text << ": " << d.error();
+    for (const Quad& q : *d) EXPECT_FALSE(q.object.is_literal()) << text;
+  }
+}
+
 TEST(JsonLdParser, NamedGraphsCarryTheirName) {
   auto d = collect(JSONLD, R"({
       "@id": "http://e/g",
