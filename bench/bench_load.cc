@@ -3,7 +3,9 @@
 //
 //   bench_load                                   Google Benchmark runs on in-memory data
 //                                                (SHACL_BENCH_MB sets the size, default 50)
-//   bench_load --generate=PATH --format=nt|ttl --mb=N   writes a generated document
+//   bench_load --generate=PATH --format=nt|ttl|ttl-labelled (--mb=N | --triples=N)
+//                                                writes a generated document (ttl-labelled:
+//                                                its entities are labelled blank nodes)
 //   bench_load --load=PATH [--threads=N] [--repeat=K]   loads a file K times (default 3) with a
 //                                                pool of N threads
 //                                                and prints one JSON line: bytes, triples,
@@ -17,8 +19,8 @@
 //                                                cores (a figure that a busy machine does not
 //                                                distort)
 #include <benchmark/benchmark.h>
-#include <tbb/global_control.h>
 #include <sys/resource.h>
+#include <tbb/global_control.h>
 #include <time.h>
 
 #include <algorithm>
@@ -41,19 +43,22 @@ namespace {
 
 using namespace shacl;
 
-// A document of about `megabytes` MB: entities with a type, a language-tagged
-// name, an integer, a decimal, a link to another entity and a longer comment.
-std::string generate(bool turtle, size_t megabytes) {
+// A document of about `megabytes` MB, or of about `triples` triples when that is not 0:
+// entities with a type, a language-tagged name, an integer, a decimal, a link to another
+// entity and a longer comment. With `labelled`, the entities of a Turtle document are
+// blank nodes written with labels (_:e1) instead of IRIs: the same graph shape.
+std::string generate(bool turtle, size_t megabytes, size_t triples = 0, bool labelled = false) {
   std::string out;
   const size_t target = megabytes * 1000 * 1000;
-  out.reserve(target + 4096);
+  out.reserve(triples ? triples * (turtle ? 36 : 120) : target + 4096);
   const std::string ex = "http://example.org/data/";
   const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
   if (turtle) {
     out += "@prefix ex: <" + ex + "> .\n@prefix xsd: <" + xsd + "> .\n";
     out += "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
   }
-  for (size_t i = 0; out.size() < target; ++i) {
+  const std::string entity = labelled ? "_:e" : "ex:e";
+  for (size_t i = 0; triples ? 6 * i < triples : out.size() < target; ++i) {
     std::string n = std::to_string(i);
     std::string cls = std::to_string(i % 20);
     std::string age = std::to_string(i % 97);
@@ -61,9 +66,9 @@ std::string generate(bool turtle, size_t megabytes) {
     std::string other = std::to_string((i * 7919) % (i + 1));
     std::string comment = "Entity number " + n + " has a comment with a few words of text in it";
     if (turtle) {
-      out += "ex:e" + n + " a ex:Class" + cls + " ;\n    ex:name \"Name " + n +
-             "\"@en ;\n    ex:age " + age + " ;\n    ex:score " + score + " ;\n    ex:knows ex:e" +
-             other + " ;\n    ex:comment \"" + comment + "\" .\n";
+      out += entity + n + " a ex:Class" + cls + " ;\n    ex:name \"Name " + n +
+             "\"@en ;\n    ex:age " + age + " ;\n    ex:score " + score + " ;\n    ex:knows " +
+             entity + other + " ;\n    ex:comment \"" + comment + "\" .\n";
     } else {
       std::string s = "<" + ex + "e" + n + "> ";
       out +=
@@ -302,9 +307,11 @@ int phases_mode(const std::string& path, unsigned threads) {
 int main(int argc, char** argv) {
   std::string generate_path = flag(argc, argv, "generate");
   if (!generate_path.empty()) {
-    bool turtle = flag(argc, argv, "format", "nt") == "ttl";
+    const std::string format = flag(argc, argv, "format", "nt");
     size_t mb = std::strtoul(flag(argc, argv, "mb", "50").c_str(), nullptr, 10);
-    std::ofstream(generate_path, std::ios::binary) << generate(turtle, mb);
+    size_t triples = std::strtoul(flag(argc, argv, "triples", "0").c_str(), nullptr, 10);
+    std::ofstream(generate_path, std::ios::binary)
+        << generate(format != "nt", mb, triples, format == "ttl-labelled");
     return 0;
   }
   std::string digest_path = flag(argc, argv, "digest");
@@ -326,8 +333,7 @@ int main(int argc, char** argv) {
     // --pool=K caps it lower (--threads=2 --pool=1: the parallel road's work on one thread).
     unsigned pool_size = static_cast<unsigned>(
         std::strtoul(flag(argc, argv, "pool", std::to_string(threads)).c_str(), nullptr, 10));
-    tbb::global_control pool(tbb::global_control::max_allowed_parallelism,
-                             std::max(1u, pool_size));
+    tbb::global_control pool(tbb::global_control::max_allowed_parallelism, std::max(1u, pool_size));
     return load_file_mode(load_path, threads, repeat);
   }
   benchmark::Initialize(&argc, argv);

@@ -33,10 +33,9 @@ MemoryDataset& dataset() {
       std::ifstream in(path, std::ios::binary);
       std::stringstream text;
       text << in.rdbuf();
-      auto ok = io::parse_ntriples(text.str(), "", [&](const RdfTerm& s, const RdfTerm& p,
-                                                        const RdfTerm& o, const RdfTerm*) {
-        d->add(s, p, o);
-      });
+      auto ok = io::parse_ntriples(text.str(), "",
+                                   [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o,
+                                       const RdfTerm*) { d->add(s, p, o); });
       if (!ok) std::abort();
     } else {
       std::string ex = EX;
@@ -45,8 +44,9 @@ MemoryDataset& dataset() {
       for (int i = 0; i < SUBJECTS; ++i) {
         RdfTerm s = make_iri(subject(i));
         d->add(s, type, make_iri(ex + "C" + std::to_string(i % 10)));
-        d->add(s, p, make_typed_literal(std::to_string(i % 100),
-                                        "http://www.w3.org/2001/XMLSchema#integer"));
+        d->add(s, p,
+               make_typed_literal(std::to_string(i % 100),
+                                  "http://www.w3.org/2001/XMLSchema#integer"));
         d->add(s, knows, make_iri(subject((i * 7 + 1) % SUBJECTS)));
         d->add(s, knows, make_iri(subject((i * 13 + 5) % SUBJECTS)));
         d->add(s, name, make_simple_literal("name " + std::to_string(i)));
@@ -122,8 +122,9 @@ void whole_graph(benchmark::State& state, const char* text) {
 }
 
 void BM_JoinCount(benchmark::State& state) {
-  whole_graph(state, "SELECT (COUNT(*) AS ?n) WHERE { ?a ex:knows ?b . ?b ex:knows ?c . "
-                     "?c ex:p 7 }");
+  whole_graph(state,
+              "SELECT (COUNT(*) AS ?n) WHERE { ?a ex:knows ?b . ?b ex:knows ?c . "
+              "?c ex:p 7 }");
 }
 BENCHMARK(BM_JoinCount)->Unit(benchmark::kMillisecond);
 
@@ -133,8 +134,9 @@ void BM_PathReach(benchmark::State& state) {
 BENCHMARK(BM_PathReach)->Unit(benchmark::kMillisecond);
 
 void BM_GroupBy(benchmark::State& state) {
-  whole_graph(state, "SELECT ?t (COUNT(*) AS ?n) (AVG(?v) AS ?avg) WHERE { ?s a ?t ; ex:p ?v } "
-                     "GROUP BY ?t");
+  whole_graph(state,
+              "SELECT ?t (COUNT(*) AS ?n) (AVG(?v) AS ?avg) WHERE { ?s a ?t ; ex:p ?v } "
+              "GROUP BY ?t");
 }
 BENCHMARK(BM_GroupBy)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_shapes.h"
 #include "lib/util/str_cat.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
@@ -46,20 +47,7 @@ ex:CompanyShape a sh:NodeShape ;
 constexpr std::string_view EX = "http://example.org/";
 constexpr std::string_view XSD = "http://www.w3.org/2001/XMLSchema#";
 
-Shapes compiled_shapes() {
-  Shapes shapes{new_term_store(), {}, {}, {}};
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  if (!parse_text(SHAPES, RdfFormat::Turtle, "http://example.org/shapes", SHAPES_BLANK_SCOPE,
-                  shapes.store, triples)) {
-    std::abort();
-  }
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  if (!set) std::abort();
-  shapes.shape_set = std::move(*set);
-  return shapes;
-}
+Shapes compiled_shapes() { return compile_shapes_text(SHAPES); }
 
 // Ten triples per person (one in a hundred breaks a constraint), two per company.
 struct DataSet {

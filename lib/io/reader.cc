@@ -32,6 +32,11 @@ struct Reader::State {
   bool any_member = false;
   z_stream zs{};
   bool zs_ready = false;
+  // Content given back by unread(), returned before anything else.
+  std::string head;
+  size_t head_pos = 0;
+  // The failure of a replayed read, once the head is given.
+  std::optional<std::string> fail_after_head;
 
   ~State() {
     if (zs_ready) inflateEnd(&zs);
@@ -151,8 +156,32 @@ Reader Reader::from_bytes(std::string bytes, bool gzip) {
   return Reader(std::move(state));
 }
 
+Reader Reader::failing_after(std::string bytes, std::string error) {
+  Reader reader = from_bytes(std::string(), false);
+  reader.state_->head = std::move(bytes);
+  reader.state_->fail_after_head = std::move(error);
+  return reader;
+}
+
+void Reader::unread(std::string bytes) {
+  bytes.append(state_->head, state_->head_pos);
+  state_->head = std::move(bytes);
+  state_->head_pos = 0;
+}
+
 std::expected<size_t, std::string> Reader::read(char* out, size_t size) {
   if (size == 0) return 0;
+  if (state_->head_pos < state_->head.size()) {
+    size_t n = std::min(size, state_->head.size() - state_->head_pos);
+    std::memcpy(out, state_->head.data() + state_->head_pos, n);
+    state_->head_pos += n;
+    if (state_->head_pos == state_->head.size()) {
+      state_->head.clear();
+      state_->head_pos = 0;
+    }
+    return n;
+  }
+  if (state_->fail_after_head) return std::unexpected(*state_->fail_after_head);
   return state_->gzip ? state_->read_gzip(out, size) : state_->read_plain(out, size);
 }
 

@@ -36,6 +36,8 @@ class Reader {
   static std::expected<Reader, std::string> open_file(const std::string& path, bool gzip);
   // A reader over bytes held in memory (the bytes are gzip data when `gzip`).
   static Reader from_bytes(std::string bytes, bool gzip);
+  // A reader that gives `bytes` and then fails with `error` (a failed read replayed).
+  static Reader failing_after(std::string bytes, std::string error);
 
   Reader(Reader&&) noexcept;
   Reader& operator=(Reader&&) noexcept;
@@ -46,6 +48,10 @@ class Reader {
 
   // Appends everything left to `out`.
   std::expected<void, std::string> read_all(std::string& out);
+
+  // Bytes of content that read() gives back first, before reading on (bytes taken from
+  // the reader and given back).
+  void unread(std::string bytes);
 
   // For a regular file read without gzip: its size now. None for gzip, bytes in memory,
   // and files that are not regular (pipes, devices).

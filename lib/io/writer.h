@@ -8,7 +8,10 @@
 //
 // Every writer has this signature:
 //
-//   WriteResult write_X(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
+//   WriteResult write_X(TripleList triples, std::span<const Prefix> prefixes);
+//
+// A TripleList is a span of triples, or a span of triples and the order to take them in
+// (positions into it), so that a caller can hand over a sorted graph without copying it.
 //
 // Writers keep the given order (a syntax that groups, such as Turtle, groups
 // consecutive triples of one subject), write blank-node labels as given, and
@@ -17,9 +20,13 @@
 // ignore them. Quad syntaxes write the triples into the default graph.
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <expected>
+#include <iterator>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "lib/term/rdf_term.h"
 
@@ -33,5 +40,52 @@ struct Prefix {
 
 // The document, or the writer's message.
 using WriteResult = std::expected<std::string, std::string>;
+
+// The triples a writer writes, in order: `triples` itself, or triples[order[0]],
+// triples[order[1]], ... when an order is given.
+class TripleList {
+ public:
+  TripleList() = default;
+  // Any contiguous run of triples (a span, a vector).
+  template <typename Triples>
+    requires std::convertible_to<const Triples&, std::span<const RdfTriple>>
+  TripleList(const Triples& triples) : triples_(triples) {}
+  TripleList(std::span<const RdfTriple> triples, std::span<const uint32_t> order)
+      : triples_(triples), order_(order), ordered_(true) {}
+
+  size_t size() const { return ordered_ ? order_.size() : triples_.size(); }
+  bool empty() const { return size() == 0; }
+  const RdfTriple& operator[](size_t i) const { return triples_[ordered_ ? order_[i] : i]; }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = RdfTriple;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const RdfTriple*;
+    using reference = const RdfTriple&;
+    iterator() = default;
+    iterator(const TripleList* list, size_t i) : list_(list), i_(i) {}
+    const RdfTriple& operator*() const { return (*list_)[i_]; }
+    const RdfTriple* operator->() const { return &(*list_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) { return iterator(list_, i_++); }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const TripleList* list_ = nullptr;
+    size_t i_ = 0;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, size()); }
+
+ private:
+  std::span<const RdfTriple> triples_;
+  std::span<const uint32_t> order_;
+  bool ordered_ = false;
+};
 
 }  // namespace rdf::io

@@ -1,11 +1,10 @@
 // Query evaluation: compiling the plan and the lazy results of each query form.
 #include "lib/sparql/engine.h"
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
 #include "lib/sparql/eval/execution.h"
 #include "lib/sparql/plan/optimize.h"
 #include "lib/term/rdf_graph.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 namespace {
@@ -33,6 +32,14 @@ struct TripleHash {
 
 bool valid_triple(const RdfTerm& s, const RdfTerm& p) {
   return (s.is_iri() || s.is_blank()) && p.is_iri();
+}
+
+// True when a template position holds a blank node (inside a triple term too).
+bool has_blank(const TermPattern& t) {
+  if (t.is_term()) return t.term().is_blank();
+  if (t.is_variable()) return false;
+  const TripleTermPattern& tt = t.triple();
+  return has_blank(*tt.subject) || has_blank(*tt.predicate) || has_blank(*tt.object);
 }
 
 }  // namespace
@@ -75,13 +82,17 @@ struct Triples::State {
   std::vector<TriplePattern> templ;
   std::vector<TermPattern> targets;
   std::vector<RdfTriple> pending;
+  // Per pending triple: whether it holds a blank node the template minted for its solution.
+  // Such a triple can equal no triple of another solution, so `seen` need not keep it: a
+  // template that mints a node per solution then costs no memory per solution.
+  std::vector<bool> pending_fresh;
   size_t pos = 0;
-  absl::flat_hash_set<RdfTriple, TripleHash> seen;
+  rdf::HashSet<RdfTriple, TripleHash> seen;
   bool done = false;
   bool described = false;
 
   std::optional<RdfTerm> instantiate(const TermPattern& t, const Row& row,
-                                     absl::flat_hash_map<std::string, RdfTerm>& blanks) {
+                                     rdf::HashMap<std::string, RdfTerm>& blanks) {
     if (t.is_variable()) {
       auto it = ex->plan().variables.find(t.variable().name);
       if (it == ex->plan().variables.end() || row[it->second] == NO_TERM_ID) return std::nullopt;
@@ -104,20 +115,31 @@ struct Triples::State {
   // Instantiates the template for one solution: fresh blank nodes, and no
   // triple that would not be valid RDF.
   void construct(const Row& row) {
-    absl::flat_hash_map<std::string, RdfTerm> blanks;
+    rdf::HashMap<std::string, RdfTerm> blanks;
     for (const TriplePattern& t : templ) {
       std::optional<RdfTerm> s = instantiate(t.subject, row, blanks);
       std::optional<RdfTerm> p = instantiate(t.predicate, row, blanks);
       std::optional<RdfTerm> o = instantiate(t.object, row, blanks);
       if (!s || !p || !o || !valid_triple(*s, *p)) continue;
-      pending.push_back(RdfTriple{std::move(*s), std::move(*p), std::move(*o)});
+      RdfTriple triple{std::move(*s), std::move(*p), std::move(*o)};
+      const bool fresh = has_blank(t.subject) || has_blank(t.object);
+      // Repeats within the solution are dropped here (a template is short).
+      if (fresh) {
+        bool repeat = false;
+        for (size_t i = 0; i < pending.size() && !repeat; ++i) {
+          repeat = pending_fresh[i] && pending[i] == triple;
+        }
+        if (repeat) continue;
+      }
+      pending_fresh.push_back(fresh);
+      pending.push_back(std::move(triple));
     }
   }
 
   // DESCRIBE: the triples of each resource named or bound, as subject.
   void describe_all() {
     std::vector<TermId> resources;
-    absl::flat_hash_set<TermId> known;
+    rdf::HashSet<TermId> known;
     auto add = [&](TermId id) {
       if (id != NO_TERM_ID && known.insert(id).second) resources.push_back(id);
     };
@@ -139,6 +161,7 @@ struct Triples::State {
       quads.clear();
       ex->lookup(id, std::nullopt, std::nullopt, GraphRef{}, ex->plan().fixed, quads);
       for (const Quad& q : quads) {
+        pending_fresh.push_back(false);
         pending.push_back(
             RdfTriple{ex->decode(q.subject), ex->decode(q.predicate), ex->decode(q.object)});
       }
@@ -155,12 +178,14 @@ std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
   State& s = *state_;
   while (true) {
     while (s.pos < s.pending.size()) {
+      const bool fresh = s.pending_fresh[s.pos];
       RdfTriple& t = s.pending[s.pos++];
-      if (!s.seen.insert(t).second) continue;
+      if (!fresh && !s.seen.insert(t).second) continue;
       triple = std::move(t);
       return true;
     }
     s.pending.clear();
+    s.pending_fresh.clear();
     s.pos = 0;
     if (s.done) return false;
     if (s.describe) {

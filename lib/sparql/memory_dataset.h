@@ -13,8 +13,8 @@
 #include <array>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/dataset.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 
@@ -54,7 +54,7 @@ class MemoryDataset : public Dataset {
               std::optional<TermId> o, std::vector<Quad>& out) const;
 
   std::vector<RdfTerm> terms_;
-  absl::flat_hash_map<RdfTerm, TermId, TermHash> ids_;
+  rdf::HashMap<RdfTerm, TermId, TermHash> ids_;
   std::vector<GraphIndex> graphs_;  // [0] is the default graph; named graphs in order of addition
 };
 

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
 #include "absl/hash/hash.h"
 #include "lib/term/ntriples_text.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf {
 namespace {
@@ -69,10 +68,10 @@ class Side {
     }
   }
 
-  absl::flat_hash_set<std::string> ground;
+  rdf::HashSet<std::string> ground;
   std::vector<Shape> shapes;
-  absl::flat_hash_set<std::string> seen;
-  absl::flat_hash_map<std::string, uint32_t> labels;
+  rdf::HashSet<std::string> seen;
+  rdf::HashMap<std::string, uint32_t> labels;
   std::vector<uint64_t> colors;
 
  private:
@@ -110,7 +109,7 @@ class Matcher {
     map_.assign(a.labels.size(), UINT32_MAX);
     used_.assign(b.labels.size(), false);
     // Try the blank nodes with the rarest colours first.
-    absl::flat_hash_map<uint64_t, size_t> count;
+    rdf::HashMap<uint64_t, size_t> count;
     for (uint64_t c : a.colors) ++count[c];
     order_.resize(a.labels.size());
     for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
@@ -160,7 +159,7 @@ class Matcher {
 
   const Side& a_;
   const Side& b_;
-  absl::flat_hash_set<std::string> b_keys_;
+  rdf::HashSet<std::string> b_keys_;
   std::vector<std::vector<size_t>> by_blank_;
   std::vector<uint32_t> map_;
   std::vector<bool> used_;

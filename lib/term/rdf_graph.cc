@@ -1,6 +1,7 @@
 // RdfGraph: insertion-ordered triple set with an index of positions hashed by value.
 #include "lib/term/rdf_graph.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "absl/hash/hash.h"
@@ -37,7 +38,8 @@ RdfGraph::RdfGraph()
 
 RdfGraph::RdfGraph(const RdfGraph& other)
     : store_(std::make_unique<Store>(*other.store_)),
-      index_(other.index_.size(), IndexHash{store_.get()}, IndexEq{store_.get()}) {
+      index_(0, IndexHash{store_.get()}, IndexEq{store_.get()}) {
+  hash_detail::make_room(index_, store_->triples.size());
   for (uint32_t i = 0; i < store_->triples.size(); ++i) index_.insert(i);
 }
 
@@ -48,6 +50,14 @@ RdfGraph& RdfGraph::operator=(const RdfGraph& other) {
 
 bool RdfGraph::insert(RdfTriple triple) {
   const Probe probe{&triple, hash_triple(triple)};
+  // Room first, in the vectors and the index: the index marks its slot before the lambda runs,
+  // so nothing in the lambda may throw (moving a triple does not).
+  std::vector<RdfTriple>& triples = store_->triples;
+  if (triples.size() == triples.capacity())
+    triples.reserve(std::max<size_t>(16, 2 * triples.size()));
+  std::vector<size_t>& hashes = store_->hashes;
+  if (hashes.size() == hashes.capacity()) hashes.reserve(std::max<size_t>(16, 2 * hashes.size()));
+  hash_detail::make_room(index_);
   bool added = false;
   index_.lazy_emplace(probe, [&](const auto& construct) {
     store_->triples.push_back(std::move(triple));
@@ -65,7 +75,7 @@ bool RdfGraph::contains(const RdfTriple& triple) const {
 void RdfGraph::reserve(size_t count) {
   store_->triples.reserve(count);
   store_->hashes.reserve(count);
-  index_.reserve(count);
+  if (count > index_.size()) hash_detail::make_room(index_, count - index_.size());
 }
 
 bool operator==(const RdfGraph& a, const RdfGraph& b) {

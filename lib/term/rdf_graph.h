@@ -11,6 +11,7 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "lib/term/rdf_term.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf {
 

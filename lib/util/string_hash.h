@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "absl/container/flat_hash_map.h"
 #include "absl/hash/hash.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf {
 
@@ -21,6 +21,6 @@ struct StringEq {
 };
 
 template <typename V>
-using StringMap = absl::flat_hash_map<std::string, V, StringHash, StringEq>;
+using StringMap = rdf::HashMap<std::string, V, StringHash, StringEq>;
 
 }  // namespace rdf

@@ -30,6 +30,33 @@ bool order_before(double a, double b) {
   return a < b;
 }
 
+Error limit_error(uint64_t limit) {
+  return Error::inference_limit(rdf::str_cat("rules would infer more than ", limit,
+                                             " triples; raise the limit or narrow the rules"));
+}
+
+// The triples a group infers, checked against the limit as they come: the working graph plus
+// the buffer never hold more than the limit allows, so a rule that keeps making triples stops
+// at the limit rather than when its group ends.
+class InferredBuffer {
+ public:
+  InferredBuffer(std::vector<Triple>& triples, uint64_t limit) : triples_(triples), limit_(limit) {}
+
+  // The working graph the group reads, whose triples count toward the limit.
+  void set_working(const Graph& working) { working_count_ = triple_count(working); }
+
+  std::expected<void, Error> add(const Triple& t) {
+    if (working_count_ + triples_.size() + 1 > limit_) return std::unexpected(limit_error(limit_));
+    triples_.push_back(t);
+    return {};
+  }
+
+ private:
+  std::vector<Triple>& triples_;
+  uint64_t limit_;
+  uint64_t working_count_ = 0;
+};
+
 // Everything one rule needs to run for the focus nodes of its shape.
 struct PassState {
   const Graph& working;
@@ -38,7 +65,7 @@ struct PassState {
   TermStore& store;
   const Vocabulary& vocabulary;
   NodeExprVocabulary node_expr_vocabulary;
-  std::vector<Triple>& buffer;
+  InferredBuffer& buffer;
   QuerySession& sparql;  // over `working`, for the CONSTRUCT queries of SPARQL rules
 };
 
@@ -65,40 +92,34 @@ std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Tripl
   for (TermId subject : *subjects) {
     for (TermId predicate : *predicates) {
       if (!term_record(s.store, predicate).is_iri()) continue;
-      for (TermId object : *objects) s.buffer.push_back(Triple{subject, predicate, object});
+      for (TermId object : *objects) {
+        if (auto ok = s.buffer.add(Triple{subject, predicate, object}); !ok) return ok;
+      }
     }
   }
   return {};
 }
 
-// The triples of a CONSTRUCT rule for `focus`, read whole before anything is interned.
-std::expected<std::vector<rdf::RdfTriple>, Error> constructed_triples(const PassState& s,
-                                                                      const PreparedQuery& query,
-                                                                      TermId focus) {
-  const BoundId bindings[] = {{"this", focus}};
-  std::expected<std::optional<std::vector<rdf::RdfTriple>>, Error> triples =
-      s.sparql.construct(query.query, bindings);
-  if (!triples) return std::unexpected(std::move(triples.error()));
-  if (!*triples) {
-    return std::unexpected(
-        Error::sparql("sh:construct must be a CONSTRUCT query, not SELECT or ASK"));
-  }
-  return std::move(**triples);
-}
-
+// The triples of a CONSTRUCT rule for `focus`, interned and added to the buffer one by one as
+// the query yields them. An engine error fails the rule (and with it the pass, which drops the
+// buffer), so the triples added before it are never used.
 std::expected<void, Error> run_sparql_rule(const PassState& s, const rule::Sparql& r,
                                            TermId focus) {
-  std::expected<std::vector<rdf::RdfTriple>, Error> triples =
-      constructed_triples(s, r.query, focus);
-  if (!triples) return std::unexpected(std::move(triples.error()));
   auto id_of = [&](const rdf::RdfTerm& term) {
     if (std::optional<TermId> id = find_term(s.store, term)) return *id;
     return intern_term(s.store, term, DATA_BLANK_SCOPE);
   };
-  for (const rdf::RdfTriple& t : *triples) {
-    TermId subject = id_of(t.subject);
-    TermId predicate = intern_iri(s.store, t.predicate.iri().text);
-    s.buffer.push_back(Triple{subject, predicate, id_of(t.object)});
+  const BoundId bindings[] = {{"this", focus}};
+  std::expected<bool, Error> ran = s.sparql.for_each_triple(
+      r.query.query, bindings, [&](rdf::RdfTriple& t) -> std::expected<void, Error> {
+        TermId subject = id_of(t.subject);
+        TermId predicate = intern_iri(s.store, t.predicate.iri().text);
+        return s.buffer.add(Triple{subject, predicate, id_of(t.object)});
+      });
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  if (!*ran) {
+    return std::unexpected(
+        Error::sparql("sh:construct must be a CONSTRUCT query, not SELECT or ASK"));
   }
   return {};
 }
@@ -120,7 +141,7 @@ std::expected<void, Error> run_rule(const PassState& s, const Rule& rule, TermId
 std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working,
                                    const ShapeSet& shape_set, const Graph& shapes_graph,
                                    TermStore& store, const Vocabulary& vocabulary,
-                                   std::vector<Triple>& buffer) {
+                                   InferredBuffer& buffer) {
   const Shape& shape = shape_set.shapes[key.shape];
   NodeExprVocabulary nev = intern_node_expr_vocabulary(store);
   RunConfig config{.has_max_results = false,
@@ -178,35 +199,35 @@ std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set) {
 
 std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
                                         const Graph& shapes_graph, TermStore& store,
-                                        const Vocabulary& vocabulary) {
+                                        const Vocabulary& vocabulary, uint64_t limit) {
   std::vector<RuleOrderKey> keys = rule_schedule(shape_set);
   if (keys.empty()) return graph;
   Graph working = graph;
-  std::vector<Triple> buffer;
+  std::vector<Triple> inferred;
+  InferredBuffer buffer(inferred, limit);
+  buffer.set_working(working);
   const RuleOrderKey* group = &keys.front();
   for (const RuleOrderKey& key : keys) {
     if (!same_order(key.shape_order, group->shape_order) ||
         !same_order(key.rule_order, group->rule_order)) {
-      std::expected<Graph, Error> merged = merge_inferred(working, std::move(buffer));
+      std::expected<Graph, Error> merged = merge_inferred(working, std::move(inferred), limit);
       if (!merged) return merged;
       working = std::move(*merged);
-      buffer.clear();
+      inferred.clear();
+      buffer.set_working(working);
       group = &key;
     }
     if (auto ok = run_key(key, working, shape_set, shapes_graph, store, vocabulary, buffer); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
   }
-  return merge_inferred(working, std::move(buffer));
+  return merge_inferred(working, std::move(inferred), limit);
 }
 
-std::expected<Graph, Error> merge_inferred(const Graph& graph, std::vector<Triple> inferred) {
+std::expected<Graph, Error> merge_inferred(const Graph& graph, std::vector<Triple> inferred,
+                                           uint64_t limit) {
   if (inferred.empty()) return graph;
-  if (triple_count(graph) + inferred.size() > MAX_INFERRED_TRIPLES) {
-    return std::unexpected(
-        Error::inference_limit(rdf::str_cat("rules would infer more than ", MAX_INFERRED_TRIPLES,
-                                            " triples; raise the limit or narrow the rules")));
-  }
+  if (triple_count(graph) + inferred.size() > limit) return std::unexpected(limit_error(limit));
   std::vector<Triple> all;
   all.reserve(triple_count(graph) + inferred.size());
   all.insert(all.end(), graph.spo.begin(), graph.spo.end());

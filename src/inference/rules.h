@@ -38,13 +38,17 @@ struct RuleOrderKey {
 std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set);
 
 // A new graph: `graph` (read) with the inferred triples of one pass added.
+// Fails with InferenceLimit as soon as the working graph plus the triples its group has made,
+// repeats included, would pass `limit` (tests lower it).
 std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
                                         const Graph& shapes_graph, TermStore& store,
-                                        const Vocabulary& vocabulary);
+                                        const Vocabulary& vocabulary,
+                                        uint64_t limit = MAX_INFERRED_TRIPLES);
 
 // The graph's triples and the inferred ones in one new graph. Fails with InferenceLimit when
-// their count, repeats included, passes MAX_INFERRED_TRIPLES.
-std::expected<Graph, Error> merge_inferred(const Graph& graph, std::vector<Triple> inferred);
+// their count, repeats included, passes `limit`.
+std::expected<Graph, Error> merge_inferred(const Graph& graph, std::vector<Triple> inferred,
+                                           uint64_t limit = MAX_INFERRED_TRIPLES);
 
 // The next triple of a CONSTRUCT result, or none at its end. An engine error also ends it and
 // is kept in `error`.

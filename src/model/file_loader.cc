@@ -17,6 +17,7 @@
 #include "lib/util/threads.h"
 #include "lib/util/utf8.h"
 #include "src/model/loader.h"
+#include "src/model/parallel_lines.h"
 #include "src/model/parallel_turtle.h"
 
 namespace shacl {
@@ -265,6 +266,12 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
   auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
   if (!reader) return std::unexpected(io_error_for_path(path, reader.error()));
   if (!syntax->read_whole) {
+    const bool lines =
+        syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;
+    if (lines && threads >= 2) {
+      return load_lines(std::move(*reader), syntax->format, base, blank_scope, store, triples,
+                        threads);
+    }
     return parse_reader(std::move(*reader), syntax->format, base, blank_scope, store, triples);
   }
   auto text = read_whole(std::move(*reader), path, threads);

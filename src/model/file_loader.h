@@ -1,6 +1,8 @@
 // Loading an RDF document from a file: the syntax from the file name (a final
 // ".gz" means gzip), the base IRI from the file's canonical path, streaming for
 // every syntax but Turtle, which is read whole and may be parsed in parallel.
+// N-Triples and N-Quads are streamed in windows that the worker pool parses and
+// interns (parallel_lines.h) when more than one thread is available.
 //
 //   std::vector<Triple> triples;
 //   if (auto ok = load_file("data/shapes.ttl.gz", SHAPES_BLANK_SCOPE, store, triples); !ok)
@@ -37,8 +39,8 @@ struct FileSyntax {
 std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
                                      TermStore& store, std::vector<Triple>& triples);
 
-// The same with n, the hardware threads that reading and parsing a Turtle file may use,
-// given (tests and benchmarks force it).
+// The same with n, the hardware threads that reading and parsing a file may use, given
+// (tests and benchmarks force it).
 std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
                                      TermStore& store, std::vector<Triple>& triples,
                                      unsigned threads);

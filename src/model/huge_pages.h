@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace shacl {
@@ -59,5 +62,44 @@ struct HugePageAllocator {
 // A vector whose large buffers sit on huge pages.
 template <typename T>
 using BigVector = std::vector<T, HugePageAllocator<T>>;
+
+// A fixed-size array of a trivially copyable type whose bytes start as zeros. A large one
+// comes from a fresh mapping, whose pages the system gives zeroed when they are first
+// touched (so that the threads that write an array share its page faults); a small one is
+// cleared when made.
+template <typename T>
+class ZeroedArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  ZeroedArray() = default;
+  explicit ZeroedArray(size_t size) : size_(size) {
+    if (size == 0) return;
+    data_ = static_cast<T*>(allocate_big(size * sizeof(T)));
+    if (size * sizeof(T) < HUGE_PAGE_MIN_BYTES) std::memset(data_, 0, size * sizeof(T));
+  }
+  ZeroedArray(const ZeroedArray& other) : ZeroedArray(other.size_) {
+    if (size_ > 0) std::memcpy(data_, other.data_, size_ * sizeof(T));
+  }
+  ZeroedArray(ZeroedArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedArray& operator=(ZeroedArray other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~ZeroedArray() {
+    if (data_ != nullptr) free_big(data_, size_ * sizeof(T));
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 }  // namespace shacl

@@ -1,6 +1,7 @@
 // IdTable: an open-addressing hash set of 32-bit ids whose keys live elsewhere.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,8 +35,8 @@ class IdTable {
     const uint32_t tag = static_cast<uint32_t>(hash);
     for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
-      if (slot.id == EMPTY) return EMPTY;
-      if (slot.tag == tag && equals(slot.id)) return slot.id;
+      if (slot.id_plus_one == 0) return EMPTY;
+      if (slot.tag == tag && equals(slot.id_plus_one - 1)) return slot.id_plus_one - 1;
     }
   }
 
@@ -44,28 +45,55 @@ class IdTable {
     if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
   }
 
+  // Makes room for one more id, so that the next `insert` cannot fail. Callers that record a
+  // key before inserting its id call it first: running out of memory then leaves no key that
+  // the table does not find.
+  void make_room() {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+  }
+
   // Adds `id` (not present yet) under `hash`.
   void insert(uint64_t hash, uint32_t id) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
-    place(Slot{id, static_cast<uint32_t>(hash)});
+    make_room();
+    place(Slot{id + 1, static_cast<uint32_t>(hash)});
     ++size_;
   }
 
+  // Bulk insertion from several threads: `reserve` makes room for `count` more ids (on
+  // the worker pool when the table is large), then any number of threads may call
+  // `insert_shared` with ids not present yet, and nothing else, until the table's owner
+  // calls `inserted(count)`. Where each id lands depends on the threads' timing; what
+  // `find` answers does not.
+  void reserve(size_t count);
+  void insert_shared(uint64_t hash, uint32_t id) {
+    const Slot slot{id + 1, static_cast<uint32_t>(hash)};
+    for (size_t i = slot.tag & mask_;; i = (i + 1) & mask_) {
+      std::atomic_ref<Slot> at(slots_[i]);
+      Slot empty{};
+      if (at.load(std::memory_order_relaxed).id_plus_one != 0) continue;
+      if (at.compare_exchange_strong(empty, slot, std::memory_order_relaxed)) return;
+    }
+  }
+  void inserted(size_t count) { size_ += count; }
+
  private:
-  struct Slot {
-    uint32_t id = EMPTY;
+  // Ids are held plus one, so that an all-zero slot is empty and a new array needs no
+  // writing before use.
+  struct alignas(8) Slot {
+    uint32_t id_plus_one = 0;
     uint32_t tag = 0;
   };
 
   void place(Slot slot) {
     size_t i = slot.tag & mask_;
-    while (slots_[i].id != EMPTY) i = (i + 1) & mask_;
+    while (slots_[i].id_plus_one != 0) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
 
   void grow();
+  void rebuild(size_t slots);
 
-  std::vector<Slot, HugePageAllocator<Slot>> slots_;
+  ZeroedArray<Slot> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
   uint64_t seed_;

@@ -38,6 +38,7 @@ uint32_t pool_find(const TextArena& arena, const BigVector<Span>& spans, const I
 uint32_t pool_add(TextArena& arena, BigVector<Span>& spans, IdTable& table, std::string_view text,
                   uint64_t hash, std::string_view what) {
   uint32_t id = next_id(spans.size(), what);
+  table.make_room();
   spans.push_back(arena.append(text));
   table.insert(hash, id);
   return id;
@@ -65,6 +66,7 @@ TermId intern_record(TermStore& store, const Term& record, uint64_t hash) {
   uint32_t id = store.term_table.find(hash, [&](uint32_t id) { return store.terms[id] == record; });
   if (id != IdTable::EMPTY) return id;
   id = next_id(store.terms.size(), "terms");
+  store.term_table.make_room();
   store.terms.push_back(record);
   store.term_table.insert(hash, id);
   return id;
@@ -84,6 +86,7 @@ TermId intern_triple(TermStore& store, const Triple& triple) {
       store.triple_table.find(hash, [&](uint32_t i) { return store.triple_terms[i] == triple; });
   if (position == IdTable::EMPTY) {
     position = next_id(store.triple_terms.size(), "triple terms");
+    store.triple_table.make_room();
     store.triple_terms.push_back(triple);
     store.triple_table.insert(hash, position);
   }
@@ -107,12 +110,15 @@ TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
 }
 
 // Any term but a triple term.
-TermId intern_flat(TermStore& store, const rdf::RdfTerm& term, uint32_t scope) {
+TermId intern_flat(TermStore& store, const rdf::RdfTerm& term, uint32_t generated_scope,
+                   uint32_t label_scope) {
   switch (term.value.index()) {
     case 0:
       return intern_iri(store, term.iri().text);
-    case 1:
-      return intern_blank(store, term.blank().label, scope);
+    case 1: {
+      const std::string& label = term.blank().label;
+      return intern_blank(store, label, scope_of_label(label, generated_scope, label_scope));
+    }
     default: {
       const rdf::Literal& literal = term.literal();
       if (literal.has_language()) {
@@ -228,6 +234,49 @@ std::optional<StringId> find_str(const TermStore& store, std::string_view text) 
   return find_hashed(store, hashed(store, text));
 }
 
+std::optional<StringId> find_str(const TermStore& store, HashedText text) {
+  return find_hashed(store, text);
+}
+
+uint64_t literal_record_hash(const TermStore& store, uint32_t lexical_hash, uint32_t datatype_hash,
+                             std::optional<uint32_t> language_hash,
+                             std::optional<Direction> direction) {
+  return literal_hash(store.term_table.seed(), lexical_hash, datatype_hash, language_hash,
+                      direction);
+}
+
+std::optional<TermId> find_literal_record(const TermStore& store, const Term& record,
+                                          uint64_t hash) {
+  return find_record(store, record, hash);
+}
+
+uint64_t triple_table_hash(const TermStore& store, const Triple& triple) {
+  return hash_triple(store.triple_table.seed(), triple);
+}
+
+uint64_t triple_record_table_hash(const TermStore& store, uint32_t position) {
+  return triple_record_hash(store.term_table.seed(), position);
+}
+
+std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple) {
+  std::optional<uint32_t> position = find_triple_position(store, triple);
+  if (!position) return std::nullopt;
+  return find_record(store, Term::triple(*position),
+                     triple_record_hash(store.term_table.seed(), *position));
+}
+
+uint64_t blank_key_hash(const TermStore& store, std::string_view key) {
+  return hash_text(store.blank_keys.table.seed(), key);
+}
+
+std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,
+                                       uint64_t hash) {
+  const BlankKeys& keys = store.blank_keys;
+  uint32_t n = pool_find(keys.arena, keys.spans, keys.table, key, hash);
+  if (n == IdTable::EMPTY) return std::nullopt;
+  return n;
+}
+
 void prefetch_str(const TermStore& store, uint32_t hash) { store.string_table.prefetch(hash); }
 
 void prefetch_literal(const TermStore& store, uint32_t lexical, uint32_t datatype,
@@ -286,11 +335,16 @@ TermId intern_literal_record(TermStore& store, StringId lexical, uint32_t lexica
 }
 
 TermId intern_term(TermStore& store, const rdf::RdfTerm& term, uint32_t blank_scope) {
-  if (!term.is_triple()) return intern_flat(store, term, blank_scope);
+  return intern_term(store, term, blank_scope, blank_scope);
+}
+
+TermId intern_term(TermStore& store, const rdf::RdfTerm& term, uint32_t generated_scope,
+                   uint32_t label_scope) {
+  if (!term.is_triple()) return intern_flat(store, term, generated_scope, label_scope);
   return *walk_triple_term(
       term.triple(),
       [&](const rdf::RdfTerm& leaf) -> std::optional<TermId> {
-        return intern_flat(store, leaf, blank_scope);
+        return intern_flat(store, leaf, generated_scope, label_scope);
       },
       [&](const Triple& triple) -> std::optional<TermId> { return intern_triple(store, triple); });
 }
@@ -299,12 +353,7 @@ std::optional<TermId> find_term(const TermStore& store, const rdf::RdfTerm& term
   if (!term.is_triple()) return find_flat(store, term);
   return walk_triple_term(
       term.triple(), [&](const rdf::RdfTerm& leaf) { return find_flat(store, leaf); },
-      [&](const Triple& triple) -> std::optional<TermId> {
-        std::optional<uint32_t> position = find_triple_position(store, triple);
-        if (!position) return std::nullopt;
-        return find_record(store, Term::triple(*position),
-                           triple_record_hash(store.term_table.seed(), *position));
-      });
+      [&](const Triple& triple) { return find_triple_term(store, triple); });
 }
 
 std::optional<TermId> find_iri_or_literal(const TermStore& store, const rdf::RdfTerm& term) {

@@ -100,6 +100,26 @@ void prefetch_literal(const TermStore& store, uint32_t lexical, uint32_t datatyp
 // The id of `text` when interned.
 std::optional<StringId> find_str(const TermStore& store, std::string_view text);
 
+// Look-ups for bulk interning (parallel_intern.h), which asks them from many threads while
+// nobody writes the store, then appends what was missing itself.
+std::optional<StringId> find_str(const TermStore& store, HashedText text);
+// The term-table hash of a literal record, from the hashes of its texts.
+uint64_t literal_record_hash(const TermStore& store, uint32_t lexical_hash, uint32_t datatype_hash,
+                             std::optional<uint32_t> language_hash,
+                             std::optional<Direction> direction);
+std::optional<TermId> find_literal_record(const TermStore& store, const Term& record,
+                                          uint64_t hash);
+// A triple term: the hash of its (subject, predicate, object) in the triple table, the hash
+// of its record (by position in triple_terms) in the term table, and its id when the store
+// holds it.
+uint64_t triple_table_hash(const TermStore& store, const Triple& triple);
+uint64_t triple_record_table_hash(const TermStore& store, uint32_t position);
+std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple);
+// A blank-node key ("{scope}:{label}"): its hash, and its serial number when the store holds it.
+uint64_t blank_key_hash(const TermStore& store, std::string_view key);
+std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,
+                                       uint64_t hash);
+
 // The IRI (blank false) or blank node (blank true) whose text has id `text`, created when
 // absent. Only intern_term creates blank nodes; everyone else asks for IRIs.
 TermId term_for_string(TermStore& store, StringId text, bool blank);
@@ -119,6 +139,16 @@ TermId intern_literal(TermStore& store, std::string_view lexical, std::string_vi
 // stored under the label "{scope}:b{n}". Triple terms intern subject, predicate, object
 // depth first, then the triple; nesting depth is bounded only by memory.
 TermId intern_term(TermStore& store, const rdf::RdfTerm& term, uint32_t blank_scope);
+
+// The same with two scopes: blank-node labels that a parser generated (they begin with
+// '-', which no document can write) take `generated_scope`, labels written in the
+// document `label_scope`.
+TermId intern_term(TermStore& store, const rdf::RdfTerm& term, uint32_t generated_scope,
+                   uint32_t label_scope);
+inline uint32_t scope_of_label(std::string_view label, uint32_t generated_scope,
+                               uint32_t label_scope) {
+  return !label.empty() && label[0] == '-' ? generated_scope : label_scope;
+}
 
 // Any term without inserting. Blank nodes are taken in their exported form ("0_b7" finds
 // the node stored as "0:b7"); other labels find nothing.

@@ -55,7 +55,6 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
     return parse_text(text, RdfFormat::Turtle, base_iri, blank_scope, store, triples);
   };
   if (threads < 2 || text.size() < PARALLEL_PARSE_MIN_BYTES) return one_thread();
-  if (text.find("_:") != std::string_view::npos) return one_thread();
   auto loaded =
       load_turtle_pieces(text, base_iri, blank_scope, store, triples, threads, piece_bytes);
   if (!loaded) return std::unexpected(std::move(loaded.error()));

@@ -1,14 +1,16 @@
 // Parallel loading of a Turtle text read whole: the text is cut between
 // statements into chunks, each chunk is parsed on the worker pool after the
-// document's prologue (its leading directives), and the results are interned on
-// the calling thread in chunk order (turtle_pieces.h tells how the work is shared
-// out; statement_scan.h how statement ends are found). Texts that are small, hold
-// "_:" anywhere, have a directive after data, or have too few statements are parsed
-// on the calling thread by parse_text instead.
+// document's prologue (its leading directives), and the results are interned in
+// chunk order, on the pool as well (turtle_pieces.h tells how the work is shared
+// out; statement_scan.h how statement ends are found; parallel_intern.h how the
+// ids come out as on one thread). Texts that are small, have a directive after
+// data, or have too few statements are parsed on the calling thread by parse_text
+// instead.
 //
 // The parallel road gives the triples of the one-thread road in the same order
-// with the same IRI and literal ids; blank nodes of chunk k are interned under
-// the scope (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + the load's scope.
+// with the same ids. Blank nodes written with a label are document-wide and keep
+// the load's scope; anonymous blank nodes of chunk k are interned under the scope
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + the load's scope.
 #pragma once
 
 #include <cstddef>

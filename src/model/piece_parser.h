@@ -24,7 +24,6 @@ namespace shacl {
 
 // A piece's parse: its statements recorded in batches, or the fact that it failed.
 struct PieceResult {
-  std::atomic<bool> ready{false};  // set by the parsing thread once the rest is written
   bool failed = false;
   bool directive = false;  // a directive after the prologue (one the statement scan missed)
   uint64_t blanks = 0;     // blank nodes generated

@@ -161,11 +161,9 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
 TermMerger::TermMerger(TermStore& store, std::vector<Triple>& triples)
     : store_(store),
       triples_(triples),
-      xsd_string_(hashed(store, rdf::XSD_STRING)),
-      lang_string_(hashed(store, rdf::RDF_LANG_STRING)),
-      dir_lang_string_(hashed(store, rdf::RDF_DIR_LANG_STRING)) {}
+      implied_(store) {}
 
-void TermMerger::merge(const TermBatch& batch, uint32_t blank_scope) {
+void TermMerger::merge(const TermBatch& batch, uint32_t generated_scope, uint32_t label_scope) {
   const size_t n = batch.terms.size();
   if (n > 0 && batch.seed != string_seed(store_)) {
     internal_failure("statements hashed for another store");
@@ -174,15 +172,19 @@ void TermMerger::merge(const TermBatch& batch, uint32_t blank_scope) {
     triples_.reserve(std::max(2 * triples_.capacity(), triples_.size() + n / 3));
   }
   record_ids_.resize(n);
-  for (size_t i = 0; i < n && i < PREFETCH_DISTANCE; ++i) prefetch(batch.terms[i]);
+  for (size_t i = 0; i < n && i < PREFETCH_DISTANCE; ++i) {
+    prefetch_recorded(store_, batch.terms[i], implied_);
+  }
   for (size_t i = 0; i + 2 < n; i += 3) {
     for (size_t k = 0; k < 3; ++k) {
-      if (i + k + PREFETCH_DISTANCE < n) prefetch(batch.terms[i + k + PREFETCH_DISTANCE]);
+      if (i + k + PREFETCH_DISTANCE < n) {
+        prefetch_recorded(store_, batch.terms[i + k + PREFETCH_DISTANCE], implied_);
+      }
       const ChunkTerm& term = batch.terms[i + k];
       if (term.kind == ChunkTermKind::Earlier) {
         ids_[k] = record_ids_[term.offset];
       } else if (term.kind != ChunkTermKind::SameAsBefore) {
-        ids_[k] = intern(batch, term, blank_scope);
+        ids_[k] = intern(batch, term, generated_scope, label_scope);
       }
       record_ids_[i + k] = ids_[k];
     }
@@ -190,27 +192,45 @@ void TermMerger::merge(const TermBatch& batch, uint32_t blank_scope) {
   }
 }
 
-void TermMerger::prefetch(const ChunkTerm& term) {
+ImpliedDatatypes::ImpliedDatatypes(const TermStore& store)
+    : xsd_string(hashed(store, rdf::XSD_STRING)),
+      lang_string(hashed(store, rdf::RDF_LANG_STRING)),
+      dir_lang_string(hashed(store, rdf::RDF_DIR_LANG_STRING)) {}
+
+HashedText ImpliedDatatypes::of(ChunkTermKind kind, HashedText second) const {
+  switch (kind) {
+    case ChunkTermKind::Language:
+      return lang_string;
+    case ChunkTermKind::LanguageLtr:
+    case ChunkTermKind::LanguageRtl:
+      return dir_lang_string;
+    case ChunkTermKind::Typed:
+      return second;
+    default:
+      return xsd_string;
+  }
+}
+
+void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
+                       const ImpliedDatatypes& datatypes) {
   switch (term.kind) {
     case ChunkTermKind::Iri:
-      prefetch_str(store_, term.first_hash);
+      prefetch_str(store, term.first_hash);
       break;
     case ChunkTermKind::Simple:
-      prefetch_literal(store_, term.first_hash, xsd_string_.hash, std::nullopt, std::nullopt);
+    case ChunkTermKind::Typed:
+      prefetch_literal(store, term.first_hash,
+                       datatypes.of(term.kind, HashedText{{}, term.second_hash}).hash,
+                       std::nullopt, std::nullopt);
       break;
     case ChunkTermKind::Language:
-      prefetch_literal(store_, term.first_hash, lang_string_.hash, term.second_hash, std::nullopt);
-      break;
     case ChunkTermKind::LanguageLtr:
-      prefetch_literal(store_, term.first_hash, dir_lang_string_.hash, term.second_hash,
-                       Direction::Ltr);
-      break;
     case ChunkTermKind::LanguageRtl:
-      prefetch_literal(store_, term.first_hash, dir_lang_string_.hash, term.second_hash,
-                       Direction::Rtl);
-      break;
-    case ChunkTermKind::Typed:
-      prefetch_literal(store_, term.first_hash, term.second_hash, std::nullopt, std::nullopt);
+      prefetch_literal(store, term.first_hash,
+                       datatypes.of(term.kind, HashedText{}).hash, term.second_hash,
+                       term.kind == ChunkTermKind::Language      ? std::nullopt
+                       : term.kind == ChunkTermKind::LanguageLtr ? std::optional(Direction::Ltr)
+                                                                 : std::optional(Direction::Rtl));
       break;
     default:
       break;
@@ -227,7 +247,8 @@ StringId TermMerger::cached_str(HashedText text) {
   return id;
 }
 
-TermId TermMerger::intern(const TermBatch& batch, const ChunkTerm& term, uint32_t scope) {
+TermId TermMerger::intern(const TermBatch& batch, const ChunkTerm& term, uint32_t generated_scope,
+                          uint32_t label_scope) {
   HashedText first{std::string_view(batch.text.data() + term.offset, term.first), term.first_hash};
   HashedText second{std::string_view(batch.text.data() + term.offset + term.first, term.second),
                     term.second_hash};
@@ -246,24 +267,24 @@ TermId TermMerger::intern(const TermBatch& batch, const ChunkTerm& term, uint32_
       std::string& label = std::get<rdf::BlankNode>(blank_.value).label;
       label.assign(first.text);
       if (blank_shift_ != 0) shift_label(label, blank_shift_);
-      return intern_term(store_, blank_, scope);
+      return intern_term(store_, blank_, generated_scope, label_scope);
     }
     case ChunkTermKind::Simple:
-      return literal(xsd_string_, false, std::nullopt);
+      return literal(implied_.xsd_string, false, std::nullopt);
     case ChunkTermKind::Language:
-      return literal(lang_string_, true, std::nullopt);
+      return literal(implied_.lang_string, true, std::nullopt);
     case ChunkTermKind::LanguageLtr:
-      return literal(dir_lang_string_, true, Direction::Ltr);
+      return literal(implied_.dir_lang_string, true, Direction::Ltr);
     case ChunkTermKind::LanguageRtl:
-      return literal(dir_lang_string_, true, Direction::Rtl);
+      return literal(implied_.dir_lang_string, true, Direction::Rtl);
     case ChunkTermKind::Typed:
       return literal(second, false, std::nullopt);
     case ChunkTermKind::Triple:
       if (blank_shift_ != 0) {
         return intern_term(store_, shift_labels(batch.triple_terms[term.offset], blank_shift_),
-                           scope);
+                           generated_scope, label_scope);
       }
-      return intern_term(store_, batch.triple_terms[term.offset], scope);
+      return intern_term(store_, batch.triple_terms[term.offset], generated_scope, label_scope);
     case ChunkTermKind::SameAsBefore:
     case ChunkTermKind::Earlier:
       break;

@@ -104,6 +104,20 @@ class TermRecorder {
   rdf::RdfTerm previous_subject_, previous_predicate_;
 };
 
+// The datatype IRIs that the literal forms imply, hashed for one store.
+struct ImpliedDatatypes {
+  ImpliedDatatypes() = default;
+  explicit ImpliedDatatypes(const TermStore& store);
+  HashedText xsd_string, lang_string, dir_lang_string;
+  // The datatype IRI of a recorded literal of form `kind` whose second text is `second`.
+  HashedText of(ChunkTermKind kind, HashedText second) const;
+};
+
+// Brings into cache the table slots that interning, or finding, the recorded term probes
+// first.
+void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
+                       const ImpliedDatatypes& datatypes);
+
 // Interns the terms of batches in order, as interning each statement's subject,
 // predicate and object would, and appends their triples. Successive batches of one
 // recorder (cleared in between) continue one another.
@@ -112,7 +126,12 @@ class TermMerger {
   TermMerger(TermStore& store, std::vector<Triple>& triples);
 
   // A batch hashed under another store's seed is an internal failure.
-  void merge(const TermBatch& batch, uint32_t blank_scope);
+  void merge(const TermBatch& batch, uint32_t blank_scope) {
+    merge(batch, blank_scope, blank_scope);
+  }
+  // The same with the blank labels that the parser generated ("-1", ...) under
+  // `generated_scope` and those written in the document under `label_scope`.
+  void merge(const TermBatch& batch, uint32_t generated_scope, uint32_t label_scope);
 
   // The generated blank labels "-N" of the batches merged from now on are interned as
   // "-(N + shift)": a text parsed in pieces then numbers its blank nodes as one parse
@@ -120,8 +139,8 @@ class TermMerger {
   void set_blank_shift(uint64_t shift) { blank_shift_ = shift; }
 
  private:
-  TermId intern(const TermBatch& batch, const ChunkTerm& term, uint32_t scope);
-  void prefetch(const ChunkTerm& term);
+  TermId intern(const TermBatch& batch, const ChunkTerm& term, uint32_t generated_scope,
+                uint32_t label_scope);
   StringId cached_str(HashedText text);
 
   TermStore& store_;
@@ -130,8 +149,7 @@ class TermMerger {
   std::vector<TermId> record_ids_;  // per record of the batch, its term
   TermId ids_[3] = {NO_TERM, NO_TERM, NO_TERM};
   rdf::RdfTerm blank_{rdf::BlankNode{}};
-  // The datatypes that the literal kinds imply.
-  HashedText xsd_string_, lang_string_, dir_lang_string_;
+  ImpliedDatatypes implied_;
   // Recently interned language tags and datatype IRIs by hash: interning a text again
   // returns its id and changes nothing, so a hit stands for intern_str.
   struct CachedText {

@@ -69,6 +69,16 @@ void TextArena::add_block(uint64_t min_capacity) {
   blocks_.push_back(std::move(block));
 }
 
+TextArena::Room TextArena::claim(uint64_t bytes) {
+  if (bytes == 0) return Room{};
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) add_block(bytes);
+  Block& block = blocks_.back();
+  Room room{block.data.get() + block.used, static_cast<uint32_t>(block.start + block.used)};
+  block.used += bytes;
+  text_bytes_ += bytes;
+  return room;
+}
+
 Span TextArena::append(std::string_view text) {
   uint64_t length = text.size();
   if (length == 0) {

@@ -43,6 +43,15 @@ class TextArena {
   // Appends `text` and returns its span.
   Span append(std::string_view text);
 
+  // Room for `bytes` bytes of texts, contiguous: the caller writes them (from any
+  // threads) at `data` and gives each text the span (start + its offset in the room,
+  // its length).
+  struct Room {
+    char* data = nullptr;
+    uint32_t start = 0;
+  };
+  Room claim(uint64_t bytes);
+
   std::string_view view(Span span) const {
     return {slots_[span.start >> SLOT_BITS] + (span.start & (SLOT_SIZE - 1)), span.length};
   }

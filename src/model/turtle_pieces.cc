@@ -1,12 +1,15 @@
 // Pieces of the parallel Turtle load: plan, scan and parse on the pool, ordered merge.
 #include "src/model/turtle_pieces.h"
 
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 
 #include "src/model/loader.h"
+#include "src/model/parallel_intern.h"
 #include "src/model/parallel_turtle.h"
 #include "src/model/piece_parser.h"
 #include "src/model/statement_scan.h"
@@ -73,8 +76,10 @@ std::optional<TurtlePiece> PiecePlanner::finish() {
 
 namespace {
 
-// One load's pieces, their results, and the threads that parse them. Pieces are handed
-// out through `published_`; `epoch_` changes whenever a waiting worker should look again.
+// One load's pieces, their results, and the tasks that parse them. The calling thread
+// scans ahead of the interning by at most a few windows, handing out each piece to a task
+// on the pool as the scan passes its end; then it interns the pieces window by window, on
+// the pool as well (parallel_intern.h), parsing pieces itself when no task has taken them.
 class PieceRun {
  public:
   PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope,
@@ -86,11 +91,13 @@ class PieceRun {
         triples_(triples),
         piece_bytes_(std::max<size_t>(piece_bytes, 1)),
         seed_(string_seed(store)),
-        merger_(store, triples) {}
+        scanner_(text),
+        merger_(store, triples),
+        interner_(store, triples) {}
 
   ~PieceRun() {
     try {
-      stop_workers();
+      stop_tasks();
     } catch (...) {
       // Only reached while another exception unwinds: that one is reported.
     }
@@ -103,154 +110,155 @@ class PieceRun {
         std::min(text_.size() / piece_bytes_, text_.size() / 2 + 1) + threads + 1;
     pieces_.resize(capacity);
     results_ = std::vector<PieceResult>(capacity);
-    ahead_ = std::max<size_t>(64, size_t{16} * threads);  // set before any worker reads it
-    for (unsigned t = 1; t < threads; ++t) {
-      workers_.run([this] {
-        std::optional<PieceParser> parser;
-        while (parse_next(parser, true)) {
-        }
-      });
-    }
-    workers_started_ = true;
-
+    window_ = pieces_per_window(threads);
     PiecePlanner planner(text_.size(), threads, piece_bytes_);
-    if (!scan(planner, threads)) return give_up();
-    finished_.store(true, std::memory_order_release);
-    wake_workers();
-    return merge_all(planner.chunks());
-  }
-
- private:
-  // Scans the text and hands out its pieces; false when one thread must parse it.
-  bool scan(PiecePlanner& planner, unsigned threads) {
-    StatementScanner scanner(text_);
-    for (ScanStep step; (step = scanner.next()) != ScanStep::Done;) {
-      if (step == ScanStep::DirectiveAfterData) return false;
-      if (!scanner.saw_data()) continue;
-      if (prologue_.data() == nullptr) prologue_ = text_.substr(0, scanner.prologue_end());
-      if (auto piece = planner.statement_end(scanner.end(), scanner.prologue_end())) publish(*piece);
-    }
-    if (!scanner.saw_data() || scanner.statements() < MIN_STATEMENTS_PER_THREAD * threads) {
-      return false;
-    }
-    auto last = planner.finish();
-    if (!last) return false;
-    publish(*last);
-    return true;
-  }
-
-  void publish(const TurtlePiece& piece) {
-    size_t n = published_.load(std::memory_order_relaxed);
-    if (n == pieces_.size()) internal_failure("more Turtle pieces than planned");
-    pieces_[n] = piece;
-    published_.store(n + 1, std::memory_order_release);
-    wake_workers();
-  }
-
-  void wake_workers() {
-    epoch_.fetch_add(1, std::memory_order_release);
-    epoch_.notify_all();
-  }
-
-  PiecesOutcome give_up() {
-    stop_workers();
-    return PiecesOutcome::OneThread;
-  }
-
-  // Parses the next piece nobody has taken, once it is handed out (and, for a worker,
-  // once it is at most ahead_ pieces past the merge, so that parsed pieces waiting for
-  // the merge hold little memory); false when none is left.
-  bool parse_next(std::optional<PieceParser>& parser, bool worker) {
-    if (stop_.load(std::memory_order_relaxed)) return false;
-    const size_t p = next_.fetch_add(1, std::memory_order_relaxed);
-    for (;;) {
-      uint32_t epoch = epoch_.load(std::memory_order_acquire);
-      // The last piece is handed out before the scan is marked finished.
-      const bool finished = finished_.load(std::memory_order_acquire);
-      if (p < published_.load(std::memory_order_acquire)) {
-        if (!worker || p < merged_.load(std::memory_order_acquire) + ahead_) break;
-      } else if (finished) {
-        return false;
-      }
-      if (stop_.load(std::memory_order_acquire)) return false;
-      epoch_.wait(epoch, std::memory_order_acquire);
-    }
-    if (!parser) parser.emplace(prologue_, base_iri_, seed_, pool_);
-    const TurtlePiece& piece = pieces_[p];
-    try {
-      parser->parse(text_.substr(piece.start, piece.end - piece.start), results_[p]);
-    } catch (...) {
-      results_[p].thrown = std::current_exception();
-    }
-    results_[p].ready.store(true, std::memory_order_release);
-    results_[p].ready.notify_one();
-    return true;
-  }
-
-  // Interns the pieces in order, parsing some itself while the next is not ready.
-  std::expected<PiecesOutcome, Error> merge_all(const std::vector<TurtleChunk>& chunks) {
-    // The store as it was, for the rare text whose pieces turn out to need one thread.
+    // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
+    reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
+    // The store as it was, for the rare text that turns out to need one thread.
     TermStore before = clone_store(store_);
     const size_t triples_before = triples_.size();
     auto rollback = [&] {
-      stop_workers();
+      stop_tasks();
       store_ = std::move(before);
       triples_.resize(triples_before);
       return PiecesOutcome::OneThread;
     };
-    size_t chunk = SIZE_MAX;
-    uint64_t blanks = 0;    // generated by the chunk's pieces merged so far
-    size_t statements = 0;  // ... and their statements
-    const size_t count = published_.load(std::memory_order_relaxed);
-    for (size_t m = 0; m < count; ++m) {
-      PieceResult& result = results_[m];
-      while (!result.ready.load(std::memory_order_acquire)) {
-        if (!parse_next(own_, false)) result.ready.wait(false, std::memory_order_acquire);
+    size_t next = 0;  // the first piece not interned yet
+    if (!scan(planner, threads, window_)) return rollback();
+    for (;;) {
+      const size_t end = std::min(published_, next + window_);
+      if (next == end) break;  // the scan is done and every piece interned
+      // The next window is scanned while this one is parsed and interned.
+      bool scanned = true;
+      if (!scan_done_) {
+        tasks_started_ = true;
+        tasks_.run([&, end] { scanned = scan(planner, threads, end + window_); });
       }
-      if (result.thrown) std::rethrow_exception(result.thrown);
-      if (pieces_[m].chunk != chunk) {
-        chunk = pieces_[m].chunk;
-        blanks = 0;
-        statements = 0;
+      tbb::parallel_for(next, end, [&](size_t p) { parse(p); });
+      for (size_t p = next; p < end; ++p) {
+        PieceResult& result = results_[p];
+        if (result.thrown) {
+          stop_tasks();
+          std::rethrow_exception(result.thrown);
+        }
+        if (result.directive) return rollback();
+        if (result.failed) {
+          intern(next, p);
+          stop_tasks();
+          // The whole plan is needed to parse the chunks that are left.
+          if (!scanned || !scan(planner, threads, SIZE_MAX)) return rollback();
+          auto rest = finish_one_thread(planner.chunks(), pieces_[p].chunk, chunk_statements_);
+          if (rest && *rest == PiecesOutcome::OneThread) return rollback();
+          return rest;
+        }
       }
-      if (result.directive) return rollback();
-      if (result.failed) {
-        stop_workers();
-        auto rest = finish_one_thread(chunks, chunk, statements);
-        if (rest && *rest == PiecesOutcome::OneThread) return rollback();
-        return rest;
-      }
-      merger_.set_blank_shift(blanks);
-      merge(result, chunk);
-      blanks += result.blanks;
-      statements += result.statements;
-      merged_.store(m + 1, std::memory_order_release);
-      if (m + 1 + ahead_ <= count) wake_workers();
+      intern(next, end);
+      stop_tasks();
+      if (!scanned) return rollback();
+      next = end;
     }
-    stop_workers();
+    stop_tasks();
     return PiecesOutcome::Loaded;
   }
 
+ private:
+  // Scans on until `until` pieces are handed out or the text ends; false when one thread
+  // must parse the text: the scan finds a directive after data, no data, fewer than
+  // MIN_STATEMENTS_PER_THREAD statements per thread or no cut.
+  bool scan(PiecePlanner& planner, unsigned threads, size_t until) {
+    if (scan_done_) return true;
+    while (published_ < until) {
+      ScanStep step = scanner_.next();
+      if (step == ScanStep::DirectiveAfterData) return false;
+      if (step == ScanStep::Done) {
+        if (!scanner_.saw_data() ||
+            scanner_.statements() < MIN_STATEMENTS_PER_THREAD * threads) {
+          return false;
+        }
+        auto last = planner.finish();
+        if (!last) return false;
+        publish(*last);
+        scan_done_ = true;
+        return true;
+      }
+      if (!scanner_.saw_data()) continue;
+      if (prologue_.data() == nullptr) prologue_ = text_.substr(0, scanner_.prologue_end());
+      if (auto piece = planner.statement_end(scanner_.end(), scanner_.prologue_end())) {
+        publish(*piece);
+      }
+    }
+    return true;
+  }
+
+  void publish(const TurtlePiece& piece) {
+    const size_t p = published_;
+    if (p == pieces_.size()) internal_failure("more Turtle pieces than planned");
+    pieces_[p] = piece;
+    ++published_;
+  }
+
+  // Parses piece `p` with this thread's parser.
+  void parse(size_t p) {
+    std::optional<PieceParser>& parser = parsers_.local();
+    PieceResult& result = results_[p];
+    try {
+      if (!parser) parser.emplace(prologue_, base_iri_, seed_, pool_);
+      const TurtlePiece& piece = pieces_[p];
+      parser->parse(text_.substr(piece.start, piece.end - piece.start), result);
+    } catch (...) {
+      result.thrown = std::current_exception();
+    }
+  }
+
+  uint32_t chunk_scope(size_t chunk) const {
+    return static_cast<uint32_t>((chunk + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope_;
+  }
+
+  // Interns pieces [from, to), parsed without failure, and hands their batches back.
+  void intern(size_t from, size_t to) {
+    window_batches_.clear();
+    for (size_t p = from; p < to; ++p) {
+      if (pieces_[p].chunk != chunk_) {
+        chunk_ = pieces_[p].chunk;
+        chunk_blanks_ = 0;
+        chunk_statements_ = 0;
+      }
+      for (const TermBatch& batch : results_[p].batches) {
+        window_batches_.push_back(
+            {&batch, chunk_scope(chunk_), blank_scope_, chunk_blanks_});
+      }
+      chunk_blanks_ += results_[p].blanks;
+      chunk_statements_ += results_[p].statements;
+    }
+    interner_.intern(window_batches_, merger_);
+    for (size_t p = from; p < to; ++p) {
+      for (TermBatch& batch : results_[p].batches) pool_.put(std::move(batch));
+      results_[p].batches.clear();
+      results_[p].batches.shrink_to_fit();
+    }
+  }
+
   void merge(PieceResult& result, size_t chunk) {
-    const auto scope = static_cast<uint32_t>((chunk + 1) * CHUNK_BLANK_SCOPE_STRIDE) + blank_scope_;
     for (TermBatch& batch : result.batches) {
-      merger_.merge(batch, scope);
+      merger_.merge(batch, chunk_scope(chunk), blank_scope_);
       pool_.put(std::move(batch));
     }
     result.batches.clear();
   }
 
   // After a piece of chunk `chunk` failed: that chunk parsed whole, its first `skip`
-  // statements (those of its pieces already merged) left out, then the later chunks,
+  // statements (those of its pieces already interned) left out, then the later chunks,
   // each whole; the first error ends it.
   std::expected<PiecesOutcome, Error> finish_one_thread(const std::vector<TurtleChunk>& chunks,
                                                         size_t chunk, size_t skip) {
+    if (chunk != chunk_) skip = 0;
     merger_.set_blank_shift(0);
-    if (!own_) own_.emplace(prologue_, base_iri_, seed_, pool_);
+    std::optional<PieceParser> own;
+    own.emplace(prologue_, base_iri_, seed_, pool_);
     for (size_t k = chunk; k < chunks.size(); ++k) {
       PieceResult whole;
-      auto parsed = own_->parse(text_.substr(chunks[k].start, chunks[k].end - chunks[k].start),
-                                whole, k == chunk ? skip : 0);
+      auto parsed = own->parse(text_.substr(chunks[k].start, chunks[k].end - chunks[k].start),
+                               whole, k == chunk ? skip : 0);
       if (whole.directive) return PiecesOutcome::OneThread;
       if (!parsed) return std::unexpected(wrap_parse_error(base_iri_, parsed.error()));
       merge(whole, k);
@@ -258,12 +266,11 @@ class PieceRun {
     return PiecesOutcome::Loaded;
   }
 
-  void stop_workers() {
-    stop_.store(true, std::memory_order_release);
-    wake_workers();
-    if (!workers_started_) return;
-    workers_started_ = false;
-    workers_.wait();
+  // Waits for the scan running on the pool, if any.
+  void stop_tasks() {
+    if (!tasks_started_) return;
+    tasks_started_ = false;
+    tasks_.wait();
   }
 
   std::string_view text_, prologue_;
@@ -273,20 +280,22 @@ class PieceRun {
   std::vector<Triple>& triples_;
   size_t piece_bytes_;
   uint64_t seed_;
+  StatementScanner scanner_;
+  bool scan_done_ = false;
   std::vector<TurtlePiece> pieces_;
   std::vector<PieceResult> results_;
+  size_t published_ = 0;
+  size_t window_ = 0;
   BatchPool pool_;
-  std::optional<PieceParser> own_;
+  tbb::enumerable_thread_specific<std::optional<PieceParser>> parsers_;
   TermMerger merger_;
-  size_t ahead_ = 0;
-  std::atomic<size_t> published_{0};
-  std::atomic<size_t> merged_{0};
-  std::atomic<size_t> next_{0};
-  std::atomic<uint32_t> epoch_{0};
-  std::atomic<bool> finished_{false};
-  std::atomic<bool> stop_{false};
-  tbb::task_group workers_;
-  bool workers_started_ = false;
+  BatchInterner interner_;
+  std::vector<BatchToIntern> window_batches_;
+  size_t chunk_ = SIZE_MAX;      // the chunk of the last piece interned
+  uint64_t chunk_blanks_ = 0;    // blank nodes generated by its pieces interned so far
+  size_t chunk_statements_ = 0;  // ... and their statements
+  tbb::task_group tasks_;
+  bool tasks_started_ = false;
 };
 
 }  // namespace

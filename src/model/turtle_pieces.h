@@ -1,9 +1,9 @@
 // How the parallel Turtle load shares out its work. The chunks (see parallel_turtle.h)
-// are cut again, between statements, into pieces of about PIECE_BYTES. The calling
-// thread scans the text for statement ends and hands out each piece as soon as the scan
-// has passed it; the worker pool parses the pieces (each after the prologue) while the
-// scan goes on; then the calling thread interns the finished pieces in order, and parses
-// pieces itself whenever the next one in order is not ready yet.
+// are cut again, between statements, into pieces of about PIECE_BYTES, and the pieces are
+// taken in windows of a few per thread. The calling thread scans the first window for
+// statement ends; then, window after window, the worker pool parses the window's pieces
+// (each after the prologue) and interns them (parallel_intern.h) while one task scans the
+// next window.
 //
 // The result is that of parsing each chunk whole after the prologue and interning the
 // chunks in order: a piece ends where a statement ends, so the pieces of a chunk give the
@@ -13,6 +13,7 @@
 // and columns within the prologue plus the chunk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -32,6 +33,12 @@ struct TurtleChunk;
 // Small enough that several pieces keep both threads of a two-core machine busy to
 // the end, large enough that the prologue parsed again for each costs nothing.
 inline constexpr size_t PIECE_BYTES = 256 * 1024;
+
+// Pieces per window on `threads` threads: enough that every thread has two to take, few
+// enough that the parsed statements of one window hold little memory.
+inline size_t pieces_per_window(unsigned threads) {
+  return std::max<size_t>(8, size_t{2} * threads);
+}
 
 // A byte range [start, end) of the text, inside chunk `chunk`.
 struct TurtlePiece {
@@ -77,9 +84,10 @@ class PiecePlanner {
 enum class PiecesOutcome { Loaded, OneThread };
 
 // Scans, cuts and parses `text` on `threads` threads (the calling one included) and
-// interns the pieces in order, chunk k under the scope (k + 1) * CHUNK_BLANK_SCOPE_STRIDE
-// + blank_scope. The first failing chunk's parse error ends it. OneThread, with store and
-// triples as they were, when the text must be parsed on one thread instead: the scan
+// interns the pieces in order, the anonymous blank nodes of chunk k under the scope
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. The
+// first failing chunk's parse error ends it. OneThread, with store and triples as they
+// were, when the text must be parsed on one thread instead: the scan
 // finds a directive after data, no data, fewer than MIN_STATEMENTS_PER_THREAD statements
 // per thread or no cut, or a piece holds a directive that the scan did not see.
 std::expected<PiecesOutcome, Error> load_turtle_pieces(std::string_view text,

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "absl/container/flat_hash_set.h"
+#include "lib/util/hash_containers.h"
 #include "src/datatypes/compare.h"
 #include "src/model/term_export.h"
 #include "src/nodeexpr/literals.h"
@@ -16,7 +16,7 @@ void sort_unique(NodeList& nodes) {
 }
 
 void distinct_in_order(NodeList& nodes) {
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   size_t kept = 0;
   for (TermId node : nodes) {
     if (seen.insert(node).second) nodes[kept++] = node;

@@ -1,6 +1,8 @@
 // The call guard's exception handling, pending exceptions and the interpreter-lock helpers.
 #include "src/python/guard.h"
 
+#include "lib/util/threads.h"
+
 namespace shacl::python {
 
 namespace {
@@ -63,7 +65,10 @@ void raise_internal_failure(std::string_view message) noexcept {
 
 int lock_depth() noexcept { return lock_depth_on_thread; }
 
-LockMark::LockMark() noexcept { ++lock_depth_on_thread; }
+LockMark::LockMark() noexcept {
+  ++lock_depth_on_thread;
+  rdf::prepare_to_throw();
+}
 LockMark::~LockMark() { --lock_depth_on_thread; }
 
 namespace detail {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/term/rdf_term.h"
+#include "lib/util/hash_containers.h"
 
 namespace shacl {
 
@@ -38,7 +38,7 @@ struct RowNameEq {
 
 // One solution: variable name (without "?") -> term, for the bound variables only. The order
 // of its entries is not defined; read it by name.
-using SolutionRow = absl::flat_hash_map<std::string, rdf::RdfTerm, RowNameHash, RowNameEq>;
+using SolutionRow = rdf::HashMap<std::string, rdf::RdfTerm, RowNameHash, RowNameEq>;
 
 // The term a row binds to `name`; none when unbound.
 inline const rdf::RdfTerm* row_binding(const SolutionRow& row, std::string_view name) {

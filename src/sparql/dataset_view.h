@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/dataset.h"
 #include "lib/term/rdf_term.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
 
@@ -70,7 +70,7 @@ class SparqlDataset final : public rdf::sparql::Dataset {
   struct TermHash {
     size_t operator()(const rdf::RdfTerm& t) const;
   };
-  absl::flat_hash_map<rdf::RdfTerm, uint32_t, TermHash> local_index_;
+  rdf::HashMap<rdf::RdfTerm, uint32_t, TermHash> local_index_;
   TermId store_term_count_;
   int readers_ = 0;
   bool writing_ = false;

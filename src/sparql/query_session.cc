@@ -155,19 +155,32 @@ std::expected<const QueryRows*, Error> QuerySession::run(
 
 std::expected<std::optional<std::vector<rdf::RdfTriple>>, Error> QuerySession::construct(
     const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings) {
+  std::vector<rdf::RdfTriple> out;
+  std::expected<bool, Error> ran =
+      for_each_triple(query, bindings, [&](rdf::RdfTriple& t) -> std::expected<void, Error> {
+        out.push_back(std::move(t));
+        return {};
+      });
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  if (!*ran) return std::nullopt;
+  return out;
+}
+
+std::expected<bool, Error> QuerySession::for_each_triple(
+    const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings,
+    const std::function<std::expected<void, Error>(rdf::RdfTriple&)>& visit) {
   std::expected<Prepared*, Error> p = start(query, bindings);
   if (!p) return std::unexpected(std::move(p.error()));
-  if (!(*p)->yields_triples) return std::nullopt;
+  if (!(*p)->yields_triples) return false;
   sp::Triples triples = (*p)->statement->triples();
-  std::vector<rdf::RdfTriple> out;
   rdf::RdfTriple t;
   while (true) {
     std::expected<bool, std::string> more = triples.next(t);
     if (!more) return std::unexpected(Error::sparql(std::move(more.error())));
     if (!*more) break;
-    out.push_back(std::move(t));
+    if (auto ok = visit(t); !ok) return std::unexpected(std::move(ok.error()));
   }
-  return out;
+  return true;
 }
 
 std::optional<TermId> QuerySession::store_id(TermId id) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "absl/container/inlined_vector.h"
 #include "lib/sparql/engine.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/error.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
@@ -80,6 +81,11 @@ class QuerySession {
   // order); none for a SELECT or ASK query, which is not run.
   std::expected<std::optional<std::vector<rdf::RdfTriple>>, Error> construct(
       const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings);
+  // The same, handing each triple to `visit` as the engine yields it, without keeping any; the
+  // first error `visit` returns ends the run. False for a SELECT or ASK query, not run.
+  std::expected<bool, Error> for_each_triple(
+      const std::shared_ptr<const SparqlQuery>& query, std::span<const BoundId> bindings,
+      const std::function<std::expected<void, Error>(rdf::RdfTriple&)>& visit);
 
   // The run store's id of a view id: itself for a store id, else the id the store now has for
   // the query-local term, if any.
@@ -103,9 +109,9 @@ class QuerySession {
   MinusValuesCheck minus_values_;
   size_t permanent_locals_ = 0;  // local terms of the plans, kept across runs
   // Per query, its preparations: one per list of binding names and kinds met.
-  absl::flat_hash_map<const SparqlQuery*, std::vector<std::unique_ptr<Prepared>>> cache_;
+  rdf::HashMap<const SparqlQuery*, std::vector<std::unique_ptr<Prepared>>> cache_;
   QueryRows rows_;
-  std::vector<TermId> ids_;     // of the bindings of the run under way
+  std::vector<TermId> ids_;  // of the bindings of the run under way
   absl::InlinedVector<bool, 8> written_;
   std::vector<TermId> values_;  // of the statement's fixed variables
 };

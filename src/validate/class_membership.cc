@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "absl/container/flat_hash_set.h"
+#include "lib/util/hash_containers.h"
 #include "src/valueset/value_set.h"
 
 namespace shacl {
@@ -19,7 +19,7 @@ void append_subclass_closure(const Graph& graph, const Vocabulary& vocab, TermId
   const size_t start = out.size();
   out.push_back(cls);
   worklist.assign(1, cls);
-  absl::flat_hash_set<TermId> visited;
+  rdf::HashSet<TermId> visited;
   auto seen = [&](TermId c) {
     if (out.size() - start <= LINEAR_VISITED_LIMIT) {
       return std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), c) != out.end();

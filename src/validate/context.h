@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
+#include "absl/container/inlined_vector.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/error.h"
 #include "src/model/graph.h"
 #include "src/model/hash.h"
@@ -20,8 +20,8 @@
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
 #include "src/sparql/query_session.h"
-#include "src/validate/message_template.h"
 #include "src/validate/class_membership.h"
+#include "src/validate/message_template.h"
 #include "src/validate/results.h"
 #include "src/valueset/value_set.h"
 
@@ -101,6 +101,13 @@ class RunStore {
 // The stand-in id of pending message i, counted down from below NO_TERM.
 inline TermId pending_message_id(size_t i) { return NO_TERM - 1 - static_cast<TermId>(i); }
 
+// A message filled on a worker, and where: the index of the constraint under way in each frame
+// of the stack, outermost first.
+struct PendingMessage {
+  MessageLiteral literal;
+  absl::InlinedVector<uint32_t, 4> constraint_path;
+};
+
 // One entry of the explicit frame stack of a validate_shape call.
 struct ShapeFrame {
   ValueSet value_set;
@@ -131,13 +138,13 @@ struct Verdict {
 // The mutable state of shape validation on one thread; never shared between threads.
 struct ValidationContext {
   std::vector<ShapeNodePair> in_progress;
-  absl::flat_hash_set<uint64_t, GuardHash> in_progress_set{0, GuardHash{new_hash_seed()}};
+  rdf::HashSet<uint64_t, GuardHash> in_progress_set{0, GuardHash{new_hash_seed()}};
   uint64_t depth = 0;
   uint64_t peak_depth = 0;  // the deepest `depth` reached so far
 
   // Conformance verdicts of single nodes, kept while no recursion guard is needed; they
   // belong to the configuration with serial `verdicts_serial`.
-  absl::flat_hash_map<uint64_t, Verdict, GuardHash> verdicts{0, GuardHash{new_hash_seed()}};
+  rdf::HashMap<uint64_t, Verdict, GuardHash> verdicts{0, GuardHash{new_hash_seed()}};
   uint64_t verdicts_serial = 0;
 
   // Buffers reused by the nested calls, which come and go in stack order: frames and the
@@ -149,8 +156,7 @@ struct ValidationContext {
   // Worker threads match with their own copies of the shared regular expressions, whose match
   // caches would otherwise be contended by every worker at once.
   bool copy_regexes = false;
-  absl::flat_hash_map<const rdf::regex::Regex*, std::shared_ptr<const rdf::regex::Regex>>
-      regex_copies;
+  rdf::HashMap<const rdf::regex::Regex*, std::shared_ptr<const rdf::regex::Regex>> regex_copies;
 
   // The SPARQL sessions of this thread, made on first use for the configuration with serial
   // `sparql_serial` and the store `sparql_store`: sh:sparql constraints see the shapes graph,
@@ -160,8 +166,9 @@ struct ValidationContext {
   uint64_t sparql_serial = 0;
   const TermStore* sparql_store = nullptr;
   // Messages filled on a thread that may not intern (a worker of a parallel run): results name
-  // them by pending_message_id(i) until the calling thread interns them, in item order.
-  std::vector<MessageLiteral> pending_messages;
+  // them by pending_message_id(i) until the calling thread interns them, in the order the
+  // sequential road would have made them.
+  std::vector<PendingMessage> pending_messages;
 
   // Scratch of the components that call nothing nested while they use it.
   PathScratch path_scratch;

@@ -12,8 +12,9 @@ namespace {
 // The context every node expression of a run is evaluated in: the run's graphs, no
 // variables, and the shape set so that shape tests inside expressions run.
 NodeExprContext expression_context(const RunConfig& config) {
-  return NodeExprContext{config.data_graph,           config.shapes_graph, config.vocabulary,
-                         config.node_expr_vocabulary, {},                  &config.shape_set};
+  return NodeExprContext{
+      config.data_graph, config.shapes_graph, config.vocabulary, config.node_expr_vocabulary, {},
+      &config.shape_set};
 }
 
 // Evaluates `expression` for every value node in turn and hands (focus index, value, output)

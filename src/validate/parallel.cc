@@ -8,6 +8,7 @@
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
 #include "src/validate/driver.h"
+#include "src/validate/message_order.h"
 
 namespace shacl {
 namespace {
@@ -57,34 +58,39 @@ bool uses_calling_thread(const Constraint& c) {
 
 }  // namespace
 
-bool has_reference_cycle(const ShapeSet& set) {
+bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats) {
   const size_t n = set.shapes.size();
   std::vector<uint8_t> state(n, 0);  // 0 unseen, 1 on the stack, 2 finished
+  // The successors of every shape on the stack, listed once when it is pushed, in stack order:
+  // an entry's successors run from `first` to the next entry's `first` (or the end).
   std::vector<ShapeId> successors;
   struct Entry {
     ShapeId shape;
+    size_t first;
     size_t next;
   };
   std::vector<Entry> stack;
+  auto push = [&](ShapeId shape) {
+    state[shape] = 1;
+    const size_t first = successors.size();
+    for_each_successor(set, set.shapes[shape], [&](ShapeId s) { successors.push_back(s); });
+    if (stats) stats->successors_listed += successors.size() - first;
+    stack.push_back({shape, first, first});
+  };
   for (ShapeId start = 0; start < n; ++start) {
     if (state[start] != 0) continue;
-    state[start] = 1;
-    stack.push_back({start, 0});
+    push(start);
     while (!stack.empty()) {
       Entry& top = stack.back();
-      successors.clear();
-      for_each_successor(set, set.shapes[top.shape], [&](ShapeId s) { successors.push_back(s); });
       if (top.next == successors.size()) {
         state[top.shape] = 2;
+        successors.resize(top.first);
         stack.pop_back();
         continue;
       }
       ShapeId next = successors[top.next++];
       if (state[next] == 1) return true;
-      if (state[next] == 0) {
-        state[next] = 1;
-        stack.push_back({next, 0});
-      }
+      if (state[next] == 0) push(next);
     }
   }
   return false;
@@ -101,8 +107,12 @@ bool shapes_allow_parallel(const ShapeSet& set) {
 }
 
 bool may_run_parallel(const RunConfig& config, uint32_t threads) {
+  return may_run_parallel(config, threads, has_reference_cycle(config.shape_set));
+}
+
+bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle) {
   return threads >= 2 && !config.has_max_results && shapes_allow_parallel(config.shape_set) &&
-         !has_reference_cycle(config.shape_set);
+         filled_messages_allow_parallel(config.shape_set) && !reference_cycle;
 }
 
 std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads) {
@@ -126,6 +136,7 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
   std::vector<WorkOutcome> outcomes(items.size());
   std::atomic<size_t> written{0};
   auto body = [&](const tbb::blocked_range<size_t>& range) {
+    rdf::prepare_to_throw();
     for (size_t i = range.begin(); i != range.end(); ++i) {
       ValidationContext context;
       context.copy_regexes = true;

@@ -40,21 +40,30 @@ struct WorkItem {
 // calling thread interns.
 struct WorkResults {
   ResultList results;
-  std::vector<MessageLiteral> messages;
+  std::vector<PendingMessage> messages;
 };
 using WorkOutcome = std::expected<WorkResults, Error>;
 
+// What a cycle search did, for tests of its cost.
+struct CycleSearchStats {
+  uint64_t successors_listed = 0;  // shape references read, over all shapes visited
+};
+
 // True when some shape could meet itself again through shape references (sh:not, sh:node,
-// sh:property, ..., targetWhere): a depth-first search over every shape.
-bool has_reference_cycle(const ShapeSet& set);
+// sh:property, ..., targetWhere): a depth-first search over every shape, which reads the
+// references of each shape once (linear in the shapes and their references).
+bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats = nullptr);
 
 // True when no shape needs the calling thread: no values expression, node-expression
 // constraint or sh:uniqueValuesFor.
 bool shapes_allow_parallel(const ShapeSet& set);
 
 // True when a run may take the parallel road: at least two threads, no cap, shapes that allow
-// it and no reference cycle.
+// it, messages they fill that cannot tell the roads apart (filled_messages_allow_parallel) and
+// no reference cycle.
 bool may_run_parallel(const RunConfig& config, uint32_t threads);
+// The same with the outcome of has_reference_cycle already at hand.
+bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle);
 
 // Cuts each non-empty focus list into consecutive slices of ceil(total / threads) nodes, root
 // after root; items never mix roots.

@@ -1,6 +1,11 @@
 // The twelve texts of a result record.
 #include "src/validate/records.h"
 
+#include "lib/util/hash_containers.h"
+#include "lib/util/threads.h"
+#include "oneapi/tbb/blocked_range.h"
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
 #include "src/model/term_export.h"
 #include "src/path/path.h"
 
@@ -10,7 +15,7 @@ std::string term_ntriples(const TermStore& store, TermId id) {
   return ntriples_text(export_term(store, id));
 }
 
-const std::string& RecordWriter::cached(absl::flat_hash_map<TermId, std::string>& cache, TermId id,
+const std::string& RecordWriter::cached(rdf::HashMap<TermId, std::string>& cache, TermId id,
                                         std::string (*make)(const TermStore&, TermId)) {
   auto it = cache.find(id);
   if (it == cache.end()) it = cache.emplace(id, make(store_, id)).first;
@@ -68,6 +73,27 @@ Result RecordWriter::record(const ValidationResult& r) {
   }
   if (!out.messages.empty()) out.message = out.messages.front();
   return out;
+}
+
+std::vector<Result> make_records(std::span<const ValidationResult> results, const TermStore& store,
+                                 const Graph& shapes_graph, const Vocabulary& vocab,
+                                 uint32_t threads) {
+  std::vector<Result> records(results.size());
+  auto fill = [&](size_t first, size_t last) {
+    rdf::prepare_to_throw();
+    RecordWriter writer(store, shapes_graph, vocab);
+    for (size_t i = first; i < last; ++i) records[i] = writer.record(results[i]);
+  };
+  if (threads < 2 || results.size() < PARALLEL_MIN_RECORDS) {
+    fill(0, results.size());
+    return records;
+  }
+  tbb::task_arena arena(static_cast<int>(threads));
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, results.size(), 256),
+                      [&](const tbb::blocked_range<size_t>& r) { fill(r.begin(), r.end()); });
+  });
+  return records;
 }
 
 }  // namespace shacl

@@ -2,9 +2,11 @@
 // store and the shapes graph are at hand.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
-#include "absl/container/flat_hash_map.h"
+#include "lib/util/hash_containers.h"
 #include "src/model/graph.h"
 #include "src/model/interner.h"
 #include "src/model/vocabulary.h"
@@ -35,19 +37,30 @@ class RecordWriter {
   std::optional<std::string> root_shape(TermId shape);
 
  private:
-  const std::string& cached(absl::flat_hash_map<TermId, std::string>& cache, TermId id,
+  const std::string& cached(rdf::HashMap<TermId, std::string>& cache, TermId id,
                             std::string (*make)(const TermStore&, TermId));
 
   const TermStore& store_;
   const Graph& shapes_graph_;
   const Vocabulary& vocab_;
-  absl::flat_hash_map<TermId, std::string> paths_;
-  absl::flat_hash_map<TermId, std::optional<std::string>> roots_;
-  absl::flat_hash_map<TermId, std::string> local_names_;
-  absl::flat_hash_map<TermId, std::string> plain_texts_;
+  rdf::HashMap<TermId, std::string> paths_;
+  rdf::HashMap<TermId, std::optional<std::string>> roots_;
+  rdf::HashMap<TermId, std::string> local_names_;
+  rdf::HashMap<TermId, std::string> plain_texts_;
 };
 
 // The N-Triples text of a term of the store.
 std::string term_ntriples(const TermStore& store, TermId id);
+
+// From this many results on, records and the report graph are made on the worker pool.
+inline constexpr size_t PARALLEL_MIN_RECORDS = 2048;
+
+// The records of `results`, in their order. With two threads or more and at least
+// PARALLEL_MIN_RECORDS results they are made on the worker pool (at most `threads` at once),
+// each task with a writer of its own; a record depends on its result alone, so they are the
+// records one writer makes.
+std::vector<Result> make_records(std::span<const ValidationResult> results, const TermStore& store,
+                                 const Graph& shapes_graph, const Vocabulary& vocab,
+                                 uint32_t threads);
 
 }  // namespace shacl

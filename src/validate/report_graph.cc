@@ -1,20 +1,40 @@
 // Writing results, their details and their paths into the report graph.
 #include "src/validate/report_graph.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "absl/container/flat_hash_map.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
+#include "lib/util/threads.h"
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
 #include "src/model/term_export.h"
+#include "src/validate/records.h"
 
 namespace shacl {
 namespace {
 
 using rdf::RdfTerm;
+using rdf::RdfTriple;
 
+// Results are written in batches of this many, their triples then added to the graph in order.
+constexpr size_t BATCH_RESULTS = 256;
+
+// The result nodes a result takes: its own and those of its details, depth first.
+uint64_t result_nodes(const ValidationResult& r) {
+  uint64_t n = 1;
+  for (const ValidationResult& d : r.details) n += result_nodes(d);
+  return n;
+}
+
+// Writes results as triples, in the order the report inserts them, into `out`; result nodes
+// are numbered from `counter`.
 class ReportWriter {
  public:
-  ReportWriter(const ReportSource& source, rdf::RdfGraph& graph) : src_(source), graph_(graph) {}
+  ReportWriter(const ReportSource& source, std::vector<RdfTriple>& out, uint64_t counter)
+      : src_(source), out_(out), result_counter_(counter) {}
 
   RdfTerm new_result_node() { return rdf::make_blank(rdf::str_cat("r", result_counter_++)); }
 
@@ -26,7 +46,7 @@ class ReportWriter {
     return it->second;
   }
   void insert(const RdfTerm& s, TermId p, RdfTerm o) {
-    graph_.insert(rdf::RdfTriple{s, term(p), std::move(o)});
+    out_.push_back(rdf::RdfTriple{s, term(p), std::move(o)});
   }
 
   RdfTerm write_result(const ValidationResult& r, const RdfTerm& parent, TermId predicate) {
@@ -124,30 +144,76 @@ class ReportWriter {
   }
 
   const ReportSource& src_;
-  rdf::RdfGraph& graph_;
-  uint64_t result_counter_ = 0;
+  std::vector<RdfTriple>& out_;
+  uint64_t result_counter_;
   std::string label_;
   uint64_t path_counter_ = 0;
-  absl::flat_hash_map<TermId, RdfTerm> copies_;
-  absl::flat_hash_map<TermId, RdfTerm> exported_;
+  rdf::HashMap<TermId, RdfTerm> copies_;
+  rdf::HashMap<TermId, RdfTerm> exported_;
 };
 
 }  // namespace
 
 rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool conforms,
-                                 bool allow_warnings, const ReportSource& source) {
+                                 bool allow_warnings, const ReportSource& source,
+                                 uint32_t threads) {
   const Vocabulary& v = source.vocabulary;
   rdf::RdfGraph graph;
   // About nine triples per result: links, type, focus node, severity, component, value, shape,
   // path and a message.
   graph.reserve(3 + 9 * results.size());
-  ReportWriter writer(source, graph);
-  RdfTerm report = writer.new_result_node();
+  std::vector<RdfTriple> head;
+  ReportWriter writer(source, head, 0);
+  const RdfTerm report = writer.new_result_node();
   writer.insert(report, v.rdf_type, writer.term(v.sh_ValidationReport));
   writer.insert(report, v.sh_conforms,
                 rdf::make_typed_literal(conforms ? "true" : "false", SHACL_VOCAB_NS_xsd "boolean"));
   if (allow_warnings) writer.insert(report, v.sh_conformanceDisallows, writer.term(v.sh_Violation));
-  for (const ValidationResult& r : results) writer.write_result(r, report, v.sh_result);
+  for (RdfTriple& t : head) graph.insert(std::move(t));
+
+  // Result i is numbered first[i], after the report node and every node before it, so that
+  // batches of results can be written apart and still get the labels of one pass.
+  const size_t batches = (results.size() + BATCH_RESULTS - 1) / BATCH_RESULTS;
+  std::vector<uint64_t> first(batches);
+  uint64_t next = 1;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (i % BATCH_RESULTS == 0) first[i / BATCH_RESULTS] = next;
+    next += result_nodes(results[i]);
+  }
+  auto write_batch = [&](size_t b, std::vector<RdfTriple>& out) {
+    rdf::prepare_to_throw();
+    ReportWriter batch_writer(source, out, first[b]);
+    const size_t end = std::min(results.size(), (b + 1) * BATCH_RESULTS);
+    for (size_t i = b * BATCH_RESULTS; i < end; ++i) {
+      batch_writer.write_result(results[i], report, v.sh_result);
+    }
+  };
+  if (threads < 2 || results.size() < PARALLEL_MIN_RECORDS) {
+    std::vector<RdfTriple> out;
+    for (size_t b = 0; b < batches; ++b) {
+      out.clear();
+      write_batch(b, out);
+      for (RdfTriple& t : out) graph.insert(std::move(t));
+    }
+    return graph;
+  }
+  // On the worker pool, a bounded number of batches at a time; the graph takes their triples
+  // in batch order, as one pass would have inserted them.
+  tbb::task_arena arena(static_cast<int>(threads));
+  const size_t window = 64 * static_cast<size_t>(threads);
+  std::vector<std::vector<RdfTriple>> outs(std::min(window, batches));
+  for (size_t start = 0; start < batches; start += window) {
+    const size_t count = std::min(window, batches - start);
+    arena.execute([&] {
+      tbb::parallel_for(size_t{0}, count, [&](size_t k) {
+        outs[k].clear();
+        write_batch(start + k, outs[k]);
+      });
+    });
+    for (size_t k = 0; k < count; ++k) {
+      for (RdfTriple& t : outs[k]) graph.insert(std::move(t));
+    }
+  }
   return graph;
 }
 

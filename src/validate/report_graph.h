@@ -28,8 +28,11 @@ struct ReportSource {
 };
 
 // The report of `results` (in result order). With allow_warnings the report states that
-// sh:Violation disallows conformance.
+// sh:Violation disallows conformance. With two threads or more and many results, the
+// results' triples are made on the worker pool (at most `threads` at once); the graph is the
+// one a single pass makes, triples, labels and order alike.
 rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool conforms,
-                                 bool allow_warnings, const ReportSource& source);
+                                 bool allow_warnings, const ReportSource& source,
+                                 uint32_t threads = 1);
 
 }  // namespace shacl

@@ -5,6 +5,7 @@
 
 #include "src/validate/driver.h"
 #include "src/validate/focus_nodes.h"
+#include "src/validate/message_order.h"
 #include "src/validate/parallel.h"
 #include "src/validate/records.h"
 #include "src/validate/report_graph.h"
@@ -72,15 +73,19 @@ Produced parallel_roots(const RunConfig& config, ValidationContext& context, Ter
     merged += outcome->results.size();
   }
   results.reserve(merged);
-  std::vector<TermId> interned;
-  for (WorkOutcome& outcome : outcomes) {
-    // The item's pending messages, interned in item order.
-    interned.clear();
-    for (const MessageLiteral& m : outcome->messages) interned.push_back(intern_message(store, m));
-    if (!interned.empty()) {
-      for (ValidationResult& r : outcome->results) resolve_pending(r, interned);
+  std::vector<ShapeId> item_roots;
+  std::vector<const std::vector<PendingMessage>*> messages;
+  for (size_t i = 0; i < items.size(); ++i) {
+    item_roots.push_back(items[i].shape);
+    messages.push_back(&outcomes[i]->messages);
+  }
+  std::vector<std::vector<TermId>> interned = intern_pending_messages(store, item_roots, messages);
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (!interned[i].empty()) {
+      for (ValidationResult& r : outcomes[i]->results) resolve_pending(r, interned[i]);
     }
-    std::move(outcome->results.begin(), outcome->results.end(), std::back_inserter(results));
+    std::move(outcomes[i]->results.begin(), outcomes[i]->results.end(),
+              std::back_inserter(results));
   }
   return {};
 }
@@ -108,11 +113,16 @@ std::vector<Severity> blocking_severities(const Vocabulary& vocab, bool allow_wa
 
 std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
                                                  const RunOptions& options) {
+  return produce_results(config, store, options, has_reference_cycle(config.shape_set));
+}
+
+std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
+                                                 const RunOptions& options, bool reference_cycle) {
   ResultList results;
   ValidationContext context;
   CapCounter cap;  // the run's list only grows, so one count serves every step
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(0);
-  Produced ok = may_run_parallel(config, threads)
+  Produced ok = may_run_parallel(config, threads, reference_cycle)
                     ? parallel_roots(config, context, store, threads, options.stats, results)
                     : sequential_roots(config, context, RunStore(store), cap, results);
   if (!ok) return std::unexpected(std::move(ok.error()));
@@ -145,6 +155,7 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   const std::vector<Severity> blocking = blocking_severities(vocab, allow_warnings);
   NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
   const ShapeSet& set = shapes.shape_set;
+  const bool reference_cycle = has_reference_cycle(set);
   const RunConfig config{
       .has_max_results = max_results.has_value(),
       .max_results = max_results.value_or(0),
@@ -154,9 +165,10 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
       .shapes_graph = shapes.shapes_graph,
       .vocabulary = vocab,
       .node_expr_vocabulary = node_expr_vocabulary,
-      .guard_needed = has_reference_cycle(set) || any_node_by_expression(set),
+      .guard_needed = reference_cycle || any_node_by_expression(set),
   };
-  std::expected<ResultList, Error> produced = produce_results(config, store, options);
+  std::expected<ResultList, Error> produced =
+      produce_results(config, store, options, reference_cycle);
   if (!produced) return std::unexpected(std::move(produced.error()));
   ResultList& results = *produced;
 
@@ -167,11 +179,11 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   cut_results(config, results);
   std::sort(results.begin(), results.end(), result_less);
 
-  RecordWriter records(store, shapes.shapes_graph, vocab);
-  report.results.reserve(results.size());
-  for (const ValidationResult& r : results) report.results.push_back(records.record(r));
-  report.report_graph = build_report_graph(results, report.conforms, allow_warnings,
-                                           ReportSource{store, vocab, shapes.shapes_graph, set});
+  const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);
+  report.results = make_records(results, store, shapes.shapes_graph, vocab, threads);
+  report.report_graph =
+      build_report_graph(results, report.conforms, allow_warnings,
+                         ReportSource{store, vocab, shapes.shapes_graph, set}, threads);
   return report;
 }
 

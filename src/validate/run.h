@@ -60,6 +60,9 @@ std::vector<Severity> blocking_severities(const Vocabulary& vocab, bool allow_wa
 // `options` and the shapes allow), then the sh:shape assignments of the data graph.
 std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
                                                  const RunOptions& options);
+// The same with has_reference_cycle of the shape set already at hand.
+std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
+                                                 const RunOptions& options, bool reference_cycle);
 
 // The results kept under a cap of `max_results` counted results: everything up to and including
 // the one that makes the count reach the cap (nothing for a cap of 0).

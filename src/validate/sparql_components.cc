@@ -38,9 +38,14 @@ TermId message_id(const ConstraintCall& call, TermId message, PlaceholderLookup 
   if (call.store.can_write()) return fill_message_template(call.store.writable(), message, lookup);
   std::optional<MessageLiteral> filled = filled_message(call.terms(), message, lookup);
   if (!filled) return message;
-  std::vector<MessageLiteral>& pending = call.context.pending_messages;
-  pending.push_back(std::move(*filled));
-  return pending_message_id(pending.size() - 1);
+  ValidationContext& context = call.context;
+  PendingMessage& pending = context.pending_messages.emplace_back();
+  pending.literal = std::move(*filled);
+  for (size_t f = 0; f < context.frames_used; ++f) {
+    pending.constraint_path.push_back(
+        static_cast<uint32_t>(context.frames[f]->next_constraint - 1));
+  }
+  return pending_message_id(context.pending_messages.size() - 1);
 }
 
 // The message text of what row `row` binds to a name; none when it binds nothing (or there is
@@ -170,8 +175,8 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Custom&
       if ((found.count == 0) != query.ask) continue;
       ValidationResult& r = call.value_result(i, custom.component, v);
       if (!query.messages.empty()) {
-        auto first_row = row_text(session, found,
-                                  found.count == 0 ? std::nullopt : std::optional<size_t>(0));
+        auto first_row =
+            row_text(session, found, found.count == 0 ? std::nullopt : std::optional<size_t>(0));
         auto bound = [&](std::string_view name) -> std::optional<std::string> {
           for (const BoundId& b : bindings) {
             if (b.name == name) return render_message_term(export_term(call.terms(), b.id));

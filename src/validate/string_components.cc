@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "absl/container/inlined_vector.h"
-#include "lib/term/language_tag.h"
 #include "lib/regex/regex.h"
+#include "lib/term/language_tag.h"
 #include "lib/util/str_cat.h"
 #include "src/model/term_export.h"
 #include "src/validate/components.h"
@@ -58,13 +58,13 @@ const rdf::regex::Regex& regex_for(ValidationContext& context, const rdf::regex:
 }
 
 // A search that reached the match limit ends the run: its verdict would be a guess.
-Error pattern_limit_error(const ConstraintCall& call, const rdf::regex::Regex& regex,
-                          TermId value, std::string_view reason) {
+Error pattern_limit_error(const ConstraintCall& call, const rdf::regex::Regex& regex, TermId value,
+                          std::string_view reason) {
   const TermStore& store = call.terms();
-  return Error::invalid_shapes(rdf::str_cat(
-      "sh:pattern ", rdf::ntriples_text(rdf::make_simple_literal(regex.pattern)), " of shape ",
-      rdf::ntriples_text(export_term(store, call.shape.node)), " on the value ",
-      rdf::ntriples_text(export_term(store, value)), ": ", reason));
+  return Error::invalid_shapes(
+      rdf::str_cat("sh:pattern ", rdf::ntriples_text(rdf::make_simple_literal(regex.pattern)),
+                   " of shape ", rdf::ntriples_text(export_term(store, call.shape.node)),
+                   " on the value ", rdf::ntriples_text(export_term(store, value)), ": ", reason));
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern& c) {

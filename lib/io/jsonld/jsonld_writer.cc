@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/io/jsonld/json_value.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::io {
 
@@ -46,7 +46,7 @@ void write_object(std::string& out, const RdfTerm& o) {
 
 }  // namespace
 
-WriteResult write_jsonld(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
   for (const RdfTriple& t : triples) {
     if (t.subject.is_triple() || t.object.is_triple()) {
       return std::unexpected(std::string("JSON-LD does not support RDF 1.2 yet"));
@@ -67,7 +67,7 @@ WriteResult write_jsonld(std::span<const RdfTriple> triples, std::span<const Pre
     size_t end = i;
     while (end < triples.size() && triples[end].subject == subject) ++end;
     std::vector<std::vector<size_t>> groups;  // triples per predicate, in order of appearance
-    absl::flat_hash_map<std::string, size_t> group_of;
+    rdf::HashMap<std::string, size_t> group_of;
     for (size_t j = i; j < end; ++j) {
       auto [it, fresh] = group_of.try_emplace(triples[j].predicate.iri().text, groups.size());
       if (fresh) groups.emplace_back();

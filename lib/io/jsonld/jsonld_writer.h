@@ -10,6 +10,6 @@
 
 namespace rdf::io {
 
-WriteResult write_jsonld(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
+WriteResult write_jsonld(TripleList triples, std::span<const Prefix> prefixes);
 
 }  // namespace rdf::io

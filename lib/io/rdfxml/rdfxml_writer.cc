@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/io/rdfxml/rdfxml_vocab.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/io/rdfxml/xml_names.h"
 #include "lib/iri/iri.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io {
@@ -80,7 +80,7 @@ char hex_digit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 class Writer {
  public:
-  std::expected<std::string, std::string> write(std::span<const RdfTriple> triples,
+  std::expected<std::string, std::string> write(TripleList triples,
                                                 std::span<const Prefix> prefixes) {
     if (auto r = declare_prefixes(prefixes); !r) return std::unexpected(r.error());
     for (const RdfTriple& t : triples) {
@@ -280,8 +280,8 @@ class Writer {
   }
 
   std::vector<std::pair<std::string, std::string>> declared_;  // (prefix, namespace)
-  absl::flat_hash_map<std::string, std::string> prefix_of_;    // namespace -> prefix
-  absl::flat_hash_map<std::string, std::string> names_;        // predicate -> qname
+  rdf::HashMap<std::string, std::string> prefix_of_;           // namespace -> prefix
+  rdf::HashMap<std::string, std::string> names_;               // predicate -> qname
   int generated_ = 0;
   bool needs_its_ = false;
   bool needs_12_ = false;
@@ -318,7 +318,7 @@ std::string rdfxml_node_id(std::string_view label) {
   return out;
 }
 
-WriteResult write_rdfxml(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+WriteResult write_rdfxml(TripleList triples, std::span<const Prefix> prefixes) {
   Writer writer;
   return writer.write(triples, prefixes);
 }

@@ -23,7 +23,7 @@
 
 namespace rdf::io {
 
-WriteResult write_rdfxml(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
+WriteResult write_rdfxml(TripleList triples, std::span<const Prefix> prefixes);
 
 // The rdf:nodeID under which the writer writes a blank-node label: the label
 // itself when it is an NCName not starting with '_', otherwise an escaped form

@@ -13,6 +13,10 @@ Input::Input(std::string_view text) : data_(text.data()), end_(text.size()) {}
 
 Input::Input(Reader& reader) : data_(nullptr), end_(0), reader_(&reader) { data_ = buffer_.data(); }
 
+Input::Input(Reader& reader, uint64_t first_line) : Input(reader) {
+  dropped_lines_ = first_line > 0 ? first_line - 1 : 0;
+}
+
 bool Input::fill() {
   size_t old = buffer_.size();
   buffer_.resize(old + BLOCK);

@@ -21,6 +21,8 @@ class Input {
  public:
   explicit Input(std::string_view text);
   explicit Input(Reader& reader);
+  // A reader whose first byte begins line `first_line` of the document.
+  Input(Reader& reader, uint64_t first_line);
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
@@ -58,6 +60,10 @@ class Input {
   void statement_done() {
     if (reader_ != nullptr && pos >= COMPACT_AT) compact();
   }
+  // The same where no caller holds an offset into the window, inside a statement.
+  void release() { statement_done(); }
+  // Whether the window begins the document (a byte-order mark may stand there).
+  bool at_document_start() const { return dropped_lines_ == 0 && dropped_chars_ == 0; }
 
   // A syntax error at byte offset `at` of the window: "line L, column C: {message}".
   SyntaxError error_at(size_t at, std::string_view message) const;

@@ -152,16 +152,25 @@ bool Lexer::check_datatype(size_t at, std::string& datatype) {
 }
 
 void Lexer::skip_bom() {
-  if (in.pos == 0 && in.has(3) && in.view(0, 3) == "\xEF\xBB\xBF") in.pos = 3;
+  if (in.pos == 0 && in.at_document_start() && in.has(3) && in.view(0, 3) == "\xEF\xBB\xBF") {
+    in.pos = 3;
+  }
 }
 
-void Lexer::skip_comment() {
+void Lexer::skip_comment(bool release) {
   // Up to the line break; comments may hold any text but it must be UTF-8.
   size_t start = in.pos;
   bool high = false;
   while (true) {
     int c = in.at(in.pos);
     if (c < 0 || c == '\n' || c == '\r') break;
+    if (release && c < 0x80 && in.pos - start >= RELEASE_AFTER) {
+      // The text skipped so far is checked before it goes; an ASCII byte ends no sequence.
+      if (high && !check_utf8(start, in.pos)) return;
+      in.release();
+      start = in.pos;
+      high = false;
+    }
     high |= c >= 0x80;
     ++in.pos;
   }
@@ -187,13 +196,19 @@ void Lexer::skip_ws() {
 }
 
 void Lexer::skip_ws_inline() {
+  size_t start = in.pos;
   while (true) {
     int c = in.at(in.pos);
     if (c == ' ' || c == '\t') {
       ++in.pos;
+      if (in.pos - start >= RELEASE_AFTER) {
+        in.release();
+        start = in.pos;
+      }
     } else if (c == '#') {
-      skip_comment();
+      skip_comment(true);
       if (failed()) return;
+      start = in.pos;
     } else {
       return;
     }

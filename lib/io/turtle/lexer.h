@@ -30,14 +30,17 @@ class Lexer {
 
   Input& in;
 
-  // Skips a byte-order mark at the very start of the input.
+  // Skips a byte-order mark at the very start of the document.
   void skip_bom();
   // Skips spaces, tabs, line breaks and comments (Turtle white space).
   void skip_ws();
-  // Skips spaces, tabs and comments, not line breaks (N-Triples white space).
+  // Skips spaces, tabs and comments, not line breaks (N-Triples white space). A streaming
+  // input lets the skipped bytes go as it skips (callers hold no offset into the window
+  // across it), so that white space and comments of any length take no memory.
   void skip_ws_inline();
-  // Skips a comment from '#' to the end of the line (the line break stays).
-  void skip_comment();
+  // Skips a comment from '#' to the end of the line (the line break stays); with
+  // `release`, letting the skipped bytes go as skip_ws_inline does.
+  void skip_comment(bool release = false);
 
   // IRIREF: '<' ... '>' with UCHAR escapes replaced. No IRI checking.
   bool IRIREF(std::string& out);
@@ -88,6 +91,9 @@ class Lexer {
   std::string describe(size_t at);
 
  private:
+  // How far white space or a comment is skipped before the skipped bytes are let go.
+  static constexpr size_t RELEASE_AFTER = 65536;
+
   bool UCHAR(std::string& out, size_t start);
   bool ECHAR_or_UCHAR(std::string& out);
   bool check_utf8(size_t from, size_t to);

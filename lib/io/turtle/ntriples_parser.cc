@@ -141,7 +141,8 @@ class NTriplesParser {
     lit.datatype.clear();
     lit.language.clear();
     lit.direction.reset();
-    size_t after = in_.pos;
+    // The white space after the string is skipped here for good (the caller would skip
+    // it next), so that no offset into the window is held across it.
     lex_.skip_ws_inline();
     int c = in_.peek();
     if (c == '@') {
@@ -158,7 +159,6 @@ class NTriplesParser {
       if (!iri(lit.datatype)) return false;
       return lex_.check_datatype(at, lit.datatype);
     }
-    in_.pos = after;
     return true;
   }
 
@@ -222,6 +222,16 @@ ParseResult parse_nquads(std::string_view text, std::string_view, StatementSink 
 }
 ParseResult parse_nquads(Reader& reader, std::string_view, StatementSink sink) {
   Input input(reader);
+  return run(input, true, sink);
+}
+ParseResult parse_ntriples(Reader& reader, std::string_view, StatementSink sink,
+                           uint64_t first_line) {
+  Input input(reader, first_line);
+  return run(input, false, sink);
+}
+ParseResult parse_nquads(Reader& reader, std::string_view, StatementSink sink,
+                         uint64_t first_line) {
+  Input input(reader, first_line);
   return run(input, true, sink);
 }
 

@@ -6,7 +6,7 @@
 namespace rdf::io {
 namespace {
 
-WriteResult write_lines(std::span<const RdfTriple> triples, std::string_view syntax) {
+WriteResult write_lines(TripleList triples, std::string_view syntax) {
   std::string out;
   for (const RdfTriple& t : triples) {
     for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
@@ -24,11 +24,11 @@ WriteResult write_lines(std::span<const RdfTriple> triples, std::string_view syn
 
 }  // namespace
 
-WriteResult write_ntriples(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+WriteResult write_ntriples(TripleList triples, std::span<const Prefix>) {
   return write_lines(triples, "N-Triples");
 }
 
-WriteResult write_nquads(std::span<const RdfTriple> triples, std::span<const Prefix>) {
+WriteResult write_nquads(TripleList triples, std::span<const Prefix>) {
   return write_lines(triples, "N-Quads");
 }
 

@@ -34,6 +34,13 @@ ParseResult parse_ntriples(std::string_view text, std::string_view base_iri, Sta
 ParseResult parse_ntriples(Reader& reader, std::string_view base_iri, StatementSink sink);
 ParseResult parse_nquads(std::string_view text, std::string_view base_iri, StatementSink sink);
 ParseResult parse_nquads(Reader& reader, std::string_view base_iri, StatementSink sink);
+// The streaming forms over a reader whose first byte begins line `first_line` of the
+// document: messages count lines from there, and a byte-order mark is skipped only at
+// line 1.
+ParseResult parse_ntriples(Reader& reader, std::string_view base_iri, StatementSink sink,
+                           uint64_t first_line);
+ParseResult parse_nquads(Reader& reader, std::string_view base_iri, StatementSink sink,
+                         uint64_t first_line);
 ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink);
 ParseResult parse_turtle(Reader& reader, std::string_view base_iri, StatementSink sink);
 ParseResult parse_trig(std::string_view text, std::string_view base_iri, StatementSink sink);

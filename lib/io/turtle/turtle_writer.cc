@@ -81,7 +81,7 @@ class TurtleWriter {
  public:
   explicit TurtleWriter(std::span<const Prefix> prefixes) : prefixes_(prefixes) {}
 
-  WriteResult write(std::span<const RdfTriple> triples) {
+  WriteResult write(TripleList triples) {
     for (const Prefix& p : prefixes_) {
       if (!is_prefix_name(p.name)) {
         return std::unexpected(str_cat("bad prefix ", p.name, ": invalid prefix name"));
@@ -189,11 +189,11 @@ class TurtleWriter {
 
 }  // namespace
 
-WriteResult write_turtle(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+WriteResult write_turtle(TripleList triples, std::span<const Prefix> prefixes) {
   return TurtleWriter(prefixes).write(triples);
 }
 
-WriteResult write_trig(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes) {
+WriteResult write_trig(TripleList triples, std::span<const Prefix> prefixes) {
   return TurtleWriter(prefixes).write(triples);
 }
 

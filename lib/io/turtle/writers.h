@@ -20,9 +20,9 @@
 
 namespace rdf::io {
 
-WriteResult write_ntriples(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
-WriteResult write_nquads(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
-WriteResult write_turtle(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
-WriteResult write_trig(std::span<const RdfTriple> triples, std::span<const Prefix> prefixes);
+WriteResult write_ntriples(TripleList triples, std::span<const Prefix> prefixes);
+WriteResult write_nquads(TripleList triples, std::span<const Prefix> prefixes);
+WriteResult write_turtle(TripleList triples, std::span<const Prefix> prefixes);
+WriteResult write_trig(TripleList triples, std::span<const Prefix> prefixes);
 
 }  // namespace rdf::io

@@ -10,9 +10,9 @@
 #include <expected>
 #include <string>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/syntax/ast.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 
@@ -26,7 +26,7 @@ struct TranslateContext {
   uint32_t next_variable = 0;  // generated variables: ".p<n>" and ".a<n>"
   uint32_t next_bgp = 0;
   // Blank-node label -> the basic graph pattern that first used it.
-  absl::flat_hash_map<std::string, uint32_t> blank_scopes;
+  rdf::HashMap<std::string, uint32_t> blank_scopes;
 };
 
 // Translates one group graph pattern (used for EXISTS while parsing).

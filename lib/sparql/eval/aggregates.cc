@@ -1,8 +1,8 @@
 // Aggregates over the rows of a group.
 #include "lib/sparql/eval/aggregates.h"
 
-#include "absl/container/flat_hash_set.h"
 #include "lib/sparql/eval/values.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 
@@ -10,13 +10,13 @@ std::optional<RdfTerm> aggregate(Execution& ex, const AggregateRef& a, const std
                                  const std::vector<uint32_t>& members) {
   if (a.kind == AggregateKind::Count && a.star) {
     if (!a.distinct) return integer_term(static_cast<int64_t>(members.size()));
-    absl::flat_hash_set<Row> distinct;
+    rdf::HashSet<Row> distinct;
     for (uint32_t m : members) distinct.insert(rows[m]);
     return integer_term(static_cast<int64_t>(distinct.size()));
   }
   // The values in row order; none for errors; duplicates dropped for DISTINCT.
   std::vector<std::optional<RdfTerm>> values;
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   bool seen_error = false;
   for (uint32_t m : members) {
     std::optional<RdfTerm> v = ex.eval(a.arg, rows[m]);

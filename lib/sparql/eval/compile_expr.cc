@@ -3,6 +3,7 @@
 #include "lib/sparql/algebra/overloaded.h"
 #include "lib/sparql/eval/compile.h"
 #include "lib/sparql/eval/regex.h"
+#include "lib/sparql/eval/values.h"
 
 namespace rdf::sparql {
 
@@ -56,16 +57,18 @@ void Compiler::regex(CExpr& call) {
   };
   bool fixed_flags = call.args.size() <= flags_at || parameter(call.args[flags_at]) ||
                      call.args[flags_at].kind == CExpr::Kind::Constant;
-  if (fixed_flags && (parameter(pattern) || (call.args.size() > flags_at &&
-                                             parameter(call.args[flags_at])))) {
+  if (fixed_flags &&
+      (parameter(pattern) || (call.args.size() > flags_at && parameter(call.args[flags_at])))) {
     call.fixed_regex = pattern.kind == CExpr::Kind::Constant || parameter(pattern);
     return;
   }
-  if (pattern.kind != CExpr::Kind::Constant || !pattern.constant.is_literal()) return;
+  // Only a pattern and flags of xsd:string are compiled here; anything else is the error that
+  // evaluation gives.
+  if (pattern.kind != CExpr::Kind::Constant || !is_plain_string(pattern.constant)) return;
   std::string_view flags;
   if (call.args.size() > flags_at) {
     const CExpr& f = call.args[flags_at];
-    if (f.kind != CExpr::Kind::Constant || !f.constant.is_literal()) return;
+    if (f.kind != CExpr::Kind::Constant || !is_plain_string(f.constant)) return;
     flags = f.constant.literal().lexical;
   }
   call.regex = compile_regex(pattern.constant.literal().lexical, flags);

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <chrono>
 
-#include "absl/container/flat_hash_set.h"
 #include "lib/sparql/eval/ops.h"
 #include "lib/sparql/eval/regex.h"
 #include "lib/sparql/eval/values.h"
+#include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 #include "lib/xsd/datetime.h"
 
@@ -136,7 +136,7 @@ void Execution::lookup(std::optional<TermId> s, std::optional<TermId> p, std::op
       }
       for (size_t i = start; i < out.size(); ++i) out[i].graph = NO_TERM_ID;
       if (plan_.from->size() > 1) {
-        absl::flat_hash_set<std::tuple<TermId, TermId, TermId>> seen;
+        rdf::HashSet<std::tuple<TermId, TermId, TermId>> seen;
         size_t keep = start;
         for (size_t i = start; i < out.size(); ++i) {
           if (seen.insert({out[i].subject, out[i].predicate, out[i].object}).second) {
@@ -181,7 +181,7 @@ const std::vector<TermId>& Execution::named_graphs() {
   }
   std::vector<Quad> quads;
   dataset_.quads_for_pattern(std::nullopt, std::nullopt, std::nullopt, GraphSelector::any(), quads);
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   for (const Quad& q : quads) {
     if (q.graph != NO_TERM_ID && seen.insert(q.graph).second) named_graphs_->push_back(q.graph);
   }
@@ -191,7 +191,7 @@ const std::vector<TermId>& Execution::named_graphs() {
 void Execution::graph_nodes(const GraphRef& graph, const Row& row, std::vector<TermId>& out) {
   std::vector<Quad> quads;
   lookup(std::nullopt, std::nullopt, std::nullopt, graph, row, quads);
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   for (const Quad& q : quads) {
     if (seen.insert(q.subject).second) out.push_back(q.subject);
     if (seen.insert(q.object).second) out.push_back(q.object);
@@ -223,7 +223,7 @@ RdfTerm Execution::blank_for(const Row& row, const std::string& text) {
   // One solution: the row without what expressions have added to it.
   Row key = row;
   for (uint32_t s : plan_.computed_slots) key[s] = NO_TERM_ID;
-  auto [it, inserted] = blanks_.try_emplace({std::move(key), text});
+  auto [it, inserted] = blanks_.try_emplace(std::pair<Row, std::string>(std::move(key), text));
   if (inserted) it->second = fresh_blank();
   return it->second;
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/dataset.h"
 #include "lib/sparql/eval/plan.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 
@@ -83,12 +83,12 @@ class Execution {
   std::optional<std::vector<TermId>> named_graphs_;
   std::optional<RdfTerm> now_;
   std::optional<std::string> error_;
-  absl::flat_hash_map<std::pair<Row, std::string>, RdfTerm> blanks_;
+  rdf::HashMap<std::pair<Row, std::string>, RdfTerm> blanks_;
   struct FixedRegex {
     std::string pattern, flags;
     std::shared_ptr<const regex::Regex> regex;
   };
-  absl::flat_hash_map<const CExpr*, FixedRegex> fixed_regexes_;
+  rdf::HashMap<const CExpr*, FixedRegex> fixed_regexes_;
 };
 
 // Rows agree on every slot both bind.

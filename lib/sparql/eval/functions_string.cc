@@ -121,13 +121,14 @@ std::string encode_for_uri(std::string_view text) {
 }
 
 std::shared_ptr<const regex::Regex> regex_of(Execution& ex, const CExpr& call,
-                                            const RdfTerm& pattern, const RdfTerm* flags) {
+                                             const RdfTerm& pattern, const RdfTerm* flags) {
   if (call.regex) return call.regex;
+  // A pattern and flags other than xsd:string are an error, wherever they come from.
+  if (!is_plain_string(pattern) || (flags && !is_plain_string(*flags))) return nullptr;
   // A pattern (and flags) fixed for the run is compiled as a constant would have been.
-  if (call.fixed_regex && pattern.is_literal() && (!flags || flags->is_literal())) {
+  if (call.fixed_regex) {
     if (std::shared_ptr<const regex::Regex> re = ex.fixed_regex(call, pattern, flags)) return re;
   }
-  if (!is_plain_string(pattern) || (flags && !is_plain_string(*flags))) return nullptr;
   return compile_regex(pattern.literal().lexical, flags ? flags->literal().lexical : "");
 }
 

@@ -7,6 +7,7 @@
 #include "lib/sparql/eval/ops.h"
 #include "lib/sparql/eval/paths.h"
 #include "lib/sparql/eval/values.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 
@@ -158,7 +159,7 @@ void open_op(Execution& ex, GroupOp& op, const Row& in) {
   // Groups in order of first appearance; the map only finds them.
   std::vector<std::vector<TermId>> group_keys;
   std::vector<std::vector<uint32_t>> members;
-  absl::flat_hash_map<std::vector<TermId>, size_t> index;
+  rdf::HashMap<std::vector<TermId>, size_t> index;
   if (op.keys.empty()) {
     group_keys.emplace_back();
     members.emplace_back();

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 using Pairs = std::vector<std::pair<TermId, TermId>>;
 
 void keep_distinct(Pairs& pairs, size_t from) {
-  absl::flat_hash_set<std::pair<TermId, TermId>> seen;
+  rdf::HashSet<std::pair<TermId, TermId>> seen;
   size_t keep = from;
   for (size_t i = from; i < pairs.size(); ++i) {
     if (seen.insert(pairs[i]).second) pairs[keep++] = pairs[i];
@@ -42,7 +41,7 @@ bool PathEvaluator::may_stay(TermId node) {
 
 void PathEvaluator::closure(uint32_t path, TermId start, bool include_start, bool backward,
                             std::vector<TermId>& out) {
-  absl::flat_hash_set<TermId> visited;
+  rdf::HashSet<TermId> visited;
   std::deque<TermId> frontier{start};
   if (include_start && may_stay(start)) {
     visited.insert(start);
@@ -100,7 +99,7 @@ void PathEvaluator::evaluate(uint32_t path, std::optional<TermId> x, std::option
     case CPath::Kind::Sequence: {
       // Joins the two steps through their middle node, from the fixed end.
       Pairs first;
-      absl::flat_hash_map<TermId, Pairs> seconds;
+      rdf::HashMap<TermId, Pairs> seconds;
       if (x || !y) {
         evaluate(p.a, x, std::nullopt, first);
         for (const auto& [start, middle] : first) {

@@ -19,10 +19,9 @@
 #include <variant>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/dataset.h"
+#include "lib/util/hash_containers.h"
 #include "lib/xsd/value.h"
 
 namespace rdf::regex {
@@ -135,7 +134,7 @@ struct CacheOp {
   std::vector<TermId> built_for;  // the active graphs the rows were made in
   bool keyed = false;
   std::vector<Row> rows;
-  absl::flat_hash_map<std::vector<TermId>, std::vector<uint32_t>> index;
+  rdf::HashMap<std::vector<TermId>, std::vector<uint32_t>> index;
   Row input;
   const std::vector<uint32_t>* candidates = nullptr;  // from the index, or all rows
   std::vector<uint32_t> all;
@@ -223,7 +222,7 @@ struct ProjectOp {
 
 struct DistinctOp {
   uint32_t child = 0;
-  absl::flat_hash_set<std::vector<TermId>> seen;
+  rdf::HashSet<std::vector<TermId>> seen;
 };
 
 struct SliceOp {
@@ -281,10 +280,10 @@ struct Plan {
   std::vector<TripleRef> triples;  // triple-term patterns
   std::vector<CPath> paths;
   uint32_t root = 0;
-  uint32_t width = 0;                                    // number of slots
-  absl::flat_hash_map<std::string, uint32_t> variables;  // name -> slot
-  Row fixed;                                             // initial bindings; NO_TERM_ID elsewhere
-  std::vector<uint32_t> graph_slots;                     // the hidden slots of GRAPH operators
+  uint32_t width = 0;                             // number of slots
+  rdf::HashMap<std::string, uint32_t> variables;  // name -> slot
+  Row fixed;                                      // initial bindings; NO_TERM_ID elsewhere
+  std::vector<uint32_t> graph_slots;              // the hidden slots of GRAPH operators
   std::vector<uint32_t> computed_slots;           // the slots BIND and SELECT expressions assign
   std::optional<std::vector<TermId>> from;        // FROM: the default graph's parts
   std::optional<std::vector<TermId>> from_named;  // FROM NAMED (or FROM alone: none)

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/algebra/translate.h"
 #include "lib/sparql/syntax/ast.h"
 #include "lib/sparql/syntax/lexer.h"
 #include "lib/sparql/syntax/parser.h"
+#include "lib/util/hash_containers.h"
 
 namespace rdf::sparql::syntax {
 
@@ -150,7 +150,7 @@ class Parser {
   bool failed_ = false;
   ParseError error_;
   std::optional<std::string> base_;
-  absl::flat_hash_map<std::string, std::string> prefixes_;
+  rdf::HashMap<std::string, std::string> prefixes_;
   uint32_t next_blank_ = 0;
   bool aggregates_allowed_ = false;
   TranslateContext context_;

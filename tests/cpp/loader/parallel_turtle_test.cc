@@ -281,7 +281,8 @@ TEST(ParallelTurtle, FallsBackToOneThread) {
                              .substr(0, doc.rfind(" .\n", PARALLEL_PARSE_MIN_BYTES - 2) + 3),
                          4),
                "one thread");
-  EXPECT_STREQ(labels_of(doc + "# a comment with _: in it\n", 4), "one thread");
+  // Blank-node labels written in the document no longer keep it on one thread.
+  EXPECT_STREQ(labels_of(doc + "# a comment with _: in it\n_:x :p _:y .\n", 4), "parallel");
   EXPECT_STREQ(labels_of(doc + "@prefix y: <http://y/> .\n", 4), "one thread");
   // A directive glued to the '.' before it hides from the statement scan inside a
   // data statement; the chunk that parses it reports it, and the load falls back.

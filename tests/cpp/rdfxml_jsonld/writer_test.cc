@@ -37,8 +37,7 @@ RdfTriple triple(RdfTerm s, std::string p, RdfTerm o) {
 
 // Writes with `write`, reads back with `parse`, and compares.
 void expect_round_trip(const std::vector<RdfTriple>& triples,
-                       io::WriteResult (*write)(std::span<const RdfTriple>,
-                                                std::span<const io::Prefix>),
+                       io::WriteResult (*write)(io::TripleList, std::span<const io::Prefix>),
                        const TextParser& parse, const std::string& what) {
   auto text = write(triples, PREFIXES);
   ASSERT_TRUE(text.has_value()) << what << ": " << text.error();

@@ -318,6 +318,53 @@ TEST(MergeInferred, LimitCountsTheGraphAndEveryBufferedTriple) {
             "limit or narrow the rules");
 }
 
+// The limit holds while triples are made: a group stops at the triple that would pass it, before
+// its later rules run (an invalid one here) and before the rest of a rule's output is interned.
+TEST(RulesEngine, LimitStopsAGroupWhileItMakesTriples) {
+  constexpr int NODES = 1000;
+  std::string data;
+  for (int i = 0; i < NODES; ++i) rdf::str_append(data, "ex:n", i, " a ex:T .\n");
+  const std::string invalid = "[ a sh:SPARQLRule ; sh:construct \"SELECT * WHERE { ?s ?p ?o }\" ]";
+  struct Case {
+    const char* name;
+    std::string rule;
+  };
+  const Case cases[] = {
+      {"a node minted per focus node",
+       "[ a sh:SPARQLRule ; sh:construct \"CONSTRUCT { $this <http://example.org/m> [] } WHERE "
+       "{}\" ]"},
+      {"a triple rule",
+       "[ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:m ; sh:object "
+       "ex:x ]"},
+  };
+  for (const Case& c : cases) {
+    Shapes shapes = load_shapes(
+        rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", c.rule, " , ", invalid, " .\n"));
+    testing::DataRun run = load_data(shapes, data);
+    const uint64_t limit = triple_count(run.data) + 50;
+    const uint32_t before = term_count(run.store);
+    auto over = apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, run.store,
+                            shapes.vocabulary, limit);
+    ASSERT_FALSE(over) << c.name;
+    EXPECT_EQ(error_display(over.error()),
+              rdf::str_cat("inference limit exceeded: rules would infer more than ", limit,
+                           " triples; raise the limit or narrow the rules"))
+        << c.name;
+    // The node-expression vocabulary, ex:m, ex:x and at most 51 minted nodes.
+    EXPECT_LT(term_count(run.store) - before, 100u) << c.name;
+    // Exactly at the limit the pass succeeds (the invalid rule is not reached: its shape is
+    // another one without focus nodes).
+    Shapes alone =
+        load_shapes(rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", c.rule,
+                                 " .\nex:U sh:targetClass ex:None ; sh:rule ", invalid, " .\n"));
+    testing::DataRun fresh = load_data(alone, data);
+    auto at = apply_rules(fresh.data, alone.shape_set, alone.shapes_graph, fresh.store,
+                          alone.vocabulary, triple_count(fresh.data) + NODES);
+    ASSERT_TRUE(at) << c.name << ": " << at.error().message;
+    EXPECT_EQ(triple_count(*at), triple_count(fresh.data) + NODES) << c.name;
+  }
+}
+
 // A chain ex:s0 -> ex:s1 -> ... where each pass of the rule adds one more ex:reach triple.
 std::expected<Graph, Error> iterate_chain(int links, InferenceMode mode) {
   std::string data = "ex:s0 a ex:T ; ex:reach ex:s0 .\n";

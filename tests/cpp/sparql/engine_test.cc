@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -182,6 +183,50 @@ TEST(EngineTest, RefusedIrisAndLanguageTagsAreErrors) {
             Rows{"<http://b/x/y>"});
 }
 
+// A pattern or flags other than xsd:string are an error, whether the query writes them or a
+// solution binds them, for REGEX and REPLACE alike.
+TEST(EngineTest, RegexPatternsAndFlagsOfOtherTypesAreErrors) {
+  auto ds = load(DATA);
+  const std::string T = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
+  struct Case {
+    std::string pattern;
+    std::string flags;    // empty: none
+    std::string regex;    // REGEX("5a", pattern, flags)
+    std::string replace;  // REPLACE("5a", pattern, "x", flags)
+  };
+  const Case cases[] = {
+      {"\"5\"", "", T, "\"xa\""},
+      {"\"5\"^^<http://www.w3.org/2001/XMLSchema#string>", "", T, "\"xa\""},
+      {"5", "", "-", "-"},
+      {"\"5\"^^<http://www.w3.org/2001/XMLSchema#token>", "", "-", "-"},
+      {"\"5\"@en", "", "-", "-"},
+      {"<http://e/5>", "", "-", "-"},
+      {"\"A\"", "\"i\"", T, "\"5x\""},
+      {"\"A\"", "1", "-", "-"},
+      {"\"A\"", "\"i\"@en", "-", "-"},
+  };
+  for (const Case& c : cases) {
+    const std::string flags = c.flags.empty() ? "" : ", " + c.flags;
+    const std::string flags_var = c.flags.empty() ? "" : ", ?f";
+    const std::string values = c.flags.empty()
+                                   ? "VALUES ?p { " + c.pattern + " }"
+                                   : "VALUES (?p ?f) { (" + c.pattern + " " + c.flags + ") }";
+    // Written in the query (compiled with the plan), then bound by a solution.
+    const std::pair<std::string, std::string> queries[] = {
+        {"SELECT (REGEX(\"5a\", " + c.pattern + flags + ") AS ?v) {}", c.regex},
+        {"SELECT ?v { " + values + " BIND(REGEX(\"5a\", ?p" + flags_var + ") AS ?v) }", c.regex},
+        {"SELECT (REPLACE(\"5a\", " + c.pattern + ", \"x\"" + flags + ") AS ?v) {}", c.replace},
+        {"SELECT ?v { " + values + " BIND(REPLACE(\"5a\", ?p, \"x\"" + flags_var + ") AS ?v) }",
+         c.replace},
+    };
+    for (const auto& [query, value] : queries) {
+      auto rows = select(*ds, query);
+      ASSERT_TRUE(rows) << query << ": " << rows.error();
+      EXPECT_EQ(*rows, Rows{value}) << query;
+    }
+  }
+}
+
 TEST(EngineTest, RegexAndReplaceReadXPathPatterns) {
   auto ds = load(DATA);
   const std::string T = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
@@ -213,8 +258,9 @@ TEST(EngineTest, ARegexSearchThatReachesTheMatchLimitFailsTheQuery) {
   auto ds = load(DATA);
   const std::string hostile = std::string(40, 'a') + "b";
   // Control: texts the backtracking engine decides.
-  EXPECT_EQ(*select(*ds, "SELECT ?x { VALUES ?x { \"aaaa\" \"aab\" } "
-                         "FILTER(REGEX(?x, \"^(a+)+\\\\1$\")) }"),
+  EXPECT_EQ(*select(*ds,
+                    "SELECT ?x { VALUES ?x { \"aaaa\" \"aab\" } "
+                    "FILTER(REGEX(?x, \"^(a+)+\\\\1$\")) }"),
             Rows{"\"aaaa\""});
   const std::string queries[] = {
       "SELECT ?x { VALUES ?x { \"aaaa\" \"" + hostile +
@@ -304,6 +350,31 @@ TEST(EngineTest, ConstructAndDescribe) {
                 "<http://e/b> <http://e/p> \"10\"^^<http://www.w3.org/2001/XMLSchema#integer>",
                 "<http://e/b> <http://e/q> <http://e/c>"}));
   EXPECT_EQ(triples(*ds, "DESCRIBE ?x WHERE { :a :q ?x }").size(), 2u);
+}
+
+// Template blank nodes: one fresh node per solution, shared by the template's triples of that
+// solution; a template triple written twice comes once per solution, and triples without a
+// template node still come once over all solutions.
+TEST(EngineTest, ConstructTemplateBlankNodes) {
+  auto ds = load(DATA);
+  std::vector<std::string> out = triples(
+      *ds,
+      "CONSTRUCT { _:m :of ?s . _:m :of ?s . _:m :size ?o . :all :has :thing } WHERE { ?s :p ?o "
+      "}");
+  // Six solutions: six fresh nodes, each with one :of and one :size triple, and :all once.
+  ASSERT_EQ(out.size(), 6u * 2 + 1);
+  std::set<std::string> nodes;
+  size_t all = 0;
+  for (const std::string& line : out) {
+    if (line == "<http://e/all> <http://e/has> <http://e/thing>") {
+      ++all;
+      continue;
+    }
+    ASSERT_TRUE(line.starts_with("_:")) << line;
+    nodes.insert(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(all, 1u);
+  EXPECT_EQ(nodes.size(), 6u);
 }
 
 TEST(EngineTest, LongPatternsNeedNoDeepStack) {

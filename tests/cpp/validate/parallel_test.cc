@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "src/validate/records.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl::testing {
@@ -122,6 +123,42 @@ TEST(ParallelTest, Decision) {
        "  sh:class ex:C .",
        true},
       {"custom component", SPARQL_SHAPES, true},
+      {"filled messages in a property shape",
+       "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ;"
+       "  sh:sparql [ sh:message \"{?x}\" ; sh:select \"SELECT $this ?x WHERE { }\" ] ] .",
+       true},
+      {"filled messages in a shape of sh:node",
+       "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:node ex:T ] .\n"
+       "ex:T sh:sparql [ sh:message \"{?x}\" ; sh:select \"SELECT $this ?x WHERE { }\" ] .",
+       false},
+      {"filled messages below a targetWhere shape",
+       "ex:S sh:targetWhere ex:W ; sh:class ex:C . ex:W sh:property ex:P .\n"
+       "ex:P sh:path ex:p ; sh:sparql [ sh:message \"{?x}\" ;"
+       "  sh:select \"SELECT $this ?x WHERE { }\" ] .",
+       false},
+      {"computed value, no filled messages",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
+       "  BIND (STR($this) AS ?value) }\" ] .",
+       true},
+      {"computed value",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?value}\" ;"
+       "  sh:select \"SELECT $this ?value WHERE { BIND (STR($this) AS ?s) BIND (?s AS ?value) }\" "
+       "] .",
+       false},
+      {"computed path in a sub-select",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?value}\" ; sh:select \"SELECT $this"
+       "  ?path WHERE { { SELECT (SAMPLE(?p) AS ?path) WHERE { ?s ?p ?o } } }\" ] .",
+       false},
+      {"value copied from the data, other variable computed",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?n}\" ; sh:select \"SELECT $this"
+       "  ?value ?n WHERE { $this <http://example.org/p> ?v BIND (?v AS ?value) BIND (STR(?v) AS "
+       "?n) }\" ] .",
+       true},
+      {"sparql target computing its nodes, filled messages",
+       "ex:S sh:target [ a sh:SPARQLTarget ; sh:select \"SELECT ?x WHERE {"
+       "  BIND (<http://example.org/a> AS ?x) }\" ] ; sh:class ex:C ;"
+       "  sh:sparql [ sh:message \"{?v}\" ; sh:select \"SELECT $this ?v WHERE { }\" ] .",
+       false},
   };
   for (const Case& c : cases) {
     Shapes shapes = load_shapes(c.shapes);
@@ -131,6 +168,33 @@ TEST(ParallelTest, Decision) {
     EXPECT_FALSE(may_run_parallel(config, 1)) << c.name;
     RunConfig capped = make_config(shapes, run, 1000);
     EXPECT_FALSE(may_run_parallel(capped, 8)) << c.name;
+  }
+}
+
+// One shape with many members: the search reads each shape's references once, so its cost
+// grows with the members, not with their square; a cycle through the last member is found.
+TEST(ParallelTest, CycleSearchReadsEachReferenceOnce) {
+  constexpr int MEMBERS = 2000;
+  struct Case {
+    const char* name;
+    bool cycle;
+  };
+  for (const Case& c : {Case{"acyclic", false}, Case{"cycle through the last member", true}}) {
+    std::string shapes = "ex:S sh:targetNode ex:a ; sh:or (";
+    for (int i = 0; i < MEMBERS; ++i) rdf::str_append(shapes, " ex:O", i);
+    shapes += " ) .\n";
+    for (int i = 0; i < MEMBERS; ++i) {
+      rdf::str_append(shapes, "ex:S sh:property ex:P", i, " . ex:P", i, " sh:path ex:p", i);
+      if (c.cycle && i == MEMBERS - 1) shapes += " ; sh:node ex:S";
+      shapes += " .\n";
+      rdf::str_append(shapes, "ex:O", i, " sh:class ex:C .\n");
+    }
+    Shapes compiled = load_shapes(shapes);
+    CycleSearchStats stats;
+    EXPECT_EQ(has_reference_cycle(compiled.shape_set, &stats), c.cycle) << c.name;
+    // 2 * MEMBERS references of ex:S plus the one of the last property shape.
+    EXPECT_LE(stats.successors_listed, uint64_t{2 * MEMBERS + 1}) << c.name;
+    EXPECT_GE(stats.successors_listed, uint64_t{2 * MEMBERS}) << c.name;
   }
 }
 
@@ -173,6 +237,133 @@ TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
   for (const Result& r : sequential->results) components.insert(r.component);
   EXPECT_EQ(components, (std::set<std::string>{"SPARQLConstraintComponent", "Range", "Linked"}));
   expect_same_report_on_every_road(shapes, data, *sequential);
+}
+
+// Records and the report graph of a large report made on the pool equal those of one thread,
+// triple for triple and in order: result labels that run through nested details, paths written
+// as lists and inverse nodes, messages.
+TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
+  Shapes shapes = load_shapes(
+      "ex:A sh:targetClass ex:C ;\n"
+      "  sh:property [ sh:path ( ex:p [ sh:inversePath ex:q ] ) ; sh:minCount 1 ;"
+      "                sh:message \"no chain\" , \"pas de cha\u00eene\"@fr ] ;\n"
+      "  sh:property [ sh:path ex:p ; sh:maxInclusive 100 ] ;\n"
+      "  sh:property [ sh:path ex:list ; sh:memberShape [ sh:datatype xsd:string ] ] .\n");
+  std::string data = generated_data(3000);
+  for (int i = 0; i < 3000; i += 3) rdf::str_append(data, "ex:n", i, " ex:list ( 1 \"a\" 2 ) .\n");
+  RunArgs one;
+  one.options.threads = 1;
+  auto sequential = validate(shapes, data, one);
+  ASSERT_TRUE(sequential) << sequential.error().message;
+  ASSERT_GE(sequential->results.size(), 2 * PARALLEL_MIN_RECORDS);
+  const size_t details =
+      std::count_if(sequential->report_graph.triples().begin(),
+                    sequential->report_graph.triples().end(), [](const rdf::RdfTriple& t) {
+                      return t.predicate.iri().text == "http://www.w3.org/ns/shacl#detail";
+                    });
+  EXPECT_GT(details, 0u);
+  // One node per result and per detail, labelled r1, r2, ... without a gap or a repeat.
+  std::set<std::string> labels;
+  for (const rdf::RdfTriple& t : sequential->report_graph.triples()) {
+    if (t.object.is_iri() && t.object.iri().text == "http://www.w3.org/ns/shacl#ValidationResult") {
+      labels.insert(t.subject.blank().label);
+    }
+  }
+  EXPECT_EQ(labels.size(), sequential->results.size() + details);
+  for (size_t i = 1; i <= labels.size(); ++i) {
+    ASSERT_TRUE(labels.contains(rdf::str_cat("r", i))) << i;
+  }
+  for (uint32_t threads : {2u, 3u, 8u}) {
+    auto parallel = validate(shapes, data, [&] {
+      RunArgs args;
+      args.options.threads = threads;
+      return args;
+    }());
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    EXPECT_EQ(parallel->results, sequential->results) << threads;
+    EXPECT_TRUE(std::equal(
+        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
+        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
+        << threads;
+  }
+}
+
+// Two results of one sh:sparql solution set that differ only in their messages sort by the
+// messages' ids, which follow the order the run interned them in. Here the text "Y" is first
+// made by the later constraint on a focus node of the first work item, but on the sequential
+// road by the earlier constraint on a focus node of the second.
+const char* TIE_CONSTRAINTS =
+    "  sh:sparql [ sh:message \"{?t}\" ; sh:select \"SELECT $this ?t WHERE {"
+    "    $this <http://example.org/tie> true . { BIND ('X' AS ?t) } UNION { BIND ('Y' AS ?t) } }\" "
+    "] ;"
+    "  sh:sparql [ sh:message \"{?t}\" ; sh:select \"SELECT $this ?t WHERE {"
+    "    $this <http://example.org/early> true BIND ('Y' AS ?t) }\" ] .\n";
+
+TEST(ParallelTest, MessageTiesSortAsOnTheSequentialRoad) {
+  // On the root, then in a property shape (whose values are the focus nodes themselves) after
+  // a constraint of the root that makes "X" on a focus node of the last work item.
+  const std::string cases[] = {
+      std::string("ex:A sh:targetClass ex:C ;") + TIE_CONSTRAINTS,
+      std::string("ex:A sh:targetClass ex:C ;"
+                  "  sh:sparql [ sh:message \"{?t}\" ; sh:select \"SELECT $this ?t WHERE {"
+                  "    $this <http://example.org/late> true BIND ('X' AS ?t) }\" ] ;"
+                  "  sh:property ex:P .\n"
+                  "ex:P sh:path [ sh:zeroOrOnePath ex:none ] ;") +
+          TIE_CONSTRAINTS,
+  };
+  const std::string data =
+      generated_data(6000) +
+      "ex:n10 ex:early true .\nex:n5990 ex:tie true .\nex:n5991 ex:late true .\n";
+  for (const std::string& text : cases) {
+    Shapes shapes = load_shapes(text);
+    auto sequential = run_with(shapes, data, 1);
+    ASSERT_TRUE(sequential) << sequential.error().message;
+    std::vector<std::string> tie;
+    for (const Result& r : sequential->results) {
+      if (r.focus_node == "<http://example.org/n5990>") tie.push_back(r.message.value_or(""));
+    }
+    EXPECT_EQ(tie, (std::vector<std::string>{"X", "Y"})) << text;
+    expect_same_report_on_every_road(shapes, data, *sequential);
+  }
+}
+
+// A term a query computes is a result's value, or a SPARQL target's focus node, only when the
+// run's store holds it; on the sequential road a message filled earlier in the run may be that
+// term. Such runs stay on the sequential road.
+TEST(ParallelTest, ComputedTermsEqualToFilledMessages) {
+  const char* filler =
+      "ex:A sh:targetClass ex:C ;"
+      "  sh:sparql [ sh:message \"tag {?v}\" ; sh:select \"SELECT $this ?v WHERE {"
+      "    $this <http://example.org/p> ?v FILTER (?v = 7) }\" ] .\n";
+  struct Case {
+    const char* name;
+    std::string shapes;
+  };
+  const Case cases[] = {
+      {"sparql target", std::string(filler) +
+                            "ex:B sh:target [ a sh:SPARQLTarget ; sh:select \"SELECT ?this WHERE {"
+                            "    BIND ('tag 7' AS ?this) }\" ] ; sh:datatype xsd:integer .\n"},
+      {"value of a solution",
+       std::string(filler) +
+           "ex:B sh:targetNode ex:n1 ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
+           "    BIND (CONCAT('tag ', '7') AS ?value) }\" ] .\n"},
+  };
+  const std::string data = generated_data(6000);
+  for (const Case& c : cases) {
+    Shapes shapes = load_shapes(c.shapes);
+    DataRun run = load_data(shapes, "");
+    EXPECT_FALSE(may_run_parallel(make_config(shapes, run), 8)) << c.name;
+    auto sequential = run_with(shapes, data, 1);
+    ASSERT_TRUE(sequential) << sequential.error().message;
+    bool found = false;
+    for (const Result& r : sequential->results) {
+      found = found || r.focus_node == "\"tag 7\"" || r.value == "\"tag 7\"";
+    }
+    EXPECT_TRUE(found) << c.name;
+    auto parallel = run_with(shapes, data, 4);
+    ASSERT_TRUE(parallel) << parallel.error().message;
+    EXPECT_EQ(parallel->results, sequential->results) << c.name;
+  }
 }
 
 TEST(ParallelTest, SplitsOnlyFrom4096FocusNodes) {

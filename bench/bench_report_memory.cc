@@ -1,0 +1,100 @@
+// Memory of a large report: the bytes a validation's Report holds per result (records and
+// report graph), and the peak that writing it as Turtle adds, against the length of the text.
+// One run per size: these are memory figures, not timings.
+//
+//   build/bench/bench_report_memory
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_shapes.h"
+#include "lib/util/str_cat.h"
+#include "src/model/graph.h"
+#include "src/model/interner.h"
+#include "src/model/loader.h"
+#include "src/model/serializer.h"
+#include "src/model/vocabulary.h"
+#include "src/shapes/compiler.h"
+#include "src/validate/run.h"
+
+namespace shacl {
+namespace {
+
+// Every node breaks two constraints: a missing ex:name and an ex:age that is no integer.
+constexpr std::string_view SHAPES = R"(
+@prefix sh: <http://www.w3.org/ns/shacl#> .
+@prefix ex: <http://example.org/> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+ex:PersonShape a sh:NodeShape ; sh:targetClass ex:Person ;
+  sh:property [ sh:path ex:name ; sh:minCount 1 ; sh:message "a person needs a name" ] ;
+  sh:property [ sh:path ex:age ; sh:datatype xsd:integer ] .
+)";
+
+long status_bytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size())) * 1024;
+  }
+  return 0;
+}
+
+void reset_peak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Argument: persons (two results each).
+void BM_ReportMemory(benchmark::State& state) {
+  const Shapes shapes = compile_shapes_text(SHAPES);
+
+  const size_t persons = static_cast<size_t>(state.range(0));
+  TermStore store = clone_store(shapes.store);
+  const TermId type = shapes.vocabulary.rdf_type;
+  const TermId person = intern_iri(store, "http://example.org/Person");
+  const TermId age = intern_iri(store, "http://example.org/age");
+  std::vector<Triple> data;
+  for (size_t i = 0; i < persons; ++i) {
+    TermId p = intern_iri(store, rdf::str_cat("http://example.org/person", i));
+    data.push_back({p, type, person});
+    data.push_back(
+        {p, age,
+         intern_literal(store, rdf::str_cat("about ", i % 90),
+                        "http://www.w3.org/2001/XMLSchema#string", std::nullopt, std::nullopt)});
+  }
+  Graph graph = build_graph(std::move(data));
+  RunOptions options;
+  options.threads = 1;
+  for (auto _ : state) {
+    reset_peak();
+    const long before = status_bytes("VmRSS:");
+    auto report = run_validation(shapes, store, graph, std::nullopt, false, options);
+    if (!report) std::abort();
+    malloc_trim(0);
+    const long held = status_bytes("VmRSS:") - before;
+    reset_peak();
+    const long base = status_bytes("VmRSS:");
+    auto text = serialize_graph(report->report_graph, RdfFormat::Turtle);
+    if (!text) std::abort();
+    const long added = status_bytes("VmHWM:") - base;
+    const double results = static_cast<double>(report->results.size());
+    state.counters["results"] = results;
+    state.counters["held_B_per_result"] = static_cast<double>(held) / results;
+    state.counters["text_MB"] = static_cast<double>(text->size()) / (1 << 20);
+    state.counters["turtle_peak_MB"] = static_cast<double>(added) / (1 << 20);
+    state.counters["peak_per_text"] =
+        static_cast<double>(added) / static_cast<double>(text->size());
+  }
+}
+BENCHMARK(BM_ReportMemory)
+    ->Arg(150'000)
+    ->ArgNames({"persons"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace shacl
+
+BENCHMARK_MAIN();

@@ -1,0 +1,300 @@
+// Running out of memory at every single allocation of a SPARQL query, a rule run and a report
+// (validation and serialisation): each failure comes out as std::bad_alloc, nothing crashes or
+// leaks on the way out, and the same work done again afterwards gives the same outcome.
+//
+// This binary replaces the global allocation functions, so that allocation number N of the
+// operation under test can be made to fail, for every N from the first to the last.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "lib/term/isomorphism.h"
+#include "lib/term/ntriples_text.h"
+#include "src/inference/rules.h"
+#include "src/model/serializer.h"
+#include "src/model/term_export.h"
+#include "src/shapes/sparql_query.h"
+#include "src/sparql/dataset_view.h"
+#include "src/sparql/query_rows.h"
+#include "src/sparql/run_query.h"
+#include "tests/cpp/validate/validate_fixture.h"
+
+namespace {
+
+// Allocations counted since the operation started, and the number of the one to fail (none
+// when negative). Only the thread under test allocates while they are armed.
+std::atomic<int64_t> allocations{0};
+std::atomic<int64_t> fail_at{-1};
+std::atomic<bool> failed{false};
+
+void* allocate(std::size_t size, std::size_t alignment) {
+  if (fail_at.load(std::memory_order_relaxed) >= 0 &&
+      allocations.fetch_add(1, std::memory_order_relaxed) == fail_at.load()) {
+    failed = true;
+    throw std::bad_alloc();
+  }
+  if (size == 0) size = 1;
+  void* p = alignment <= alignof(std::max_align_t)
+                ? std::malloc(size)
+                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size, 0); }
+void* operator new[](std::size_t size) { return allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) {
+  return allocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return allocate(size, static_cast<std::size_t>(a));
+}
+// The non-throwing forms report a failure as a null pointer, which their callers handle (a
+// sort without its scratch buffer, for one): such a failure is not one the run must report.
+static void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
+  try {
+    return allocate(size, alignment);
+  } catch (const std::bad_alloc&) {
+    failed = false;
+    return nullptr;
+  }
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate_or_null(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate_or_null(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return allocate_or_null(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return allocate_or_null(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace shacl {
+namespace {
+
+using testing::load_data;
+using testing::load_shapes;
+
+// Runs `operation` (which returns a text that stands for its outcome) once to learn its
+// outcome and how many allocations it makes, then once more for every N, with allocation N
+// failing: the failure must leave as std::bad_alloc, and a run right after it must give the
+// first outcome again.
+template <typename Operation>
+void fail_every_allocation(const char* name, Operation&& operation) {
+  allocations = 0;
+  fail_at = -1;
+  const std::string expected = operation();
+  ASSERT_FALSE(expected.empty()) << name;
+  // Count the allocations of one run with counting armed but out of reach.
+  allocations = 0;
+  fail_at = INT64_MAX;
+  EXPECT_EQ(operation(), expected) << name;
+  const int64_t total = allocations.exchange(0);
+  fail_at = -1;
+  ASSERT_GT(total, 20) << name;
+  for (int64_t n = 0; n < total; ++n) {
+    allocations = 0;
+    failed = false;
+    fail_at = n;
+    bool thrown = false;
+    std::string outcome;
+    try {
+      outcome = operation();
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    fail_at = -1;
+    if (failed) {
+      ASSERT_TRUE(thrown) << name << ": allocation " << n << " failed but no bad_alloc came out";
+    } else {
+      // Allocation counts may differ slightly from run to run (hash-table growth).
+      ASSERT_EQ(outcome, expected) << name << ": allocation " << n;
+    }
+    ASSERT_EQ(operation(), expected) << name << ": the run after allocation " << n << " failed";
+  }
+}
+
+constexpr std::string_view DATA =
+    "ex:a ex:p 1 , 2 ; ex:q \"x\"@en ; ex:r ex:b .\n"
+    "ex:b ex:p 2 , 3 ; ex:r ex:c .\n"
+    "ex:c ex:p \"long literal value that does not fit a short string\" ; ex:r _:d .\n"
+    "_:d ex:p 4 ; ex:q <<( ex:a ex:p 1 )>> .\n";
+
+// Every solution of a query, as sorted lines of its bindings.
+std::string rows_text(const std::vector<SolutionRow>& rows, const std::vector<std::string>& names) {
+  std::vector<std::string> lines;
+  for (const SolutionRow& row : rows) {
+    std::string line;
+    for (const std::string& name : names) {
+      auto it = row.find(name);
+      rdf::str_append(line, name, "=", it == row.end() ? "-" : rdf::ntriples_text(it->second), " ");
+    }
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) rdf::str_append(text, line, "\n");
+  return text;
+}
+
+TEST(AllocationFailure, SparqlQueries) {
+  Shapes shapes = load_shapes("");
+  testing::DataRun run = load_data(shapes, DATA);
+  struct Case {
+    const char* name;
+    const char* query;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"distinct over a cross product",
+       "SELECT DISTINCT ?a ?b ?c WHERE { ?a ?p ?x . ?b ?q ?y . OPTIONAL { ?a "
+       "<http://example.org/q> ?z } BIND(CONCAT(STR(?a), \"/\", STR(?b), "
+       "\"-with-a-long-tail\") AS ?c) FILTER(?a != ?b) } ORDER BY ?c",
+       {"a", "b", "c"}},
+      {"groups, aggregates and a path",
+       "SELECT ?a (COUNT(DISTINCT ?v) AS ?n) (GROUP_CONCAT(STR(?v); separator=\"|\") AS ?g) "
+       "(SAMPLE(?w) AS ?s) WHERE { ?a <http://example.org/r>+ ?w . ?w ?p ?v } GROUP BY ?a "
+       "HAVING (COUNT(*) > 0)",
+       {"a", "n", "g", "s"}},
+      {"pre-bound blank node, union, minus-free negation",
+       "SELECT ?this ?v ?k WHERE { { $this ?p ?v } UNION { ?v ?p $this } "
+       "FILTER NOT EXISTS { ?v <http://example.org/nothing> ?x } BIND(BNODE(STR(?v)) AS ?k) "
+       "FILTER(!isBlank(?k) || true) }",
+       {"this", "v"}},
+  };
+  TermId blank = NO_TERM;
+  for (const Triple& t : run.data.spo) {
+    if (term_record(run.store, t.subject).is_blank()) blank = t.subject;
+  }
+  ASSERT_NE(blank, NO_TERM);
+  for (const Case& c : cases) {
+    auto query = parse_sparql_query("", c.query);
+    ASSERT_TRUE(query) << c.name << ": " << query.error().message;
+    const std::vector<PreBinding> bindings = {{"this", export_term(run.store, blank)}};
+    fail_every_allocation(c.name, [&] {
+      auto rows = query_rows(**query, bindings, run.data, run.store, &shapes.shapes_graph);
+      if (!rows) return error_display(rows.error());
+      return rows_text(*rows, c.names);
+    });
+  }
+}
+
+TEST(AllocationFailure, ConstructQuery) {
+  Shapes shapes = load_shapes("");
+  testing::DataRun run = load_data(shapes, DATA);
+  auto query = parse_sparql_query(
+      "",
+      "CONSTRUCT { ?s <http://example.org/has> [ <http://example.org/value> ?o ; "
+      "<http://example.org/about> <<( ?s ?p ?o )>> ] } WHERE { ?s ?p ?o }");
+  ASSERT_TRUE(query) << query.error().message;
+  fail_every_allocation("construct", [&] {
+    SparqlDataset view(run.data, run.store);
+    auto result = run_query(**query, {}, view);
+    if (!result) return error_display(result.error());
+    auto& triples = std::get<rdf::sparql::Triples>(result->value);
+    std::vector<rdf::RdfTriple> all;
+    std::optional<Error> error;
+    while (std::optional<rdf::RdfTriple> t = next_constructed_triple(triples, error)) {
+      all.push_back(std::move(*t));
+    }
+    if (error) return error_display(*error);
+    return rdf::str_cat(all.size(), " triples");
+  });
+}
+
+// A rule run: a SPARQL rule that mints a blank node per match and a triple rule, over a copy
+// of the data's store made inside the run.
+TEST(AllocationFailure, RuleRun) {
+  Shapes shapes = load_shapes(
+      "ex:S sh:targetSubjectsOf ex:p ;\n"
+      "  sh:rule [ a sh:SPARQLRule ; sh:construct \"\"\"CONSTRUCT { $this "
+      "<http://example.org/made> [ <http://example.org/from> ?v ] } WHERE { $this "
+      "<http://example.org/p> ?v }\"\"\" ] ;\n"
+      "  sh:rule [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:seen ;\n"
+      "            sh:object [ sh:path ex:p ] ] .\n");
+  testing::DataRun run = load_data(shapes, DATA);
+  // The expected graph, by value, to compare runs whose fresh blank nodes differ.
+  std::vector<rdf::RdfTriple> expected;
+  auto exported = [](const Graph& graph, const TermStore& store) {
+    std::vector<rdf::RdfTriple> out;
+    for (const Triple& t : graph.spo) {
+      out.push_back(rdf::RdfTriple{export_term(store, t.subject), export_term(store, t.predicate),
+                                   export_term(store, t.object)});
+    }
+    return out;
+  };
+  {
+    TermStore store = clone_store(run.store);
+    auto graph =
+        apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, store, shapes.vocabulary);
+    ASSERT_TRUE(graph) << graph.error().message;
+    expected = exported(*graph, store);
+    ASSERT_GT(expected.size(), triple_count(run.data));
+  }
+  fail_every_allocation("rules", [&] {
+    TermStore store = clone_store(run.store);
+    auto graph =
+        apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, store, shapes.vocabulary);
+    if (!graph) return error_display(graph.error());
+    return std::string(rdf::isomorphic(exported(*graph, store), expected) ? "same graph"
+                                                                          : "another graph");
+  });
+}
+
+// A validation with paths, messages, details and a closed shape, its records and report graph,
+// and the report written in every output syntax.
+TEST(AllocationFailure, ReportAndSerialisation) {
+  Shapes shapes = load_shapes(
+      "ex:S sh:targetSubjectsOf ex:p ; sh:closed true ; sh:ignoredProperties ( ex:p ) ;\n"
+      "  sh:property [ sh:path ( ex:r [ sh:inversePath ex:r ] ) ; sh:minCount 3 ;\n"
+      "                sh:message \"too few\" , \"trop peu\"@fr ] ;\n"
+      "  sh:property [ sh:path [ sh:alternativePath ( ex:p ex:q ) ] ; sh:datatype xsd:string ] "
+      ";\n"
+      "  sh:property [ sh:path ex:p ; sh:memberShape [ sh:datatype xsd:string ] ] .\n");
+  testing::DataRun run = load_data(shapes, DATA);
+  RunOptions options;
+  options.threads = 1;
+  fail_every_allocation("report", [&] {
+    TermStore store = clone_store(run.store);
+    auto report = run_validation(shapes, store, run.data, std::nullopt, true, options);
+    if (!report) return error_display(report.error());
+    std::string text = rdf::str_cat(report->results.size(), " results, ",
+                                    report->report_graph.size(), " triples\n");
+    for (const Result& r : report->results) {
+      rdf::str_append(text, r.focus_node, " ", r.path.value_or("-"), " ", r.message.value_or("-"),
+                      "\n");
+    }
+    return text;
+  });
+  TermStore store = clone_store(run.store);
+  auto report = run_validation(shapes, store, run.data, std::nullopt, true, options);
+  ASSERT_TRUE(report) << report.error().message;
+  for (const char* name : {"turtle", "ntriples", "rdfxml", "jsonld"}) {
+    const RdfFormat format = *parse_output_format(name);
+    fail_every_allocation(name, [&] {
+      auto written = serialize_graph(report->report_graph, format);
+      return written ? *written : error_display(written.error());
+    });
+  }
+}
+
+}  // namespace
+}  // namespace shacl
