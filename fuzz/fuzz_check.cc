@@ -72,7 +72,7 @@ bool ground(const rdf::RdfTriple& t) { return !has_blank(t.subject) && !has_blan
 // remove (Turtle and TriG resolve every IRI they read).
 struct Syntax {
   const char* name;
-  rdf::io::WriteResult (*write)(std::span<const rdf::RdfTriple>, std::span<const rdf::io::Prefix>);
+  rdf::io::WriteResult (*write)(rdf::io::TripleList, std::span<const rdf::io::Prefix>);
   Parser parse;
   bool may_refuse;
   bool resolves = false;
