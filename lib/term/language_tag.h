@@ -1,5 +1,5 @@
-// Language tags: well-formedness by the BCP 47 grammar (RFC 5646 section 2.1) and by the
-// looser form that RDF/XML and JSON-LD check, and matching against basic language ranges.
+// Language tags: well-formedness by the BCP 47 grammar (RFC 5646 section 2.1) and by a
+// looser form, and matching against basic language ranges.
 #pragma once
 
 #include <string_view>
@@ -10,7 +10,7 @@ namespace rdf {
 bool is_well_formed_language_tag(std::string_view tag);
 
 // True when `tag` is letters, then groups of letters and digits after '-', each group 1 to 8
-// long (the form RDF/XML and JSON-LD accept; looser than BCP 47).
+// long (looser than BCP 47).
 bool is_simple_language_tag(std::string_view tag);
 
 // Basic filtering (RFC 4647) as SPARQL's langMatches and sh:languageIn do it: "*" matches every

@@ -177,10 +177,19 @@ size_t histogram_blocks(size_t rows, const KeyRange& range, size_t threads) {
       std::max<uint64_t>(1, std::min<uint64_t>({threads, MAX_BLOCKS, by_memory})));
 }
 
-// parallel_counting_sort in `blocks` blocks, on the key column of `copy`.
+// The u32 words of a buffer of rows that is yet to be filled, lent out as scratch space
+// (a Triple is three u32 ids and nothing else).
+std::span<uint32_t> words_of(std::vector<Triple>& rows) {
+  static_assert(sizeof(Triple) == 3 * sizeof(uint32_t) && alignof(Triple) == alignof(uint32_t));
+  return {reinterpret_cast<uint32_t*>(rows.data()), 3 * rows.size()};
+}
+
+// parallel_counting_sort in `blocks` blocks, on the key column of `copy`; the histograms
+// live in `scratch` when it is large enough.
 template <GraphCopy copy>
 void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& out,
-                               const KeyRange& range, size_t blocks, RowIndex& index) {
+                               const KeyRange& range, size_t blocks, RowIndex& index,
+                               std::span<uint32_t> scratch) {
   const size_t keys = range.size();
   auto block_rows = [&](size_t b) {
     size_t begin = b * in.size() / blocks, end = (b + 1) * in.size() / blocks;
@@ -188,9 +197,14 @@ void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& 
   };
   auto key = [&](const Triple& t) -> size_t { return key_of(t, copy) - range.low; };
   // next[b * keys + k]: the count of key low + k in block b, then its next output row.
-  std::unique_ptr<uint32_t[]> next(new uint32_t[blocks * keys]);
+  std::unique_ptr<uint32_t[]> owned;
+  uint32_t* next = scratch.data();
+  if (scratch.size() < blocks * keys) {
+    owned.reset(new uint32_t[blocks * keys]);
+    next = owned.get();
+  }
   tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
-    uint32_t* count = next.get() + b * keys;
+    uint32_t* count = next + b * keys;
     std::fill(count, count + keys, 0);
     for (const Triple& t : block_rows(b)) ++count[key(t)];
   });
@@ -224,7 +238,7 @@ void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& 
   });
   out.resize(in.size());
   tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
-    uint32_t* slot = next.get() + b * keys;
+    uint32_t* slot = next + b * keys;
     std::span<const Triple> rows = block_rows(b);
     Triple* to = out.data();
     // Scattered writes miss the cache; asking for a later row's line early hides that.
@@ -240,18 +254,20 @@ void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& 
 // first output rows ordered by (key, block), and each block scatters its rows in order, so
 // rows of one key keep their input order. The first rows of each key are the row index of
 // `out` (`range` being the keys' own range); it is stored in `index`, which stays empty when
-// the rows are too few for more than one block.
+// the rows are too few for more than one block. The histograms use `scratch` when it is
+// large enough (it holds garbage afterwards).
 void parallel_counting_sort(std::span<const Triple> in, std::vector<Triple>& out, GraphCopy copy,
-                            const KeyRange& range, size_t threads, RowIndex& index) {
+                            const KeyRange& range, size_t threads, RowIndex& index,
+                            std::span<uint32_t> scratch) {
   size_t blocks = histogram_blocks(in.size(), range, threads);
   if (blocks < 2) return counting_sort(in, out, copy, range);
   switch (copy) {
     case GraphCopy::Spo:
-      return parallel_counting_sort_on<GraphCopy::Spo>(in, out, range, blocks, index);
+      return parallel_counting_sort_on<GraphCopy::Spo>(in, out, range, blocks, index, scratch);
     case GraphCopy::Pos:
-      return parallel_counting_sort_on<GraphCopy::Pos>(in, out, range, blocks, index);
+      return parallel_counting_sort_on<GraphCopy::Pos>(in, out, range, blocks, index, scratch);
     default:
-      return parallel_counting_sort_on<GraphCopy::Osp>(in, out, range, blocks, index);
+      return parallel_counting_sort_on<GraphCopy::Osp>(in, out, range, blocks, index, scratch);
   }
 }
 
@@ -299,11 +315,12 @@ void sort_runs_and_drop_duplicates(std::vector<Triple>& rows, bool sort_runs, si
   rows.resize(to);
 }
 
-// resort across the pool, into `out`; `index` as for parallel_counting_sort.
+// resort across the pool, into `out`; `index` and `scratch` as for parallel_counting_sort.
 void parallel_resort(const std::vector<Triple>& from, std::vector<Triple>& out, GraphCopy copy,
-                     const KeyRange& range, size_t threads, RowIndex& index) {
+                     const KeyRange& range, size_t threads, RowIndex& index,
+                     std::span<uint32_t> scratch) {
   if (counting_pays(from.size(), range)) {
-    return parallel_counting_sort(from, out, copy, range, threads, index);
+    return parallel_counting_sort(from, out, copy, range, threads, index, scratch);
   }
   out.assign(from.begin(), from.end());
   tbb::parallel_sort(out.begin(), out.end(), [copy](const Triple& a, const Triple& b) {
@@ -344,7 +361,9 @@ std::vector<Triple> buffer_for(std::vector<Triple>& buffer, size_t rows) {
 Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
   Graph graph;
   // Filling a new buffer is serial (and mostly page faults), so the two buffers the copies
-  // need besides the input's are filled on one thread while the others work.
+  // need besides the input's are filled on one thread while the others work. Until the pos
+  // copy is written, its buffer holds the histograms of the osp sort (at most three u32 per
+  // row), so that the peak holds no more than the three copies.
   const size_t input_rows = triples.size();
   std::vector<Triple> spare, pos_buffer;
   ColumnRanges ranges;
@@ -352,7 +371,7 @@ Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
   const bool by_subject = counting_pays(triples.size(), ranges.subject);
   if (by_subject) {
     parallel_counting_sort(triples, spare, GraphCopy::Spo, ranges.subject, threads,
-                           graph.spo_index);
+                           graph.spo_index, {});
     std::swap(triples, spare);
   } else {
     tbb::parallel_sort(triples.begin(), triples.end());  // Triple's own order is spo
@@ -364,9 +383,11 @@ Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
   graph.spo = std::move(triples);
   check_graph_size(graph.spo.size());
   graph.osp = buffer_for(spare, graph.spo.size());
+  parallel_resort(graph.spo, graph.osp, GraphCopy::Osp, ranges.object, threads, graph.osp_index,
+                  words_of(pos_buffer));
   graph.pos = buffer_for(pos_buffer, graph.spo.size());
-  parallel_resort(graph.spo, graph.osp, GraphCopy::Osp, ranges.object, threads, graph.osp_index);
-  parallel_resort(graph.osp, graph.pos, GraphCopy::Pos, ranges.predicate, threads, graph.pos_index);
+  parallel_resort(graph.osp, graph.pos, GraphCopy::Pos, ranges.predicate, threads, graph.pos_index,
+                  {});
   // The indexes no counting sort gave.
   auto fill_index = [](RowIndex& index, std::span<const Triple> rows, GraphCopy copy) {
     if (index.offsets.empty()) index = parallel_row_index(rows, copy);

@@ -83,7 +83,13 @@ class ZeroedArray {
   }
   ZeroedArray(ZeroedArray&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  ZeroedArray& operator=(ZeroedArray other) noexcept {
+  // Copying may throw; it is a separate operator so that the copy assignments of the classes
+  // holding an array are not deduced noexcept (a throwing copy would then terminate).
+  ZeroedArray& operator=(const ZeroedArray& other) {
+    if (this != &other) *this = ZeroedArray(other);
+    return *this;
+  }
+  ZeroedArray& operator=(ZeroedArray&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     return *this;

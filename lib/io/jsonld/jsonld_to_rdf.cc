@@ -68,6 +68,10 @@ class NodeMapBuilder {
     // std::map keeps references to its values valid while it grows.
     Graph& graph = map[graph_name];  // the graph exists even when it stays empty
     auto subject_node = [&]() -> Json& { return graph[std::get<std::string>(subject)]; };
+    // A value or list with no node and property to hang on (one a graph container wrapped in
+    // @graph) is free-floating: it makes no triple.
+    bool attached = list || (prop && std::holds_alternative<std::string>(subject));
+    if ((element.has("@value") || element.has("@list")) && !attached) return {};
     if (element.has("@value")) {
       if (list) {
         push_to_list(*list, element);
@@ -194,7 +198,7 @@ class Emitter {
     if (const Json* t = item.get("@type"); t && t->is_string()) datatype = t->string;
     if (datatype && *datatype != "@json" && !well_formed_iri(*datatype)) return std::nullopt;
     const Json* language = item.get("@language");
-    if (language && (!language->is_string() || !is_simple_language_tag(language->string))) {
+    if (language && (!language->is_string() || !is_well_formed_language_tag(language->string))) {
       return std::nullopt;
     }
     std::string lexical;

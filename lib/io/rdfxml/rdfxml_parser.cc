@@ -114,7 +114,20 @@ struct RdfXmlParser::State {
       fail(str_cat("relative IRI <", ref, "> without a base IRI"));
       return std::nullopt;
     }
-    return iri::resolve(base_iri, ref);
+    std::string resolved = iri::resolve(base_iri, ref);
+    if (!checked(resolved)) return std::nullopt;
+    return resolved;
+  }
+
+  // Whether an IRI the reader put together (namespace and local name, base and
+  // rdf:ID) is one; fails when it is not. The parts may each be fine while their
+  // concatenation is not.
+  bool checked(std::string_view iri) {
+    if (auto ok = iri::check_absolute_iri(iri); !ok) {
+      fail(str_cat("invalid IRI <", iri, ">: ", ok.error()));
+      return false;
+    }
+    return true;
   }
 
   std::optional<RdfTerm> id_iri(const Frame& f, std::string_view id) {
@@ -212,7 +225,7 @@ struct RdfXmlParser::State {
       f.base = std::move(*b);
     }
     if (attrs.lang) {
-      if (!attrs.lang->empty() && !is_simple_language_tag(*attrs.lang)) {
+      if (!attrs.lang->empty() && !is_well_formed_language_tag(*attrs.lang)) {
         fail(str_cat("xml:lang \"", *attrs.lang, "\" is not a language tag"));
         return false;
       }
@@ -296,7 +309,9 @@ struct RdfXmlParser::State {
           return false;
         }
       }
-      attrs.properties.emplace_back(str_cat(q.ns, q.local), value);
+      std::string iri = str_cat(q.ns, q.local);
+      if (!checked(iri)) return false;
+      attrs.properties.emplace_back(std::move(iri), value);
     }
     return true;
   }
@@ -323,6 +338,7 @@ struct RdfXmlParser::State {
     QName q = split_name(name);
     if (q.ns.empty()) return fail(str_cat("element \"", q.local, "\" has no namespace"));
     std::string iri = str_cat(q.ns, q.local);
+    if (!checked(iri)) return;
     if (depth == 0) {
       if (root_done) return fail("content after the document element");
       if (iri == RDF_RDF) return start_rdf_root();
@@ -406,7 +422,7 @@ struct RdfXmlParser::State {
 
   void start_property(std::string iri) {
     Frame& parent = top();
-    if (iri == RDF_LI) iri = str_cat(RDF_NS, "_", parent.li_counter++);
+    if (iri == RDF_LI) iri = str_cat(RDF_NS, "_", parent.li_counter++);  // well formed as made
     if (!is_property_element_iri(iri)) {
       return fail(str_cat("<", iri, "> cannot be a property element"));
     }

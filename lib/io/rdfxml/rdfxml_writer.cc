@@ -8,6 +8,7 @@
 
 #include "lib/io/rdfxml/rdfxml_vocab.h"
 #include "lib/io/rdfxml/xml_chars.h"
+#include "lib/io/rdfxml/xml_names.h"
 #include "lib/iri/iri.h"
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
@@ -26,8 +27,8 @@ struct PropertyName {
   std::string local;
 };
 
-// Splits a predicate after the last character an NCName cannot hold, so that the
-// local name starts with a letter or '_'.
+// Splits a predicate after the last character an NCName cannot hold (as the
+// reader's XML parser knows NCNames), so that the local name starts with a letter or '_'.
 std::expected<PropertyName, std::string> split_predicate(std::string_view iri) {
   // The starts of the characters of the longest suffix of NCName characters.
   std::vector<size_t> char_starts;
@@ -35,7 +36,7 @@ std::expected<PropertyName, std::string> split_predicate(std::string_view iri) {
   while (pos < iri.size()) {
     size_t begin = pos;
     char32_t c = xml::decode_utf8(iri, pos);
-    if (xml::is_name_char(c)) {
+    if (xml::is_readable_name_char(c)) {
       char_starts.push_back(begin);
     } else {
       char_starts.clear();
@@ -43,12 +44,17 @@ std::expected<PropertyName, std::string> split_predicate(std::string_view iri) {
   }
   for (size_t begin : char_starts) {
     size_t p = begin;
-    if (xml::is_name_start_char(xml::decode_utf8(iri, p))) {
+    if (xml::is_readable_name_start_char(xml::decode_utf8(iri, p))) {
       return PropertyName{std::string(iri.substr(0, begin)), std::string(iri.substr(begin))};
     }
   }
   return std::unexpected(
       str_cat("cannot write the predicate <", iri, "> in RDF/XML: it ends in no XML name"));
+}
+
+// A namespace that starts with the RDF namespace and goes on, which RDF/XML does not allow.
+bool extends_rdf_namespace(std::string_view ns) {
+  return ns.size() > RDF_NS.size() && ns.starts_with(RDF_NS);
 }
 
 bool is_reserved_property(std::string_view iri) {
@@ -118,8 +124,11 @@ class Writer {
       if (auto ok = iri::check_absolute_iri(p.iri); !ok) {
         return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error()));
       }
-      if (!xml::is_ncname(p.name) || p.name.starts_with("xml") || p.name == "its") continue;
+      if (!xml::is_readable_ncname(p.name) || p.name.starts_with("xml") || p.name == "its") {
+        continue;
+      }
       if (p.name == "rdf" || p.iri == RDF_NS) continue;  // rdf is always the RDF namespace
+      if (extends_rdf_namespace(p.iri)) continue;
       bool taken = false;
       for (const auto& [name, ns] : declared_) taken = taken || name == p.name;
       if (taken || prefix_of_.contains(p.iri)) continue;
@@ -144,6 +153,10 @@ class Writer {
     if (!names_.contains(p)) {
       auto name = split_predicate(p);
       if (!name) return std::unexpected(name.error());
+      if (extends_rdf_namespace(name->ns)) {
+        return std::unexpected(str_cat("cannot write the predicate <", p,
+                                       "> in RDF/XML: its namespace would extend the RDF one"));
+      }
       if (auto ok = check_xml_text(p); !ok) {
         return std::unexpected(str_cat("cannot write <", p, "> in RDF/XML: ", ok.error()));
       }
@@ -179,7 +192,7 @@ class Writer {
   std::expected<void, std::string> open_description(std::string& out, const RdfTerm& subject) {
     out += "<rdf:Description";
     if (subject.is_iri()) {
-      if (auto r = attribute(out, "rdf:about", subject.iri().text); !r) return r;
+      if (auto r = iri_attribute(out, "rdf:about", subject.iri().text); !r) return r;
     } else if (subject.is_blank()) {
       out += " rdf:nodeID=\"";
       out += rdfxml_node_id(subject.blank().label);
@@ -188,6 +201,18 @@ class Writer {
       return std::unexpected(std::string("a subject that is neither an IRI nor a blank node"));
     }
     return {};
+  }
+
+  // An attribute whose value the reader resolves against the base: an IRI that resolving
+  // would change (by removing dot segments) cannot be written.
+  std::expected<void, std::string> iri_attribute(std::string& out, std::string_view name,
+                                                 std::string_view iri) {
+    if (iri::resolve(iri, iri) != iri) {
+      return std::unexpected(
+          str_cat("cannot write the IRI <", iri,
+                  "> in RDF/XML: reading it back would remove its dot segments"));
+    }
+    return attribute(out, name, iri);
   }
 
   std::expected<void, std::string> attribute(std::string& out, std::string_view name,
@@ -210,7 +235,7 @@ class Writer {
     out += '<';
     out += name;
     if (object.is_iri()) {
-      if (auto r = attribute(out, "rdf:resource", object.iri().text); !r) return r;
+      if (auto r = iri_attribute(out, "rdf:resource", object.iri().text); !r) return r;
       out += "/>\n";
       return {};
     }
@@ -241,7 +266,7 @@ class Writer {
       if (lit.direction)
         out += *lit.direction == Direction::Rtl ? " its:dir=\"rtl\"" : " its:dir=\"ltr\"";
     } else if (!lit.datatype.empty()) {
-      if (auto r = attribute(out, "rdf:datatype", lit.datatype); !r) return r;
+      if (auto r = iri_attribute(out, "rdf:datatype", lit.datatype); !r) return r;
     }
     if (auto ok = check_xml_text(lit.lexical); !ok) {
       return std::unexpected(str_cat("cannot write a literal in RDF/XML: ", ok.error()));

@@ -2,16 +2,19 @@
 //
 // The prefixes become xmlns declarations on rdf:RDF; every predicate is split
 // into a namespace and an XML local name (after its last character that an
-// NCName cannot hold), namespaces without a prefix get ns1, ns2, ...
+// NCName, as the reader's XML parser knows it, cannot hold), namespaces without
+// a prefix get ns1, ns2, ...
 // Consecutive triples of one subject share an rdf:Description. Blank-node
 // labels are mapped injectively to NCNames for rdf:nodeID. Directional
 // literals (its:dir) and triple terms (rdf:parseType="Triple") are written with
 // rdf:version="1.2" on rdf:RDF.
 //
-// Refused, with a message naming the term: a predicate with no XML local name
-// or one that RDF/XML reserves (rdf:Description, rdf:li, ...), a triple term
-// whose subject is itself a triple term, and any text holding a character
-// that XML 1.0 cannot carry.
+// Refused, with a message naming the term: a predicate with no XML local name,
+// one that RDF/XML reserves (rdf:Description, rdf:li, ...) or one whose namespace
+// would start with the RDF namespace and go on, a triple term
+// whose subject is itself a triple term, an IRI with dot segments that the
+// reader's resolution would remove, and any text holding a character that XML
+// 1.0 cannot carry.
 #pragma once
 
 #include <span>

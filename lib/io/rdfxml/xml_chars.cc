@@ -31,18 +31,6 @@ bool is_name_char(char32_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool is_ncname(std::string_view text) {
-  if (text.empty()) return false;
-  size_t pos = 0;
-  bool first = true;
-  while (pos < text.size()) {
-    char32_t c = decode_utf8(text, pos);
-    if (first ? !is_name_start_char(c) : !is_name_char(c)) return false;
-    first = false;
-  }
-  return true;
-}
-
 bool is_all_space(std::string_view text) {
   for (char c : text)
     if (!is_space(c)) return false;

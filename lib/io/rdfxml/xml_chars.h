@@ -17,8 +17,24 @@ bool is_char(char32_t c);
 bool is_name_start_char(char32_t c);  // without ':'
 bool is_name_char(char32_t c);        // without ':'
 
+// A name whose first character passes `start` and the others `name`.
+template <class Start, class Name>
+bool is_name_of(std::string_view text, Start start, Name name) {
+  if (text.empty()) return false;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    char32_t c = decode_utf8(text, pos);
+    if (first ? !start(c) : !name(c)) return false;
+    first = false;
+  }
+  return true;
+}
+
 // An NCName: a Name without ':'.
-bool is_ncname(std::string_view text);
+inline bool is_ncname(std::string_view text) {
+  return is_name_of(text, is_name_start_char, is_name_char);
+}
 
 // S: space, tab, line feed, carriage return.
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -49,6 +49,37 @@ TEST(JsonLdParser, NativeValuesInCanonicalForm) {
   }
 }
 
+TEST(JsonLdParser, LiteralsWithIllFormedLanguageTagsAreDropped) {
+  // Language tags must be well formed by BCP 47, as the other syntaxes require: what another
+  // syntax cannot read back is no RDF literal.
+  const std::pair<std::string, size_t> cases[] = {
+      {"e", 0},  {"en-", 0}, {"abcdefghi", 0},  {"1en", 0},       {"en-a-", 0},
+      {"en", 1}, {"x-e", 1}, {"de-CH-1996", 1}, {"i-klingon", 1},
+  };
+  for (const auto& [tag, triples] : cases) {
+    std::string text =
+        R"({"@id": "http://e/s", "http://e/p": {"@value": "v", "@language": ")" + tag + R"("}})";
+    auto d = collect(JSONLD, text, BASE);
+    ASSERT_TRUE(d.has_value()) << tag << ": " << d.error();
+    EXPECT_EQ(d->size(), triples) << tag;
+  }
+}
+
+TEST(JsonLdParser, FreeFloatingValuesInGraphContainersMakeNoTriples) {
+  // A graph container wraps plain values in @graph, where no node holds them.
+  const std::string documents[] = {
+      R"({"@context": {"@vocab": "http://e/", "g": {"@container": "@graph"}},
+          "@id": "http://e/s", "g": "x"})",
+      R"({"@context": {"@vocab": "http://e/", "g": {"@container": ["@graph", "@index"]}},
+          "@id": "http://e/s", "g": {"i": ["x", {"@list": ["y"]}]}})",
+  };
+  for (const std::string& text : documents) {
+    auto d = collect(JSONLD, text, BASE);
+    ASSERT_TRUE(d.has_value()) << text << ": " << d.error();
+    for (const Quad& q : *d) EXPECT_FALSE(q.object.is_literal()) << text;
+  }
+}
+
 TEST(JsonLdParser, NamedGraphsCarryTheirName) {
   auto d = collect(JSONLD, R"({
       "@id": "http://e/g",
@@ -125,12 +156,12 @@ TEST(JsonLdParserSecurity, AGivenLoaderIsTheOnlyWayIn) {
     return std::string(R"({"@context": {"name": "http://xmlns.com/foaf/0.1/name"}})");
   };
   Dataset d;
-  auto r =
-      io::parse_jsonld(R"({"@id": "http://e/me", "@context": "ctx.jsonld", "name": "Ann"})", BASE,
-                       [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
-                         d.push_back(Quad{s, p, o, {}});
-                       },
-                       options);
+  auto r = io::parse_jsonld(
+      R"({"@id": "http://e/me", "@context": "ctx.jsonld", "name": "Ann"})", BASE,
+      [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
+        d.push_back(Quad{s, p, o, {}});
+      },
+      options);
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(asked, std::vector<std::string>{"http://example.org/ctx.jsonld"});
   ASSERT_EQ(d.size(), 1u);

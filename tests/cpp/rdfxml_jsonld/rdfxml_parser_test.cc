@@ -117,12 +117,60 @@ TEST(RdfXmlParser, SyntaxErrorsNameTheirPlace) {
       {doc("<rdf:Description rdf:about=\"a b\"/>"), "invalid IRI"},
       {doc("<rdf:Description xml:lang=\"en us\"><ex:p>x</ex:p></rdf:Description>"),
        "not a language tag"},
+      {doc("<rdf:Description xml:lang=\"e\"><ex:p>x</ex:p></rdf:Description>"),
+       "not a language tag"},
+      {doc("<rdf:Description xml:lang=\"en-abcdefghi\"><ex:p>x</ex:p></rdf:Description>"),
+       "not a language tag"},
       {doc("<rdf:Description><ex:p>x</ex:p></rdf:Description"), "line 1"},
   };
   for (const Case& c : cases) {
     auto d = collect(RDFXML, c.text, BASE);
     ASSERT_FALSE(d.has_value()) << c.text;
     EXPECT_NE(d.error().find(c.message), std::string::npos) << d.error();
+    EXPECT_EQ(d.error().rfind("line ", 0), 0u) << d.error();
+  }
+}
+
+TEST(RdfXmlParser, IrisMadeFromPartsAreChecked) {
+  // Namespace plus local name, or base plus rdf:ID: each part passes the XML
+  // parser, their concatenation must still be an IRI.
+  auto in_ns = [](std::string_view ns, std::string_view body) {
+    return "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:x=\"" +
+           std::string(ns) + "\">" + std::string(body) + "</rdf:RDF>";
+  };
+  struct Case {
+    std::string text;
+    std::string base;
+    std::string bad_iri;  // empty: the document is fine
+  };
+  const Case cases[] = {
+      // a property element
+      {in_ns("http://e/a b", "<rdf:Description><x:p>v</x:p></rdf:Description>"), "",
+       "<http://e/a bp>"},
+      // a typed node element
+      {in_ns("http://e/{", "<x:C rdf:about=\"http://e/s\"/>"), "", "<http://e/{C>"},
+      // a property attribute
+      {in_ns("http://e/\\", "<rdf:Description x:p=\"v\"/>"), "", "<http://e/\\p>"},
+      // a namespace that is no IRI on its own
+      {in_ns("e:%", "<rdf:Description><x:p>v</x:p></rdf:Description>"), "", "<e:%p>"},
+      // rdf:ID against a document base that is no IRI
+      {in_ns("http://e/", "<rdf:Description rdf:ID=\"i\"/>"), "http://e/a b", "<http://e/a b#i>"},
+      // rdf:ID holding a name character that no IRI may hold (U+FFF0)
+      {in_ns("http://e/", "<rdf:Description rdf:ID=\"i\xEF\xBF\xB0\"/>"), "http://e/",
+       "invalid IRI"},
+      // the same parts that do make IRIs
+      {in_ns("e:%2", "<rdf:Description rdf:ID=\"i\"><x:Ab>v</x:Ab></rdf:Description>"), "http://e/",
+       ""},
+      {in_ns("http://e/", "<rdf:Seq><rdf:li>v</rdf:li></rdf:Seq>"), "http://e/", ""},
+  };
+  for (const Case& c : cases) {
+    auto d = collect(RDFXML, c.text, c.base);
+    if (c.bad_iri.empty()) {
+      EXPECT_TRUE(d.has_value()) << c.text << ": " << d.error();
+      continue;
+    }
+    ASSERT_FALSE(d.has_value()) << c.text << " gives " << dataset_text(*d);
+    EXPECT_NE(d.error().find(c.bad_iri), std::string::npos) << d.error();
     EXPECT_EQ(d.error().rfind("line ", 0), 0u) << d.error();
   }
 }

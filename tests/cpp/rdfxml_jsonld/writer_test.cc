@@ -126,6 +126,13 @@ TEST(RdfXmlWriter, RefusesWhatRdfXmlCannotSay) {
       {triple(make_iri("http://e/s"), "http://www.w3.org/1999/02/22-rdf-syntax-ns#Description",
               make_iri("http://e/o")),
        "reserves it"},
+      {triple(make_iri("http://e/s"), "http://www.w3.org/1999/02/22-rdf-syntax-ns#reifie/x",
+              make_iri("http://e/o")),
+       "namespace would extend the RDF one"},
+      {triple(make_iri("http:.//e/s"), "http://e/p", make_iri("http://e/o")), "dot segments"},
+      {triple(make_iri("http://e/s"), "http://e/p", make_iri("http://e/a/../o")), "dot segments"},
+      {triple(make_iri("http://e/s"), "http://e/p", make_typed_literal("1", "http://e/./t")),
+       "dot segments"},
       {triple(make_iri("http://e/s"), "http://e/p", make_simple_literal("bell\x07")),
        "U+0007 cannot be written in XML 1.0"},
       {triple(make_iri("http://e/s\x01"), "http://e/p", make_simple_literal("x")),
@@ -141,6 +148,75 @@ TEST(RdfXmlWriter, RefusesWhatRdfXmlCannotSay) {
     ASSERT_FALSE(text.has_value()) << c.message;
     EXPECT_NE(text.error().find(c.message), std::string::npos) << text.error();
   }
+}
+
+TEST(RdfXmlWriter, NamesItWritesItReadsBack) {
+  // Characters at the edges of what XML parsers take in names: each predicate is
+  // either written so that it reads back, or refused with the writer's error.
+  const std::string chars[] = {
+      "\xEF\xBB\xBF",      // U+FEFF
+      "\xF0\x90\x80\x80",  // U+10000
+      "\xF0\x9F\x98\x80",  // U+1F600
+      "\xF0\xA0\x80\x80",  // U+20000
+      "\xC2\xB7",          // U+00B7
+      "\xCC\x80",          // U+0300
+      "\xCD\xBF",          // U+037F
+      "\xE0\xB9\x86",      // U+0E46
+      "\xE2\x81\xB0",      // U+2070
+      "\xE3\x80\x85",      // U+3005
+      "\xEF\xB7\xB0",      // U+FDF0
+      "\xEF\xBF\xAF",      // U+FFEF
+      "\xC3\xA9",          // U+00E9
+  };
+  int written = 0, refused = 0;
+  for (const std::string& c : chars) {
+    for (const std::string& p : {"http://e/x" + c, "http://e/" + c + "x", "http://e/" + c}) {
+      RdfTerm p_iri = make_iri(p);
+      for (bool nested : {false, true}) {
+        RdfTerm o = make_iri("http://e/o");
+        if (nested) o = make_triple(make_iri("http://e/s"), p_iri, o);
+        std::vector<RdfTriple> triples = {
+            triple(make_iri("http://e/s"), nested ? "http://e/q" : p, std::move(o))};
+        auto text = io::write_rdfxml(triples, PREFIXES);
+        if (!text) {
+          EXPECT_NE(text.error().find("ends in no XML name"), std::string::npos) << text.error();
+          ++refused;
+          continue;
+        }
+        ++written;
+        auto back = collect(RDFXML, *text, "http://example.org/base");
+        ASSERT_TRUE(back.has_value()) << p << ": " << back.error() << "\n" << *text;
+        EXPECT_TRUE(isomorphic(as_dataset(triples), *back)) << *text;
+      }
+    }
+  }
+  // Both ways out are taken: U+FEFF and U+10000 end no name; "x" after them does.
+  EXPECT_GT(written, 0);
+  EXPECT_GT(refused, 0);
+  for (std::string_view p : {"http://e/x\xEF\xBB\xBF", "http://e/x\xF0\x90\x80\x80"}) {
+    auto text =
+        io::write_rdfxml(std::vector<RdfTriple>{triple(make_iri("http://e/s"), std::string(p),
+                                                       make_iri("http://e/o"))},
+                         PREFIXES);
+    EXPECT_FALSE(text.has_value()) << p << " written as\n" << *text;
+  }
+}
+
+TEST(RdfXmlWriter, PrefixesTheReaderWouldRefuseAreNotDeclared) {
+  // Names expat refuses, and a namespace that goes on after the RDF one.
+  std::vector<io::Prefix> prefixes = {{"a\xEF\xBB\xBF", "http://e/"},
+                                      {"b\xF0\x90\x80\x80", "http://f/"},
+                                      {"r", "http://www.w3.org/1999/02/22-rdf-syntax-ns#x/"}};
+  std::vector<RdfTriple> triples = {
+      triple(make_iri("http://e/s"), "http://e/p", make_iri("http://f/o")),
+      triple(make_iri("http://e/s"), "http://f/p", make_simple_literal("v")),
+      triple(make_iri("http://e/s"), "http://e/q",
+             make_iri("http://www.w3.org/1999/02/22-rdf-syntax-ns#x/o"))};
+  auto text = io::write_rdfxml(triples, prefixes);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  auto back = collect(RDFXML, *text, "http://example.org/base");
+  ASSERT_TRUE(back.has_value()) << back.error() << "\n" << *text;
+  EXPECT_TRUE(isomorphic(as_dataset(triples), *back)) << *text;
 }
 
 TEST(RdfXmlWriter, NodeIdsAreDistinctXmlNames) {
