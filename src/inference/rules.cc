@@ -9,6 +9,7 @@
 #include "lib/util/str_cat.h"
 #include "src/model/term_export.h"
 #include "src/nodeexpr/eval.h"
+#include "src/nodeexpr/query_cache.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_session.h"
@@ -66,7 +67,8 @@ struct PassState {
   const Vocabulary& vocabulary;
   NodeExprVocabulary node_expr_vocabulary;
   InferredBuffer& buffer;
-  QuerySession& sparql;  // over `working`, for the CONSTRUCT queries of SPARQL rules
+  QuerySession& sparql;                // over `working`, for the CONSTRUCT queries of SPARQL rules
+  NodeExprQueries& node_expr_queries;  // over `working`, for the node expressions of rules
 };
 
 std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule, TermId focus) {
@@ -82,6 +84,7 @@ std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Tripl
                                            TermId focus) {
   NodeExprContext context{s.working, s.shapes_graph, s.vocabulary, s.node_expr_vocabulary,
                           {},        &s.shape_set};
+  context.queries = &s.node_expr_queries;
   std::expected<NodeList, Error> subjects = eval_node_expr(r.subject, focus, context, s.store, 0);
   if (!subjects) return std::unexpected(std::move(subjects.error()));
   std::expected<NodeList, Error> predicates =
@@ -159,7 +162,9 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
   if (focus->empty()) return {};
   // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
   QuerySession sparql(working, store, nullptr, MinusValuesCheck::WhenMentioned);
-  PassState state{working, shape_set, shapes_graph, store, vocabulary, nev, buffer, sparql};
+  NodeExprQueries node_expr_queries(working, shapes_graph, store);
+  PassState state{working, shape_set, shapes_graph,     store, vocabulary, nev,
+                  buffer,  sparql,    node_expr_queries};
   for (const Rule& rule : shape.rules) {
     if (rule.deactivated || !same_order(rule.order, key.rule_order)) continue;
     for (TermId node : *focus) {

@@ -47,6 +47,7 @@ struct ExprVariable {
 };
 
 struct NodeExprContext;
+struct NodeExprQueries;
 
 // A shape test: whether `node` conforms to the shape that `shape_node` names.
 using ShapeTest = std::expected<bool, Error> (*)(const NodeExprContext& context, TermId node,
@@ -64,6 +65,8 @@ struct NodeExprContext {
   // Replaces node_conforms as the shape test when set; for testing the evaluator apart
   // from the validation engine.
   ShapeTest shape_test = nullptr;
+  // The run's prepared queries; without it every query is parsed and run per evaluation.
+  NodeExprQueries* queries = nullptr;
 };
 
 // Evaluates `expression` (a node of the shapes graph, or any other term) for `focus`.

@@ -194,7 +194,7 @@ EvalResult nodes_matching_fn(const ExprStep& step, TermId shape) {
 }
 
 struct NamedFunction {
-  TermId NodeExprVocabulary::*key;
+  TermId NodeExprVocabulary::* key;
   EvalResult (*eval)(const ExprStep& step, TermId key_value);
 };
 

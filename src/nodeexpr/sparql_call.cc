@@ -98,7 +98,8 @@ EvalResult eval_sparql_call(const ExprStep& step, const SparqlCall& call) {
   for (const NamedDirectFunction& direct : DIRECT_FUNCTIONS) {
     if (direct.name == call.function) return direct.eval(arguments, step.store);
   }
-  return eval_sparql_function(call.function, arguments, step.store, step.vocab().xsd_decimal);
+  return eval_sparql_function(call.function, arguments, step.store, step.vocab().xsd_decimal,
+                              step.context.queries);
 }
 
 NodeList first_bound(std::span<const CallArgument> arguments) {

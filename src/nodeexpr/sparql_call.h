@@ -47,9 +47,13 @@ struct CallArgument {
 // unbound or the engine finds no value; one node otherwise. Fails with InvalidShapes for an
 // operator given the wrong number of arguments, with Sparql when the generated query does
 // not parse (an unknown function, a blank-node argument).
+// With `queries`, the call's query is prepared once per function and number of arguments;
+// calls with a blank-node or triple-term argument, and calls whose prepared text does not
+// parse, still write their arguments into the text.
 std::expected<NodeList, Error> eval_sparql_function(std::string_view function,
                                                     std::span<const CallArgument> arguments,
-                                                    TermStore& store, TermId decimal_datatype);
+                                                    TermStore& store, TermId decimal_datatype,
+                                                    NodeExprQueries* queries = nullptr);
 
 // [value of the first bound argument], or [] when none is bound.
 NodeList first_bound(std::span<const CallArgument> arguments);

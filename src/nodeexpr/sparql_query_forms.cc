@@ -1,20 +1,25 @@
 // The node-expression forms that run SPARQL queries: sh:select and sh:sparqlExpr over the
 // context's graphs, and the sparql: functions that the engine evaluates through a generated
-// one-line SELECT over an empty graph.
+// one-line SELECT over an empty graph. With the context's query cache, each query is parsed
+// and planned once and run with the focus node or the arguments as pre-bound ids; without it,
+// per evaluation with the values written in.
 #include <array>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "absl/container/inlined_vector.h"
 #include "lib/util/str_cat.h"
 #include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/literals.h"
+#include "src/nodeexpr/query_cache.h"
 #include "src/nodeexpr/sparql_call.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/bindings.h"
 #include "src/sparql/query_rows.h"
+#include "src/sparql/query_session.h"
 
 namespace shacl {
 
@@ -60,6 +65,51 @@ EvalResult run_with_this(const ExprStep& step, const SparqlQuery& query,
     }
   }
   return out;
+}
+
+// The run store's id of a value that a session gave, as the per-evaluation road makes it from
+// the row's term with `intern`: an IRI or literal of the store is itself, any other term is
+// interned from its value.
+template <typename Intern>
+TermId stored_term(QuerySession& session, TermId value, TermStore& store, Intern intern) {
+  if (!session.is_local(value)) {
+    const Term& t = term_record(store, value);
+    if (t.is_iri() || t.is_literal()) return value;
+  }
+  return intern(session.term(value), store);
+}
+
+// run_with_this through the cache's session over the context's graphs.
+EvalResult run_prepared_with_this(const ExprStep& step, const FormQuery& form) {
+  QuerySession& session = step.context.queries->over_graphs();
+  const BoundId bindings[] = {{"this", step.focus}};
+  std::expected<const QueryRows*, Error> rows = session.run(form.query, bindings);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  const QueryRows& found = **rows;
+  NodeList out;
+  for (size_t r = 0; r < found.count; ++r) {
+    TermId value = found.find(r, form.variable);
+    if (value != NO_TERM) out.push_back(stored_term(session, value, step.store, intern_query_term));
+  }
+  return out;
+}
+
+// Evaluates an sh:select or sh:sparqlExpr node whose query `make` builds from the parameter's
+// value: once per expression node with the cache (errors included), else per evaluation.
+template <typename Make>
+EvalResult eval_query_form(const ExprStep& step, TermId value, Make make) {
+  NodeExprQueries* queries = step.context.queries;
+  if (queries == nullptr) {
+    NODE_EXPR_TRY(form, make(step, value));
+    return run_with_this(step, *form.query, form.variable);
+  }
+  auto it = queries->forms.find(step.expression);
+  if (it == queries->forms.end()) {
+    it = queries->forms.emplace(step.expression, make(step, value)).first;
+  }
+  if (!it->second) return std::unexpected(it->second.error());
+  const FormQuery form = *it->second;
+  return run_prepared_with_this(step, form);
 }
 
 // The text of a sh:select or sh:sparqlExpr value; a triple term has none.
@@ -144,9 +194,7 @@ std::expected<std::string, Error> call_expression(std::string_view function,
   return text;
 }
 
-}  // namespace
-
-EvalResult eval_select(const ExprStep& step, TermId value) {
+std::expected<FormQuery, Error> select_query(const ExprStep& step, TermId value) {
   NODE_EXPR_TRY(text, query_text(step, value, "sh:select must be a string"));
   NODE_EXPR_TRY(query, parse_shapes_query(shapes_query_text(step.expression, text, std::nullopt),
                                           step.shapes(), step.store, step.vocab()));
@@ -154,24 +202,128 @@ EvalResult eval_select(const ExprStep& step, TermId value) {
   if (variable == nullptr) {
     return std::unexpected(invalid("an sh:select node expression must project a variable"));
   }
-  return run_with_this(step, *query, variable->name);
+  return FormQuery{std::move(query), variable->name};
 }
 
-EvalResult eval_sparql_expr(const ExprStep& step, TermId value) {
+std::expected<FormQuery, Error> sparql_expr_query(const ExprStep& step, TermId value) {
   NODE_EXPR_TRY(text, query_text(step, value, "sh:sparqlExpr must be a string"));
   std::string prologue = sparql_prologue(step.expression, step.shapes(), step.store, step.vocab());
   std::string select = rdf::str_cat("SELECT ((", text, ") AS ?value) WHERE {}");
   NODE_EXPR_TRY(query, parse_sparql_query(prologue, select));
-  return run_with_this(step, *query, "value");
+  return FormQuery{std::move(query), "value"};
 }
+
+// A function name that can only stand as the name of a call in the generated text.
+bool plain_function_name(std::string_view function) {
+  if (function.empty()) return false;
+  for (char c : function) {
+    bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '_' || c == '-';
+    if (!word) return false;
+  }
+  return true;
+}
+
+// The names of the pre-bound arguments of a call with `count` arguments: the first `count` of
+// the cache's names, made as needed.
+std::span<const std::string> argument_names(NodeExprQueries& queries, size_t count) {
+  std::vector<std::string>& names = queries.argument_names;
+  while (names.size() < count) names.push_back(rdf::str_cat("arg", names.size()));
+  return std::span<const std::string>(names).first(count);
+}
+
+// The prepared query of calls of `function` with `count` arguments; null when it cannot stand
+// for them (a name that is not a plain word, a wrong number of arguments, a text that does not
+// parse).
+std::shared_ptr<const SparqlQuery> call_query(NodeExprQueries& queries, std::string_view function,
+                                              size_t count) {
+  std::string& key = queries.call_key;
+  key.clear();
+  rdf::str_append(key, function, "/", count);
+  auto it = queries.calls.find(key);
+  if (it != queries.calls.end()) return it->second;
+  std::shared_ptr<const SparqlQuery> query;
+  if (plain_function_name(function)) {
+    std::vector<std::string> variables;
+    for (const std::string& name : argument_names(queries, count)) variables.push_back("?" + name);
+    if (auto expression = call_expression(function, variables)) {
+      if (auto parsed =
+              parse_sparql_query("", rdf::str_cat("SELECT (", *expression, " AS ?r) WHERE {}"))) {
+        query = std::move(*parsed);
+      }
+    }
+  }
+  queries.calls.emplace(key, query);
+  return query;
+}
+
+}  // namespace
+
+EvalResult eval_select(const ExprStep& step, TermId value) {
+  return eval_query_form(step, value, select_query);
+}
+
+EvalResult eval_sparql_expr(const ExprStep& step, TermId value) {
+  return eval_query_form(step, value, sparql_expr_query);
+}
+
+namespace {
+
+// The call's result term, with a whole-number decimal of the arithmetic functions made ".0".
+NodeList call_result(std::string_view function, TermId term, TermStore& store,
+                     TermId decimal_datatype) {
+  for (std::string_view decimal_function : DECIMAL_RESULT_FUNCTIONS) {
+    if (function == decimal_function)
+      return NodeList{normalize_decimal(term, store, decimal_datatype)};
+  }
+  return NodeList{term};
+}
+
+// The call through the cache; none when it must go the per-call way.
+std::optional<EvalResult> prepared_call(std::string_view function,
+                                        std::span<const CallArgument> arguments, TermStore& store,
+                                        TermId decimal_datatype, NodeExprQueries& queries) {
+  for (const CallArgument& argument : arguments) {
+    const Term& t = term_record(store, argument.value);
+    if (!t.is_iri() && !t.is_literal()) return std::nullopt;
+  }
+  const std::shared_ptr<const SparqlQuery> query = call_query(queries, function, arguments.size());
+  if (!query) return std::nullopt;
+  std::span<const std::string> names = argument_names(queries, arguments.size());
+  absl::InlinedVector<BoundId, 4> bindings;
+  bindings.reserve(arguments.size());
+  for (size_t i = 0; i < arguments.size(); ++i) bindings.push_back({names[i], arguments[i].value});
+  QuerySession& session = queries.over_nothing();
+  std::expected<const QueryRows*, Error> rows = session.run(query, bindings);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  const QueryRows& found = **rows;
+  if (found.count == 0) return NodeList{};
+  TermId value = found.find(0, "r");
+  if (value == NO_TERM) return NodeList{};
+  TermId term = stored_term(session, value, store, [](const rdf::RdfTerm& t, TermStore& s) {
+    return intern_term(s, t, QUERY_BLANK_SCOPE);
+  });
+  return call_result(function, term, store, decimal_datatype);
+}
+
+}  // namespace
 
 std::expected<NodeList, Error> eval_sparql_function(std::string_view function,
                                                     std::span<const CallArgument> arguments,
-                                                    TermStore& store, TermId decimal_datatype) {
+                                                    TermStore& store, TermId decimal_datatype,
+                                                    NodeExprQueries* queries) {
+  for (const CallArgument& argument : arguments) {
+    if (!argument.bound) return NodeList{};
+  }
+  if (queries != nullptr) {
+    if (std::optional<EvalResult> result =
+            prepared_call(function, arguments, store, decimal_datatype, *queries)) {
+      return std::move(*result);
+    }
+  }
   std::vector<std::string> texts;
   texts.reserve(arguments.size());
   for (const CallArgument& argument : arguments) {
-    if (!argument.bound) return NodeList{};
     texts.push_back(ntriples_text(export_term(store, argument.value)));
   }
   NODE_EXPR_TRY(expression, call_expression(function, texts));
@@ -186,12 +338,8 @@ std::expected<NodeList, Error> eval_sparql_function(std::string_view function,
   if (rows.empty()) return NodeList{};
   const rdf::RdfTerm* value = row_binding(rows.front(), "r");
   if (value == nullptr) return NodeList{};
-  TermId term = intern_term(store, *value, QUERY_BLANK_SCOPE);
-  for (std::string_view decimal_function : DECIMAL_RESULT_FUNCTIONS) {
-    if (function == decimal_function)
-      return NodeList{normalize_decimal(term, store, decimal_datatype)};
-  }
-  return NodeList{term};
+  return call_result(function, intern_term(store, *value, QUERY_BLANK_SCOPE), store,
+                     decimal_datatype);
 }
 
 }  // namespace shacl

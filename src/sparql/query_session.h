@@ -92,6 +92,8 @@ class QuerySession {
   std::optional<TermId> store_id(TermId id);
   // The term of a view id (store terms in exported form).
   rdf::RdfTerm term(TermId id);
+  // Whether a view id is query-local (not a term the store had when the session was made).
+  bool is_local(TermId id) const { return id >= view_.first_local_id(); }
 
  private:
   struct Prepared;

@@ -17,6 +17,7 @@
 #include "src/model/id_table.h"
 #include "src/model/interner.h"
 #include "src/model/vocabulary.h"
+#include "src/nodeexpr/query_cache.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
 #include "src/sparql/query_session.h"
@@ -165,6 +166,10 @@ struct ValidationContext {
   std::unique_ptr<QuerySession> sparql_without_shapes;
   uint64_t sparql_serial = 0;
   const TermStore* sparql_store = nullptr;
+  // The queries of node expressions, prepared on first use for the configuration with serial
+  // `node_expr_serial` (node expressions run on the calling thread only).
+  std::unique_ptr<NodeExprQueries> node_expr_queries;
+  uint64_t node_expr_serial = 0;
   // Messages filled on a thread that may not intern (a worker of a parallel run): results name
   // them by pending_message_id(i) until the calling thread interns them, in the order the
   // sequential road would have made them.

@@ -27,13 +27,15 @@ void pop_frame(ValidationContext& context) {
 }
 
 // The rows of a shape with a values expression, one per node of the batch.
-Outcome fill_values_expression_set(const RunConfig& config, TermId expression,
-                                   std::span<const TermId> nodes, ValueSet& out, RunStore store) {
+Outcome fill_values_expression_set(const RunConfig& config, ValidationContext& context,
+                                   TermId expression, std::span<const TermId> nodes, ValueSet& out,
+                                   RunStore store) {
   out.clear();
   for (TermId node : nodes) {
     out.focus_nodes.push_back(node);
     size_t start = out.values.size();
-    if (auto ok = values_expression_nodes(config, expression, node, store, out.values); !ok) {
+    if (auto ok = values_expression_nodes(config, context, expression, node, store, out.values);
+        !ok) {
       return ok;
     }
     close_row(out, start);
@@ -68,7 +70,7 @@ Outcome push_frame(const RunConfig& config, ShapeId shape_id, std::span<const Te
   if (shape.values_expression) {
     // Values come from the expression; the batch moves out of the focus list first.
     std::vector<TermId> copy(batch.begin(), batch.end());
-    built = fill_values_expression_set(config, *shape.values_expression, copy, set, store);
+    built = fill_values_expression_set(config, context, *shape.values_expression, copy, set, store);
   } else if (!shape.path) {
     if (batch.data() != set.focus_nodes.data()) {
       set.focus_nodes.assign(batch.begin(), batch.end());

@@ -10,18 +10,28 @@ namespace shacl {
 namespace {
 
 // The context every node expression of a run is evaluated in: the run's graphs, no
-// variables, and the shape set so that shape tests inside expressions run.
-NodeExprContext expression_context(const RunConfig& config) {
-  return NodeExprContext{
+// variables, the shape set so that shape tests inside expressions run, and the queries of the
+// run prepared on this thread.
+NodeExprContext expression_context(const RunConfig& config, ValidationContext& validation,
+                                   const TermStore& store) {
+  std::unique_ptr<NodeExprQueries>& queries = validation.node_expr_queries;
+  if (!queries || validation.node_expr_serial != config.serial ||
+      !queries->serves(config.data_graph, config.shapes_graph, store)) {
+    queries = std::make_unique<NodeExprQueries>(config.data_graph, config.shapes_graph, store);
+    validation.node_expr_serial = config.serial;
+  }
+  NodeExprContext context{
       config.data_graph, config.shapes_graph, config.vocabulary, config.node_expr_vocabulary, {},
       &config.shape_set};
+  context.queries = queries.get();
+  return context;
 }
 
 // Evaluates `expression` for every value node in turn and hands (focus index, value, output)
 // to `check`; the first Error of either ends the walk.
 template <typename Check>
 Outcome for_each_value_output(const ConstraintCall& call, TermId expression, Check&& check) {
-  const NodeExprContext context = expression_context(call.config);
+  const NodeExprContext context = expression_context(call.config, call.context, call.terms());
   const ValueSet& set = call.values;
   for (size_t i = 0; i < set.size(); ++i) {
     for (TermId v : set.row(i)) {
@@ -35,10 +45,12 @@ Outcome for_each_value_output(const ConstraintCall& call, TermId expression, Che
 
 }  // namespace
 
-std::expected<void, Error> values_expression_nodes(const RunConfig& config, TermId expression,
+std::expected<void, Error> values_expression_nodes(const RunConfig& config,
+                                                   ValidationContext& context, TermId expression,
                                                    TermId focus, RunStore store,
                                                    std::vector<TermId>& out) {
-  auto nodes = eval_node_expr(expression, focus, expression_context(config), store.writable(), 0);
+  auto nodes = eval_node_expr(expression, focus, expression_context(config, context, store.get()),
+                              store.writable(), 0);
   if (!nodes) return std::unexpected(std::move(nodes.error()));
   out.insert(out.end(), nodes->begin(), nodes->end());
   return {};

@@ -13,7 +13,8 @@ namespace shacl {
 
 // Appends the nodes that the values expression `expression` yields for `focus` (any order,
 // repeats allowed; the driver sorts and deduplicates the row).
-std::expected<void, Error> values_expression_nodes(const RunConfig& config, TermId expression,
+std::expected<void, Error> values_expression_nodes(const RunConfig& config,
+                                                   ValidationContext& context, TermId expression,
                                                    TermId focus, RunStore store,
                                                    std::vector<TermId>& out);
 

@@ -1,8 +1,9 @@
 // The SHACL 1.2 node-expression tests (sht:EvalNodeExpr) of the W3C suite: each test file is the
 // data graph and the shapes graph; the expression is evaluated for the test's focus node and
-// compared with the expected list, in order unless sht:ignoreOrder is true. Known failures are
-// listed with their reasons in expected_failures.txt; a failure not listed, or a listed test
-// that passes, fails the suite. Skipped when the suite is not present.
+// compared with the expected list, in order unless sht:ignoreOrder is true. Queries go through
+// the query cache, as in a validation run. Known failures are listed with their reasons in
+// expected_failures.txt; a failure not listed, or a listed test that passes, fails the suite.
+// Skipped when the suite is not present.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "src/model/term_export.h"
 #include "src/model/vocabulary.h"
 #include "src/nodeexpr/eval.h"
+#include "src/nodeexpr/query_cache.h"
 #include "src/shapes/compiler.h"
 #include "tests/cpp/support/suite_files.h"
 
@@ -107,6 +109,8 @@ std::string run_entry(TestFile& f, TermId entry) {
   }
   NodeExprContext context{f.graph,   f.graph,      f.v, intern_node_expr_vocabulary(f.store),
                           variables, &*f.shape_set};
+  NodeExprQueries queries(f.graph, f.graph, f.store);
+  context.queries = &queries;
   std::expected<NodeList, Error> got = eval_node_expr(*expr, *focus, context, f.store, 0);
   if (!got) return error_display(got.error());
   std::vector<TermId> want = *expected;
