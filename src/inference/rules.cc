@@ -16,6 +16,7 @@
 #include "src/sparql/run_query.h"
 #include "src/validate/context.h"
 #include "src/validate/focus_nodes.h"
+#include "src/validate/node_conforms.h"
 
 namespace shacl {
 
@@ -82,8 +83,8 @@ std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule,
 
 std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Triple& r,
                                            TermId focus) {
-  NodeExprContext context{s.working, s.shapes_graph, s.vocabulary, s.node_expr_vocabulary,
-                          {},        &s.shape_set};
+  NodeExprContext context{s.working, s.shapes_graph, s.vocabulary,        s.node_expr_vocabulary,
+                          {},        &s.shape_set,   node_expr_shape_test};
   context.queries = &s.node_expr_queries;
   std::expected<NodeList, Error> subjects = eval_node_expr(r.subject, focus, context, s.store, 0);
   if (!subjects) return std::unexpected(std::move(subjects.error()));

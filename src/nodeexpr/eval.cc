@@ -142,10 +142,9 @@ std::expected<bool, Error> expr_node_conforms(const NodeExprContext& context, Te
         "shape tests started from node expressions nested more than ", NODE_EXPR_MAX_SHAPE_TESTS,
         " deep; a shape whose node expression tests that shape again never ends")));
   }
+  if (context.shape_test == nullptr) internal_failure("a node expression has no shape test");
   ShapeTestScope scope;
-  if (context.shape_test != nullptr) return context.shape_test(context, node, shape_node, store);
-  return node_conforms(node, shape_node, context.data_graph, context.shapes_graph,
-                       *context.shape_set, store, context.vocabulary);
+  return context.shape_test(context, node, shape_node, store);
 }
 
 }  // namespace shacl

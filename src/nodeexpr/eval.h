@@ -62,8 +62,8 @@ struct NodeExprContext {
   std::span<const ExprVariable> variables = {};
   // Shape tests succeed for every node when absent.
   const ShapeSet* shape_set = nullptr;
-  // Replaces node_conforms as the shape test when set; for testing the evaluator apart
-  // from the validation engine.
+  // How a node is tested against a shape of `shape_set` (validation hands in
+  // node_expr_shape_test); required with a shape set.
   ShapeTest shape_test = nullptr;
   // The run's prepared queries; without it every query is parsed and run per evaluation.
   NodeExprQueries* queries = nullptr;
@@ -75,15 +75,8 @@ std::expected<NodeList, Error> eval_node_expr(TermId expression, TermId focus,
                                               const NodeExprContext& context, TermStore& store,
                                               uint32_t depth);
 
-// Whether `node` conforms to the shape `shape_node` names: a validation of the one node with
-// a cap of one result, where a result of any severity counts. A node that names no compiled
-// shape conforms. Also the test of rule conditions.
-std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
-                                         const Graph& shapes_graph, const ShapeSet& shape_set,
-                                         TermStore& store, const Vocabulary& vocabulary);
-
-// The shape test of node expressions: true without a shape set, else node_conforms over the
-// context's graphs (or the context's own shape test when it has one).
+// The shape test of node expressions: true without a shape set, else the context's shape test,
+// within the bound on nested shape tests.
 std::expected<bool, Error> expr_node_conforms(const NodeExprContext& context, TermId node,
                                               TermId shape_node, TermStore& store);
 

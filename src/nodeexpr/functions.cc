@@ -6,7 +6,7 @@
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/list_ops.h"
 #include "src/nodeexpr/literals.h"
-#include "src/validate/class_membership.h"
+#include "src/valueset/class_membership.h"
 
 namespace shacl {
 

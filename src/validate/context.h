@@ -21,9 +21,9 @@
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
 #include "src/sparql/query_session.h"
-#include "src/validate/class_membership.h"
 #include "src/validate/message_template.h"
 #include "src/validate/results.h"
+#include "src/valueset/class_membership.h"
 #include "src/valueset/value_set.h"
 
 namespace rdf::regex {

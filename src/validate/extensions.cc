@@ -5,6 +5,7 @@
 #include "src/model/term_export.h"
 #include "src/nodeexpr/eval.h"
 #include "src/validate/components.h"
+#include "src/validate/node_conforms.h"
 
 namespace shacl {
 namespace {
@@ -22,7 +23,7 @@ NodeExprContext expression_context(const RunConfig& config, ValidationContext& v
   }
   NodeExprContext context{
       config.data_graph, config.shapes_graph, config.vocabulary, config.node_expr_vocabulary, {},
-      &config.shape_set};
+      &config.shape_set, node_expr_shape_test};
   context.queries = queries.get();
   return context;
 }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "src/validate/class_membership.h"
 #include "src/validate/driver.h"
 #include "src/validate/extensions.h"
+#include "src/valueset/class_membership.h"
 
 namespace shacl {
 namespace {

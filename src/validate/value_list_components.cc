@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "src/validate/class_membership.h"
 #include "src/validate/components.h"
+#include "src/valueset/class_membership.h"
 
 namespace shacl {
 namespace {

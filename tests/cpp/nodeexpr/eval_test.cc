@@ -132,7 +132,8 @@ TEST(ContextTest, ExpressionsComeFromTheShapesGraphAndPathsFromTheDataGraph) {
   ExprDoc doc("ex:e ex:expr [ sh:path ex:p ] . ex:focus ex:p ex:inShapes .");
   std::vector<Triple> data_triples{{doc.ex("focus"), doc.ex("p"), doc.ex("inData")}};
   Graph data = build_graph(std::move(data_triples));
-  NodeExprContext context{data, doc.graph, doc.vocabulary, doc.nx, {}, &doc.shape_set};
+  NodeExprContext context{data, doc.graph,      doc.vocabulary,      doc.nx,
+                          {},   &doc.shape_set, node_expr_shape_test};
   EXPECT_EQ(doc.eval_with(context, doc.expression("e"), doc.ex("focus")), Texts{"ex:inData"});
 }
 

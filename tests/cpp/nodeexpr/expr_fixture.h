@@ -17,6 +17,7 @@
 #include "src/model/vocabulary.h"
 #include "src/nodeexpr/eval.h"
 #include "src/shapes/compiler.h"
+#include "src/validate/node_conforms.h"
 
 namespace shacl::testing {
 
@@ -89,7 +90,8 @@ struct ExprDoc {
     return e.value_or(vocabulary.sh_this);
   }
 
-  NodeExprContext context(ShapeTest shape_test = nullptr,
+  // The shape test of validation unless another is given.
+  NodeExprContext context(ShapeTest shape_test = node_expr_shape_test,
                           std::span<const ExprVariable> variables = {}) {
     return NodeExprContext{graph, graph, vocabulary, nx, variables, &shape_set, shape_test};
   }
@@ -97,7 +99,7 @@ struct ExprDoc {
   // The short texts of the result of expression ex:{name} for focus ex:{focus}, or
   // "error: {display}".
   std::vector<std::string> eval(std::string_view name, std::string_view focus = "focus",
-                                ShapeTest shape_test = nullptr) {
+                                ShapeTest shape_test = node_expr_shape_test) {
     return eval_with(context(shape_test), expression(name), ex(focus));
   }
 

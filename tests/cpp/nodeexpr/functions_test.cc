@@ -210,7 +210,7 @@ TEST(VariablesTest, NamedVariablesAreVisibleBesideFocusNode) {
   ExprDoc doc("ex:v ex:expr [ shnex:var \"x\" ] . ex:f ex:expr [ shnex:var \"focusNode\" ] .");
   const ExprVariable variables[] = {
       {"x", doc.ex("one")}, {"x", doc.ex("two")}, {"focusNode", doc.ex("shadow")}};
-  NodeExprContext context = doc.context(nullptr, variables);
+  NodeExprContext context = doc.context(node_expr_shape_test, variables);
   EXPECT_EQ(doc.eval_with(context, doc.expression("v"), doc.ex("focus")), Texts{"ex:one"});
   EXPECT_EQ(doc.eval_with(context, doc.expression("f"), doc.ex("focus")), Texts{"ex:focus"});
 }

@@ -67,7 +67,7 @@ void compare_roads(TermStore& store, const Graph& graph, const ShapeSet* shape_s
                    const Vocabulary& vocabulary, std::span<const TermId> expressions,
                    std::span<const TermId> focus_nodes, const std::string& where, Tally& tally) {
   const NodeExprVocabulary nx = intern_node_expr_vocabulary(store);
-  NodeExprContext per_call{graph, graph, vocabulary, nx, {}, shape_set};
+  NodeExprContext per_call{graph, graph, vocabulary, nx, {}, shape_set, node_expr_shape_test};
   NodeExprQueries queries(graph, graph, store);
   NodeExprContext prepared = per_call;
   prepared.queries = &queries;

@@ -21,6 +21,7 @@
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/query_cache.h"
 #include "src/shapes/compiler.h"
+#include "src/validate/node_conforms.h"
 #include "tests/cpp/support/suite_files.h"
 
 namespace shacl {
@@ -107,8 +108,13 @@ std::string run_entry(TestFile& f, TermId entry) {
       variables.push_back({predicate.substr(scope_prefix.size()), t.object});
     }
   }
-  NodeExprContext context{f.graph,   f.graph,      f.v, intern_node_expr_vocabulary(f.store),
-                          variables, &*f.shape_set};
+  NodeExprContext context{f.graph,
+                          f.graph,
+                          f.v,
+                          intern_node_expr_vocabulary(f.store),
+                          variables,
+                          &*f.shape_set,
+                          node_expr_shape_test};
   NodeExprQueries queries(f.graph, f.graph, f.store);
   context.queries = &queries;
   std::expected<NodeList, Error> got = eval_node_expr(*expr, *focus, context, f.store, 0);

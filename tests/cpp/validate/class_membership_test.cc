@@ -1,6 +1,6 @@
 // Class membership over the data graph: subclass closures in walk order, and class instances
 // with a node once per class of the closure it is typed with.
-#include "src/validate/class_membership.h"
+#include "src/valueset/class_membership.h"
 
 #include "src/validate/records.h"
 #include "tests/cpp/validate/validate_fixture.h"

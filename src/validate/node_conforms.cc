@@ -1,8 +1,9 @@
 // node_conforms: the shape test of node expressions and rule conditions, a validation of one
 // node that stops at its first result.
+#include "src/validate/node_conforms.h"
+
 #include <optional>
 
-#include "src/nodeexpr/eval.h"
 #include "src/validate/context.h"
 #include "src/validate/driver.h"
 
@@ -25,6 +26,12 @@ std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const G
     return std::unexpected(std::move(ok.error()));
   }
   return results.empty();
+}
+
+std::expected<bool, Error> node_expr_shape_test(const NodeExprContext& context, TermId node,
+                                                TermId shape_node, TermStore& store) {
+  return node_conforms(node, shape_node, context.data_graph, context.shapes_graph,
+                       *context.shape_set, store, context.vocabulary);
 }
 
 }  // namespace shacl

@@ -1,5 +1,5 @@
 // Subclass closures and class instances over the graph's predicate-object rows.
-#include "src/validate/class_membership.h"
+#include "src/valueset/class_membership.h"
 
 #include <algorithm>
 
