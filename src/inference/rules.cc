@@ -10,6 +10,7 @@
 #include "src/model/term_export.h"
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/query_cache.h"
+#include "src/nodeexpr/tree.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_session.h"
@@ -70,12 +71,14 @@ struct PassState {
   InferredBuffer& buffer;
   QuerySession& sparql;                // over `working`, for the CONSTRUCT queries of SPARQL rules
   NodeExprQueries& node_expr_queries;  // over `working`, for the node expressions of rules
+  const ExprTree& expressions;         // the shape set's node expressions, compiled
 };
 
 std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule, TermId focus) {
   for (TermId condition : rule.conditions) {
-    std::expected<bool, Error> ok = node_conforms(focus, condition, s.working, s.shapes_graph,
-                                                  s.shape_set, s.store, s.vocabulary);
+    std::expected<bool, Error> ok =
+        node_conforms(focus, condition, s.working, s.shapes_graph, s.shape_set, s.store,
+                      s.vocabulary, &s.expressions);
     if (!ok || !*ok) return ok;
   }
   return true;
@@ -86,6 +89,7 @@ std::expected<void, Error> run_triple_rule(const PassState& s, const rule::Tripl
   NodeExprContext context{s.working, s.shapes_graph, s.vocabulary,        s.node_expr_vocabulary,
                           {},        &s.shape_set,   node_expr_shape_test};
   context.queries = &s.node_expr_queries;
+  context.tree = &s.expressions;
   std::expected<NodeList, Error> subjects = eval_node_expr(r.subject, focus, context, s.store, 0);
   if (!subjects) return std::unexpected(std::move(subjects.error()));
   std::expected<NodeList, Error> predicates =
@@ -145,7 +149,7 @@ std::expected<void, Error> run_rule(const PassState& s, const Rule& rule, TermId
 std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working,
                                    const ShapeSet& shape_set, const Graph& shapes_graph,
                                    TermStore& store, const Vocabulary& vocabulary,
-                                   InferredBuffer& buffer) {
+                                   const ExprTree& expressions, InferredBuffer& buffer) {
   const Shape& shape = shape_set.shapes[key.shape];
   NodeExprVocabulary nev = intern_node_expr_vocabulary(store);
   RunConfig config{.has_max_results = false,
@@ -164,8 +168,8 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
   // MINUS and VALUES blocks that never name $this cannot depend on it, so a rule may use them.
   QuerySession sparql(working, store, nullptr, MinusValuesCheck::WhenMentioned);
   NodeExprQueries node_expr_queries(working, shapes_graph, store);
-  PassState state{working, shape_set, shapes_graph,     store, vocabulary, nev,
-                  buffer,  sparql,    node_expr_queries};
+  PassState state{working, shape_set, shapes_graph,      store,      vocabulary, nev,
+                  buffer,  sparql,    node_expr_queries, expressions};
   for (const Rule& rule : shape.rules) {
     if (rule.deactivated || !same_order(rule.order, key.rule_order)) continue;
     for (TermId node : *focus) {
@@ -208,6 +212,7 @@ std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shap
                                         const Vocabulary& vocabulary, uint64_t limit) {
   std::vector<RuleOrderKey> keys = rule_schedule(shape_set);
   if (keys.empty()) return graph;
+  const ExprTree expressions = compile_node_expressions(shape_set, shapes_graph, store, vocabulary);
   Graph working = graph;
   std::vector<Triple> inferred;
   InferredBuffer buffer(inferred, limit);
@@ -223,7 +228,9 @@ std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shap
       buffer.set_working(working);
       group = &key;
     }
-    if (auto ok = run_key(key, working, shape_set, shapes_graph, store, vocabulary, buffer); !ok) {
+    if (auto ok =
+            run_key(key, working, shape_set, shapes_graph, store, vocabulary, expressions, buffer);
+        !ok) {
       return std::unexpected(std::move(ok.error()));
     }
   }

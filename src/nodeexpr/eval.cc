@@ -1,6 +1,6 @@
-// eval_node_expr: the order in which an expression node is matched against the forms, and the
-// forms of the core vocabulary (sh:this, constants, lists, sh:path, sh:filterShape, sh:union,
-// sh:intersection); the shape test of node expressions.
+// eval_compiled: the forms of the core vocabulary (sh:this, constants, lists, sh:path,
+// sh:filterShape, sh:union, sh:intersection) and the dispatch to the others; eval_node_expr
+// over the context's tree or a tree compiled for the call; the shape test of node expressions.
 #include "src/nodeexpr/eval.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/list_ops.h"
+#include "src/nodeexpr/tree.h"
 #include "src/path/path.h"
 #include "src/valueset/value_set.h"
 
@@ -28,66 +29,39 @@ struct ShapeTestScope {
   ShapeTestScope& operator=(const ShapeTestScope&) = delete;
 };
 
-// sh:path: the values from the start nodes of sh:nodes (or the focus node), as a set.
-EvalResult eval_path_form(const ExprStep& step, TermId path_node) {
-  NODE_EXPR_TRY(values, path_values_from(step, step.vocab().sh_nodes, path_node));
+// sh:path: the values from the input nodes, as a set.
+EvalResult eval_path_form(const ExprStep& step) {
+  NODE_EXPR_TRY(values, path_values_from(step));
   sort_unique(values);
   return std::move(values);
 }
 
 // sh:filterShape: the nodes of sh:nodes that conform to the shape (not evaluated).
-EvalResult eval_filter_shape_form(const ExprStep& step, TermId shape) {
-  std::optional<TermId> nodes_node = step.value(step.vocab().sh_nodes);
-  if (!nodes_node) return std::unexpected(invalid("sh:filterShape node expression needs sh:nodes"));
-  NODE_EXPR_TRY(nodes, step.eval(*nodes_node));
-  return conforming_nodes(step, nodes, shape, false);
-}
-
-EvalResult eval_blank(const ExprStep& step) {
-  const Vocabulary& v = step.vocab();
-  if (std::optional<EvalResult> result = eval_named_function(step)) return std::move(*result);
-  if (std::optional<SparqlCall> call =
-          find_sparql_call(step.expression, step.shapes(), step.store)) {
-    return eval_sparql_call(step, *call);
-  }
-  if (step.value(v.rdf_first)) {
-    if (std::optional<std::vector<TermId>> members = read_list(step.shapes(), step.expression, v)) {
-      return eval_members(step, *members);
-    }
-  }
-  if (std::optional<TermId> path = step.value(v.sh_path)) return eval_path_form(step, *path);
-  if (std::optional<TermId> shape = step.value(v.sh_filterShape)) {
-    return eval_filter_shape_form(step, *shape);
-  }
-  if (std::optional<TermId> head = step.value(v.sh_union)) {
-    if (std::optional<std::vector<TermId>> members = read_list(step.shapes(), *head, v)) {
-      NODE_EXPR_TRY(nodes, eval_members(step, *members));
-      sort_unique(nodes);
-      return std::move(nodes);
-    }
-  }
-  if (std::optional<TermId> head = step.value(v.sh_intersection)) {
-    if (std::optional<std::vector<TermId>> members = read_list(step.shapes(), *head, v)) {
-      NODE_EXPR_TRY(nodes, intersect_members(step, *members));
-      sort_unique(nodes);
-      return std::move(nodes);
-    }
-  }
-  if (has_outgoing(step.expression, step.shapes())) {
-    return std::unexpected(invalid("unsupported node expression"));
-  }
-  return NodeList{};
+EvalResult eval_filter_shape_form(const ExprStep& step) {
+  if (step.node.error) return std::unexpected(*step.node.error);
+  NODE_EXPR_TRY(nodes, step.eval(step.node.input));
+  return conforming_nodes(step, nodes, step.node.value, false);
 }
 
 }  // namespace
 
-EvalResult eval_members(const ExprStep& step, std::span<const TermId> members) {
+EvalResult eval_members(const ExprStep& step, std::span<const ExprRef> members) {
   NodeList out;
-  for (TermId member : members) {
+  for (ExprRef member : members) {
     NODE_EXPR_TRY(nodes, step.eval(member));
     out.insert(out.end(), nodes.begin(), nodes.end());
   }
   return out;
+}
+
+EvalResult intersect_members(const ExprStep& step, std::span<const ExprRef> members) {
+  if (members.empty()) return NodeList{};
+  NODE_EXPR_TRY(acc, step.eval(members.front()));
+  for (size_t i = 1; i < members.size(); ++i) {
+    NODE_EXPR_TRY(other, step.eval(members[i]));
+    retain_present(acc, other);
+  }
+  return std::move(acc);
 }
 
 EvalResult conforming_nodes(const ExprStep& step, std::span<const TermId> nodes, TermId shape,
@@ -102,36 +76,81 @@ EvalResult conforming_nodes(const ExprStep& step, std::span<const TermId> nodes,
   return out;
 }
 
-EvalResult path_values_from(const ExprStep& step, TermId start_parameter, TermId path_node) {
-  NODE_EXPR_TRY(starts, step.nodes_or_focus(start_parameter));
-  NODE_EXPR_TRY(path, parse_path(path_node, step.shapes(), step.store, step.vocab(), 0));
+EvalResult path_values_from(const ExprStep& step) {
+  NODE_EXPR_TRY(starts, step.input_nodes());
+  const std::expected<Path, Error>& path = *step.node.path;
+  if (!path) return std::unexpected(path.error());
   NodeList out;
-  for (TermId start : starts) path_values(path, start, step.context.data_graph, out);
+  for (TermId start : starts) path_values(*path, start, step.context.data_graph, out);
   return out;
-}
-
-std::optional<std::string_view> text_of(const ExprStep& step, TermId term) {
-  return term_text(step.store, term);
 }
 
 bool has_outgoing(TermId node, const Graph& graph) {
   return !rows_of(graph, GraphCopy::Spo, node).empty();
 }
 
-EvalResult eval_node_expr(TermId expression, TermId focus, const NodeExprContext& context,
-                          TermStore& store, uint32_t depth) {
+EvalResult eval_compiled(const ExprTree& tree, ExprRef ref, TermId focus,
+                         const NodeExprContext& context, TermStore& store, uint32_t depth) {
   if (depth > NODE_EXPR_MAX_DEPTH) {
     return std::unexpected(invalid("node expression nested too deeply"));
   }
-  const Vocabulary& v = context.vocabulary;
-  if (expression == v.sh_this) return NodeList{focus};
-  ExprStep step{expression, focus, context, store, depth};
-  if (std::optional<TermId> query = step.value(v.sh_select)) return eval_select(step, *query);
-  if (std::optional<TermId> text = step.value(v.sh_sparqlExpr)) {
-    return eval_sparql_expr(step, *text);
+  const ExprNode& node = tree[ref];
+  ExprStep step{tree, node, focus, context, store, depth};
+  switch (node.form) {
+    case ExprForm::This:
+      return NodeList{focus};
+    case ExprForm::Constant:
+      return NodeList{node.term};
+    case ExprForm::Select:
+    case ExprForm::SparqlExpr:
+      return eval_query_form(step);
+    case ExprForm::Empty:
+      return NodeList{};
+    case ExprForm::Unsupported:
+      return std::unexpected(*node.error);
+    case ExprForm::Deferred: {
+      ExprTreeBuilder builder(context.shapes_graph, store, context.vocabulary);
+      ExprRef root = builder.add(node.term);
+      const ExprTree compiled = std::move(builder).finish();
+      return eval_compiled(compiled, root, focus, context, store, depth);
+    }
+    case ExprForm::SparqlCall:
+      return eval_sparql_call(step);
+    case ExprForm::List:
+      return eval_members(step, node.members);
+    case ExprForm::Path:
+      return eval_path_form(step);
+    case ExprForm::ShFilterShape:
+      return eval_filter_shape_form(step);
+    case ExprForm::Union: {
+      NODE_EXPR_TRY(nodes, eval_members(step, node.members));
+      sort_unique(nodes);
+      return std::move(nodes);
+    }
+    case ExprForm::ShIntersection: {
+      NODE_EXPR_TRY(nodes, intersect_members(step, node.members));
+      sort_unique(nodes);
+      return std::move(nodes);
+    }
+    default:
+      return eval_function(step);
   }
-  if (!term_record(store, expression).is_blank()) return NodeList{expression};
-  return eval_blank(step);
+}
+
+EvalResult eval_node_expr(TermId expression, TermId focus, const NodeExprContext& context,
+                          TermStore& store, uint32_t depth) {
+  if (context.tree != nullptr) {
+    if (std::optional<ExprRef> ref = context.tree->find(expression)) {
+      return eval_compiled(*context.tree, *ref, focus, context, store, depth);
+    }
+  }
+  if (depth > NODE_EXPR_MAX_DEPTH) {
+    return std::unexpected(invalid("node expression nested too deeply"));
+  }
+  ExprTreeBuilder builder(context.shapes_graph, store, context.vocabulary);
+  ExprRef root = builder.add(expression);
+  const ExprTree compiled = std::move(builder).finish();
+  return eval_compiled(compiled, root, focus, context, store, depth);
 }
 
 std::expected<bool, Error> expr_node_conforms(const NodeExprContext& context, TermId node,

@@ -2,14 +2,17 @@
 // expression node of the shapes graph stands for.
 //
 //   NodeExprContext context{data_graph, shapes_graph, vocabulary,
-//                           intern_node_expr_vocabulary(store), {}, &shape_set};
+//                           intern_node_expr_vocabulary(store), {}, &shape_set,
+//                           node_expr_shape_test};
+//   context.tree = &compiled;   // optional: expressions compiled beforehand (tree.h)
 //   std::expected<NodeList, Error> nodes = eval_node_expr(expr, focus, context, store, 0);
 //
 // Results are ordered lists that may hold repeats; forms that compute a set (shnex:instancesOf,
-// sh:path, sh:union, sh:intersection) come out ascending by TermId without repeats. The evaluator
-// keeps nothing between calls: every evaluation reads the shapes graph again. It may intern
-// into the store the literals it makes and the terms SPARQL results bring in; those stay in
-// the store even when the evaluation fails. The first error ends the whole evaluation.
+// sh:path, sh:union, sh:intersection) come out ascending by TermId without repeats. An
+// expression is evaluated from its compiled form: the context's tree when it holds the
+// expression, else one compiled for the call. The evaluator may intern into the store the
+// literals it makes and the terms SPARQL results bring in; those stay in the store even when
+// the evaluation fails. The first error ends the whole evaluation.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,7 @@ struct ExprVariable {
 
 struct NodeExprContext;
 struct NodeExprQueries;
+struct ExprTree;
 
 // A shape test: whether `node` conforms to the shape that `shape_node` names.
 using ShapeTest = std::expected<bool, Error> (*)(const NodeExprContext& context, TermId node,
@@ -65,8 +69,11 @@ struct NodeExprContext {
   // How a node is tested against a shape of `shape_set` (validation hands in
   // node_expr_shape_test); required with a shape set.
   ShapeTest shape_test = nullptr;
-  // The run's prepared queries; without it every query is parsed and run per evaluation.
+  // The run's prepared queries; without it every query is run per evaluation.
   NodeExprQueries* queries = nullptr;
+  // Expressions compiled beforehand; without it (or for an expression it lacks) each
+  // evaluation compiles its expression.
+  const ExprTree* tree = nullptr;
 };
 
 // Evaluates `expression` (a node of the shapes graph, or any other term) for `focus`.
@@ -74,6 +81,11 @@ struct NodeExprContext {
 std::expected<NodeList, Error> eval_node_expr(TermId expression, TermId focus,
                                               const NodeExprContext& context, TermStore& store,
                                               uint32_t depth);
+
+// Evaluates the compiled node `ref` of `tree` for `focus` at `depth`.
+std::expected<NodeList, Error> eval_compiled(const ExprTree& tree, uint32_t ref, TermId focus,
+                                             const NodeExprContext& context, TermStore& store,
+                                             uint32_t depth);
 
 // The shape test of node expressions: true without a shape set, else the context's shape test,
 // within the bound on nested shape tests.

@@ -1,16 +1,18 @@
-// Shared by the evaluator's files: one evaluation step (the expression at hand with its focus
-// node, context, store and depth) and the form families it dispatches to.
+// Shared by the evaluator's files: one evaluation step (the compiled expression at hand with
+// its focus node, context, store and depth) and the form families it dispatches to.
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/model/error.h"
 #include "src/nodeexpr/eval.h"
-#include "src/nodeexpr/sparql_call.h"
+#include "src/nodeexpr/tree.h"
 
 namespace shacl {
 
@@ -24,63 +26,66 @@ using EvalResult = std::expected<NodeList, Error>;
 
 // The expression being evaluated and what it is evaluated with.
 struct ExprStep {
-  TermId expression;
+  const ExprTree& tree;
+  const ExprNode& node;
   TermId focus;
   const NodeExprContext& context;
   TermStore& store;
   uint32_t depth;
 
-  const Graph& shapes() const { return context.shapes_graph; }
-  const NodeExprVocabulary& nx() const { return context.node_expr_vocabulary; }
   const Vocabulary& vocab() const { return context.vocabulary; }
 
-  // The smallest object of (expression, predicate) in the shapes graph.
-  std::optional<TermId> value(TermId predicate) const {
-    return first_object(context.shapes_graph, expression, predicate);
-  }
   // A sub-expression at the next level, for the same focus node or for `at`.
-  EvalResult eval(TermId sub) const { return eval_at(sub, focus); }
-  EvalResult eval_at(TermId sub, TermId at) const {
-    return eval_node_expr(sub, at, context, store, depth + 1);
+  EvalResult eval(ExprRef sub) const { return eval_at(sub, focus); }
+  EvalResult eval_at(ExprRef sub, TermId at) const {
+    return eval_compiled(tree, sub, at, context, store, depth + 1);
   }
-  // eval(value(parameter)) when the node has the parameter, else [focus].
-  EvalResult nodes_or_focus(TermId parameter) const {
-    if (std::optional<TermId> nodes = value(parameter)) return eval(*nodes);
+  // The input nodes of a form: its input expression evaluated, or [focus] without one.
+  EvalResult input_nodes() const {
+    if (node.input != NO_EXPR) return eval(node.input);
     return NodeList{focus};
   }
-  // The input nodes of a function: shnex:nodes, or the focus node.
-  EvalResult input_nodes() const { return nodes_or_focus(nx().nodes); }
 };
 
-// The values of the path at `path_node` (read at level 0) from each start node that
-// `start_parameter` gives (the focus node without it), ascending per start node, the lists
-// concatenated in start order.
-EvalResult path_values_from(const ExprStep& step, TermId start_parameter, TermId path_node);
+// The values of the node's path from each input node (the focus node without input),
+// ascending per start node, the lists concatenated in start order; the path's error, if it
+// has one, after the input is evaluated.
+EvalResult path_values_from(const ExprStep& step);
 
-// The text of a term (IRI text, stored blank label, lexical form); none for a triple term.
-std::optional<std::string_view> text_of(const ExprStep& step, TermId term);
-
-// The functions of the node-expression namespace: the result of the first whose key parameter
-// the node has, or none when it has none of them.
-std::optional<EvalResult> eval_named_function(const ExprStep& step);
+// The functions of the node-expression namespace (forms PathValues to NodesMatching).
+EvalResult eval_function(const ExprStep& step);
 
 // Each member evaluated in order, the results concatenated.
-EvalResult eval_members(const ExprStep& step, std::span<const TermId> members);
+EvalResult eval_members(const ExprStep& step, std::span<const ExprRef> members);
 
 // The nodes of `nodes` that conform to `shape` (expr_node_conforms), in order, repeats kept;
 // with `first_only` testing stops at the first that conforms.
 EvalResult conforming_nodes(const ExprStep& step, std::span<const TermId> nodes, TermId shape,
                             bool first_only);
 
-// The members of a list evaluated and intersected: the first member's nodes (repeats kept, in
-// order) that occur in every later member's result. Every member is evaluated. No members
-// give [].
-EvalResult intersect_members(const ExprStep& step, const std::vector<TermId>& members);
+// The members evaluated and intersected: the first member's nodes (repeats kept, in order)
+// that occur in every later member's result. Every member is evaluated. No members give [].
+EvalResult intersect_members(const ExprStep& step, std::span<const ExprRef> members);
 
-// sh:select and sh:sparqlExpr, with the value of that parameter.
-EvalResult eval_select(const ExprStep& step, TermId query);
-EvalResult eval_sparql_expr(const ExprStep& step, TermId text);
+// sh:select and sh:sparqlExpr: the node's query run with $this.
+EvalResult eval_query_form(const ExprStep& step);
 
-EvalResult eval_sparql_call(const ExprStep& step, const SparqlCall& call);
+// A sparql: call: its arguments evaluated, then the function applied.
+EvalResult eval_sparql_call(const ExprStep& step);
+
+// The queries of sh:select and sh:sparqlExpr nodes (`value`: the parameter's value), with the
+// errors their evaluation gives.
+std::expected<FormQuery, Error> compile_select(TermId expression, TermId value,
+                                               const Graph& shapes_graph, const TermStore& store,
+                                               const Vocabulary& vocabulary);
+std::expected<FormQuery, Error> compile_sparql_expr(TermId expression, TermId value,
+                                                    const Graph& shapes_graph,
+                                                    const TermStore& store,
+                                                    const Vocabulary& vocabulary);
+
+// The query of calls of `function` with `count` arguments, the arguments as pre-bound
+// variables; null when it cannot stand for them (a name that is not a plain word, a wrong
+// number of arguments, a text that does not parse): such calls write their arguments in.
+std::shared_ptr<const SparqlQuery> compile_call_query(std::string_view function, size_t count);
 
 }  // namespace shacl

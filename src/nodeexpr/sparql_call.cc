@@ -85,21 +85,20 @@ std::optional<SparqlCall> find_sparql_call(TermId node, const Graph& shapes_grap
   return std::nullopt;
 }
 
-EvalResult eval_sparql_call(const ExprStep& step, const SparqlCall& call) {
-  std::optional<std::vector<TermId>> members =
-      read_list(step.shapes(), call.arguments, step.vocab());
-  if (!members) return std::unexpected(sparql_call_needs_list_error());
+EvalResult eval_sparql_call(const ExprStep& step) {
+  if (step.node.error) return std::unexpected(*step.node.error);
   std::vector<CallArgument> arguments;
-  arguments.reserve(members->size());
-  for (TermId member : *members) {
+  arguments.reserve(step.node.members.size());
+  for (ExprRef member : step.node.members) {
     NODE_EXPR_TRY(nodes, step.eval(member));
     arguments.push_back(nodes.empty() ? CallArgument{} : CallArgument{true, nodes.front()});
   }
+  const std::string& function = step.node.name;
   for (const NamedDirectFunction& direct : DIRECT_FUNCTIONS) {
-    if (direct.name == call.function) return direct.eval(arguments, step.store);
+    if (direct.name == function) return direct.eval(arguments, step.store);
   }
-  return eval_sparql_function(call.function, arguments, step.store, step.vocab().xsd_decimal,
-                              step.context.queries);
+  return eval_sparql_function(function, arguments, step.store, step.vocab().xsd_decimal,
+                              step.node.call_query, step.context.queries);
 }
 
 NodeList first_bound(std::span<const CallArgument> arguments) {

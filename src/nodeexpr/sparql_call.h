@@ -9,6 +9,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "src/model/interner.h"
 #include "src/model/term.h"
 #include "src/nodeexpr/eval.h"
+#include "src/shapes/sparql_query.h"
 
 namespace shacl {
 
@@ -47,13 +49,13 @@ struct CallArgument {
 // unbound or the engine finds no value; one node otherwise. Fails with InvalidShapes for an
 // operator given the wrong number of arguments, with Sparql when the generated query does
 // not parse (an unknown function, a blank-node argument).
-// With `queries`, the call's query is prepared once per function and number of arguments;
-// calls with a blank-node or triple-term argument, and calls whose prepared text does not
-// parse, still write their arguments into the text.
-std::expected<NodeList, Error> eval_sparql_function(std::string_view function,
-                                                    std::span<const CallArgument> arguments,
-                                                    TermStore& store, TermId decimal_datatype,
-                                                    NodeExprQueries* queries = nullptr);
+// With `prepared` (compile_call_query) and `queries`, the arguments are pre-bound by id and
+// the prepared query runs in the queries' session; without them, and for a blank-node or
+// triple-term argument, the arguments are written into the text of the query.
+std::expected<NodeList, Error> eval_sparql_function(
+    std::string_view function, std::span<const CallArgument> arguments, TermStore& store,
+    TermId decimal_datatype, const std::shared_ptr<const SparqlQuery>& prepared = nullptr,
+    NodeExprQueries* queries = nullptr);
 
 // [value of the first bound argument], or [] when none is bound.
 NodeList first_bound(std::span<const CallArgument> arguments);

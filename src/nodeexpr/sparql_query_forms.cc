@@ -67,55 +67,10 @@ EvalResult run_with_this(const ExprStep& step, const SparqlQuery& query,
   return out;
 }
 
-// The run store's id of a value that a session gave, as the per-evaluation road makes it from
-// the row's term with `intern`: an IRI or literal of the store is itself, any other term is
-// interned from its value.
-template <typename Intern>
-TermId stored_term(QuerySession& session, TermId value, TermStore& store, Intern intern) {
-  if (!session.is_local(value)) {
-    const Term& t = term_record(store, value);
-    if (t.is_iri() || t.is_literal()) return value;
-  }
-  return intern(session.term(value), store);
-}
-
-// run_with_this through the cache's session over the context's graphs.
-EvalResult run_prepared_with_this(const ExprStep& step, const FormQuery& form) {
-  QuerySession& session = step.context.queries->over_graphs();
-  const BoundId bindings[] = {{"this", step.focus}};
-  std::expected<const QueryRows*, Error> rows = session.run(form.query, bindings);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  const QueryRows& found = **rows;
-  NodeList out;
-  for (size_t r = 0; r < found.count; ++r) {
-    TermId value = found.find(r, form.variable);
-    if (value != NO_TERM) out.push_back(stored_term(session, value, step.store, intern_query_term));
-  }
-  return out;
-}
-
-// Evaluates an sh:select or sh:sparqlExpr node whose query `make` builds from the parameter's
-// value: once per expression node with the cache (errors included), else per evaluation.
-template <typename Make>
-EvalResult eval_query_form(const ExprStep& step, TermId value, Make make) {
-  NodeExprQueries* queries = step.context.queries;
-  if (queries == nullptr) {
-    NODE_EXPR_TRY(form, make(step, value));
-    return run_with_this(step, *form.query, form.variable);
-  }
-  auto it = queries->forms.find(step.expression);
-  if (it == queries->forms.end()) {
-    it = queries->forms.emplace(step.expression, make(step, value)).first;
-  }
-  if (!it->second) return std::unexpected(it->second.error());
-  const FormQuery form = *it->second;
-  return run_prepared_with_this(step, form);
-}
-
 // The text of a sh:select or sh:sparqlExpr value; a triple term has none.
-std::expected<std::string_view, Error> query_text(const ExprStep& step, TermId value,
+std::expected<std::string_view, Error> query_text(const TermStore& store, TermId value,
                                                   const char* message) {
-  std::optional<std::string_view> text = text_of(step, value);
+  std::optional<std::string_view> text = term_text(store, value);
   if (!text) return std::unexpected(invalid(message));
   return *text;
 }
@@ -194,25 +149,6 @@ std::expected<std::string, Error> call_expression(std::string_view function,
   return text;
 }
 
-std::expected<FormQuery, Error> select_query(const ExprStep& step, TermId value) {
-  NODE_EXPR_TRY(text, query_text(step, value, "sh:select must be a string"));
-  NODE_EXPR_TRY(query, parse_shapes_query(shapes_query_text(step.expression, text, std::nullopt),
-                                          step.shapes(), step.store, step.vocab()));
-  const rdf::sparql::Variable* variable = first_projected(query->algebra);
-  if (variable == nullptr) {
-    return std::unexpected(invalid("an sh:select node expression must project a variable"));
-  }
-  return FormQuery{std::move(query), variable->name};
-}
-
-std::expected<FormQuery, Error> sparql_expr_query(const ExprStep& step, TermId value) {
-  NODE_EXPR_TRY(text, query_text(step, value, "sh:sparqlExpr must be a string"));
-  std::string prologue = sparql_prologue(step.expression, step.shapes(), step.store, step.vocab());
-  std::string select = rdf::str_cat("SELECT ((", text, ") AS ?value) WHERE {}");
-  NODE_EXPR_TRY(query, parse_sparql_query(prologue, select));
-  return FormQuery{std::move(query), "value"};
-}
-
 // A function name that can only stand as the name of a call in the generated text.
 bool plain_function_name(std::string_view function) {
   if (function.empty()) return false;
@@ -225,49 +161,38 @@ bool plain_function_name(std::string_view function) {
 }
 
 // The names of the pre-bound arguments of a call with `count` arguments: the first `count` of
-// the cache's names, made as needed.
-std::span<const std::string> argument_names(NodeExprQueries& queries, size_t count) {
-  std::vector<std::string>& names = queries.argument_names;
+// the session's names, made as needed.
+std::span<const std::string> argument_names(std::vector<std::string>& names, size_t count) {
   while (names.size() < count) names.push_back(rdf::str_cat("arg", names.size()));
   return std::span<const std::string>(names).first(count);
 }
 
-// The prepared query of calls of `function` with `count` arguments; null when it cannot stand
-// for them (a name that is not a plain word, a wrong number of arguments, a text that does not
-// parse).
-std::shared_ptr<const SparqlQuery> call_query(NodeExprQueries& queries, std::string_view function,
-                                              size_t count) {
-  std::string& key = queries.call_key;
-  key.clear();
-  rdf::str_append(key, function, "/", count);
-  auto it = queries.calls.find(key);
-  if (it != queries.calls.end()) return it->second;
-  std::shared_ptr<const SparqlQuery> query;
-  if (plain_function_name(function)) {
-    std::vector<std::string> variables;
-    for (const std::string& name : argument_names(queries, count)) variables.push_back("?" + name);
-    if (auto expression = call_expression(function, variables)) {
-      if (auto parsed =
-              parse_sparql_query("", rdf::str_cat("SELECT (", *expression, " AS ?r) WHERE {}"))) {
-        query = std::move(*parsed);
-      }
-    }
+// The store's id of a value that a session gave, as the per-evaluation road makes it from
+// the row's term with `intern`: an IRI or literal of the store is itself, any other term is
+// interned from its value.
+template <typename Intern>
+TermId stored_term(QuerySession& session, TermId value, TermStore& store, Intern intern) {
+  if (!session.is_local(value)) {
+    const Term& t = term_record(store, value);
+    if (t.is_iri() || t.is_literal()) return value;
   }
-  queries.calls.emplace(key, query);
-  return query;
+  return intern(session.term(value), store);
 }
 
-}  // namespace
-
-EvalResult eval_select(const ExprStep& step, TermId value) {
-  return eval_query_form(step, value, select_query);
+// run_with_this through the session over the context's graphs.
+EvalResult run_prepared_with_this(const ExprStep& step, const FormQuery& form) {
+  QuerySession& session = step.context.queries->over_graphs();
+  const BoundId bindings[] = {{"this", step.focus}};
+  std::expected<const QueryRows*, Error> rows = session.run(form.query, bindings);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  const QueryRows& found = **rows;
+  NodeList out;
+  for (size_t r = 0; r < found.count; ++r) {
+    TermId value = found.find(r, form.variable);
+    if (value != NO_TERM) out.push_back(stored_term(session, value, step.store, intern_query_term));
+  }
+  return out;
 }
-
-EvalResult eval_sparql_expr(const ExprStep& step, TermId value) {
-  return eval_query_form(step, value, sparql_expr_query);
-}
-
-namespace {
 
 // The call's result term, with a whole-number decimal of the arithmetic functions made ".0".
 NodeList call_result(std::string_view function, TermId term, TermStore& store,
@@ -279,19 +204,19 @@ NodeList call_result(std::string_view function, TermId term, TermStore& store,
   return NodeList{term};
 }
 
-// The call through the cache; none when it must go the per-call way.
+// The call with its prepared query and the arguments pre-bound; none when an argument is a
+// blank node or a triple term, which are written into the text instead.
 std::optional<EvalResult> prepared_call(std::string_view function,
                                         std::span<const CallArgument> arguments, TermStore& store,
-                                        TermId decimal_datatype, NodeExprQueries& queries) {
+                                        TermId decimal_datatype,
+                                        const std::shared_ptr<const SparqlQuery>& query,
+                                        NodeExprQueries& queries) {
   for (const CallArgument& argument : arguments) {
     const Term& t = term_record(store, argument.value);
     if (!t.is_iri() && !t.is_literal()) return std::nullopt;
   }
-  const std::shared_ptr<const SparqlQuery> query = call_query(queries, function, arguments.size());
-  if (!query) return std::nullopt;
-  std::span<const std::string> names = argument_names(queries, arguments.size());
+  std::span<const std::string> names = argument_names(queries.argument_names, arguments.size());
   absl::InlinedVector<BoundId, 4> bindings;
-  bindings.reserve(arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i) bindings.push_back({names[i], arguments[i].value});
   QuerySession& session = queries.over_nothing();
   std::expected<const QueryRows*, Error> rows = session.run(query, bindings);
@@ -308,16 +233,58 @@ std::optional<EvalResult> prepared_call(std::string_view function,
 
 }  // namespace
 
-std::expected<NodeList, Error> eval_sparql_function(std::string_view function,
-                                                    std::span<const CallArgument> arguments,
-                                                    TermStore& store, TermId decimal_datatype,
-                                                    NodeExprQueries* queries) {
+std::expected<FormQuery, Error> compile_select(TermId expression, TermId value,
+                                               const Graph& shapes_graph, const TermStore& store,
+                                               const Vocabulary& vocabulary) {
+  NODE_EXPR_TRY(text, query_text(store, value, "sh:select must be a string"));
+  NODE_EXPR_TRY(query, parse_shapes_query(shapes_query_text(expression, text, std::nullopt),
+                                          shapes_graph, store, vocabulary));
+  const rdf::sparql::Variable* variable = first_projected(query->algebra);
+  if (variable == nullptr) {
+    return std::unexpected(invalid("an sh:select node expression must project a variable"));
+  }
+  return FormQuery{std::move(query), variable->name};
+}
+
+std::expected<FormQuery, Error> compile_sparql_expr(TermId expression, TermId value,
+                                                    const Graph& shapes_graph,
+                                                    const TermStore& store,
+                                                    const Vocabulary& vocabulary) {
+  NODE_EXPR_TRY(text, query_text(store, value, "sh:sparqlExpr must be a string"));
+  std::string prologue = sparql_prologue(expression, shapes_graph, store, vocabulary);
+  std::string select = rdf::str_cat("SELECT ((", text, ") AS ?value) WHERE {}");
+  NODE_EXPR_TRY(query, parse_sparql_query(prologue, select));
+  return FormQuery{std::move(query), "value"};
+}
+
+std::shared_ptr<const SparqlQuery> compile_call_query(std::string_view function, size_t count) {
+  if (!plain_function_name(function)) return nullptr;
+  std::vector<std::string> variables;
+  for (size_t i = 0; i < count; ++i) variables.push_back(rdf::str_cat("?arg", i));
+  std::expected<std::string, Error> expression = call_expression(function, variables);
+  if (!expression) return nullptr;
+  auto parsed = parse_sparql_query("", rdf::str_cat("SELECT (", *expression, " AS ?r) WHERE {}"));
+  if (!parsed) return nullptr;
+  return std::move(*parsed);
+}
+
+EvalResult eval_query_form(const ExprStep& step) {
+  const std::expected<FormQuery, Error>& form = *step.node.query;
+  if (!form) return std::unexpected(form.error());
+  if (step.context.queries != nullptr) return run_prepared_with_this(step, *form);
+  return run_with_this(step, *form->query, form->variable);
+}
+
+std::expected<NodeList, Error> eval_sparql_function(
+    std::string_view function, std::span<const CallArgument> arguments, TermStore& store,
+    TermId decimal_datatype, const std::shared_ptr<const SparqlQuery>& prepared,
+    NodeExprQueries* queries) {
   for (const CallArgument& argument : arguments) {
     if (!argument.bound) return NodeList{};
   }
-  if (queries != nullptr) {
+  if (prepared && queries != nullptr) {
     if (std::optional<EvalResult> result =
-            prepared_call(function, arguments, store, decimal_datatype, *queries)) {
+            prepared_call(function, arguments, store, decimal_datatype, prepared, *queries)) {
       return std::move(*result);
     }
   }

@@ -18,6 +18,7 @@
 #include "src/model/interner.h"
 #include "src/model/vocabulary.h"
 #include "src/nodeexpr/query_cache.h"
+#include "src/nodeexpr/tree.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
 #include "src/sparql/query_session.h"
@@ -57,6 +58,8 @@ struct RunConfig {
   bool guard_needed = true;
   // Tells configurations apart for the verdicts a context keeps; fresh for each one built.
   uint64_t serial = new_config_serial();
+  // The shape set's node expressions compiled; without it each evaluation compiles its own.
+  const ExprTree* expressions = nullptr;
 };
 
 // Whether a result of `severity` counts toward the cap.

@@ -25,6 +25,7 @@ NodeExprContext expression_context(const RunConfig& config, ValidationContext& v
       config.data_graph, config.shapes_graph, config.vocabulary, config.node_expr_vocabulary, {},
       &config.shape_set, node_expr_shape_test};
   context.queries = queries.get();
+  context.tree = config.expressions;
   return context;
 }
 

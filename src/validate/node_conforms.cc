@@ -11,7 +11,8 @@ namespace shacl {
 
 std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
                                          const Graph& shapes_graph, const ShapeSet& shape_set,
-                                         TermStore& store, const Vocabulary& vocabulary) {
+                                         TermStore& store, const Vocabulary& vocabulary,
+                                         const ExprTree* expressions) {
   std::optional<ShapeId> shape = find_shape(shape_set, shape_node);
   if (!shape) return true;
   NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
@@ -19,6 +20,7 @@ std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const G
   // too, and the validation stops after the first constraint that produces one.
   RunConfig config{true,         1,          std::nullopt,        data_graph, shape_set,
                    shapes_graph, vocabulary, node_expr_vocabulary};
+  config.expressions = expressions;
   ValidationContext context;
   ResultList results;
   const TermId batch[] = {node};
@@ -31,7 +33,7 @@ std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const G
 std::expected<bool, Error> node_expr_shape_test(const NodeExprContext& context, TermId node,
                                                 TermId shape_node, TermStore& store) {
   return node_conforms(node, shape_node, context.data_graph, context.shapes_graph,
-                       *context.shape_set, store, context.vocabulary);
+                       *context.shape_set, store, context.vocabulary, context.tree);
 }
 
 }  // namespace shacl

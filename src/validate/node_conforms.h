@@ -16,12 +16,15 @@ namespace shacl {
 // Whether `node` conforms to the shape `shape_node` names: a validation of the one node with
 // a cap of one result, where a result of any severity counts. A node that names no compiled
 // shape conforms.
+// `expressions`: the shape set's node expressions compiled, if they are.
 std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
                                          const Graph& shapes_graph, const ShapeSet& shape_set,
-                                         TermStore& store, const Vocabulary& vocabulary);
+                                         TermStore& store, const Vocabulary& vocabulary,
+                                         const ExprTree* expressions = nullptr);
 
-// node_conforms over the graphs, shape set and vocabulary of a node-expression context (which
-// has a shape set): the shape test that validation hands to node expressions.
+// node_conforms over the graphs, shape set, vocabulary and compiled expressions of a
+// node-expression context (which has a shape set): the shape test that validation hands to
+// node expressions.
 std::expected<bool, Error> node_expr_shape_test(const NodeExprContext& context, TermId node,
                                                 TermId shape_node, TermStore& store);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "src/nodeexpr/tree.h"
 #include "src/validate/driver.h"
 #include "src/validate/focus_nodes.h"
 #include "src/validate/message_order.h"
@@ -156,6 +157,8 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
   const ShapeSet& set = shapes.shape_set;
   const bool reference_cycle = has_reference_cycle(set);
+  const ExprTree expressions =
+      compile_node_expressions(set, shapes.shapes_graph, store, shapes.vocabulary);
   const RunConfig config{
       .has_max_results = max_results.has_value(),
       .max_results = max_results.value_or(0),
@@ -166,6 +169,7 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
       .vocabulary = vocab,
       .node_expr_vocabulary = node_expr_vocabulary,
       .guard_needed = reference_cycle || any_node_by_expression(set),
+      .expressions = &expressions,
   };
   std::expected<ResultList, Error> produced =
       produce_results(config, store, options, reference_cycle);

@@ -1,6 +1,7 @@
-// Node-expression queries prepared once (the context's query cache) against the per-evaluation
-// road: sh:select, sh:sparqlExpr and sparql: calls of the W3C suite and of a generated table,
-// each evaluated with one cache for many focus nodes of every kind, compared id for id and
+// Node expressions compiled once and their queries prepared once (the context's tree and query
+// sessions) against the per-evaluation road (an expression compiled per call, queries run with
+// the values written in): sh:select, sh:sparqlExpr and sparql: calls of the W3C suite and of a
+// generated table, each evaluated for many focus nodes of every kind, compared id for id and
 // error text for error text.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "lib/util/str_cat.h"
 #include "src/nodeexpr/query_cache.h"
+#include "src/nodeexpr/tree.h"
 #include "tests/cpp/nodeexpr/expr_fixture.h"
 #include "tests/cpp/support/suite_files.h"
 
@@ -57,20 +59,24 @@ struct Tally {
   size_t nodes = 0;
   size_t errors = 0;
   size_t total = 0;
-  size_t prepared_forms = 0;  // queries the cache parsed: one per expression node
-  size_t prepared_calls = 0;  // and one per function and number of arguments
+  size_t parsed_queries = 0;  // sh:select and sh:sparqlExpr nodes of the compiled tree
 };
 
-// Evaluates each expression for each focus node, per evaluation and through one cache (in
-// alternation, so that the store grows between the cache's runs), and compares.
+// Evaluates each expression for each focus node, per evaluation and through one tree and one
+// pair of sessions (in alternation, so that the store grows between the sessions' runs), and
+// compares.
 void compare_roads(TermStore& store, const Graph& graph, const ShapeSet* shape_set,
                    const Vocabulary& vocabulary, std::span<const TermId> expressions,
                    std::span<const TermId> focus_nodes, const std::string& where, Tally& tally) {
   const NodeExprVocabulary nx = intern_node_expr_vocabulary(store);
   NodeExprContext per_call{graph, graph, vocabulary, nx, {}, shape_set, node_expr_shape_test};
   NodeExprQueries queries(graph, graph, store);
+  ExprTreeBuilder builder(graph, store, vocabulary);
+  for (TermId expression : expressions) builder.add(expression);
+  const ExprTree tree = std::move(builder).finish();
   NodeExprContext prepared = per_call;
   prepared.queries = &queries;
+  prepared.tree = &tree;
   for (TermId expression : expressions) {
     for (TermId focus : focus_nodes) {
       const TermId first_new = term_count(store);
@@ -89,8 +95,9 @@ void compare_roads(TermStore& store, const Graph& graph, const ShapeSet* shape_s
       }
     }
   }
-  tally.prepared_forms += queries.forms.size();
-  tally.prepared_calls += queries.calls.size();
+  for (const ExprNode& node : tree.nodes) {
+    tally.parsed_queries += node.form == ExprForm::Select || node.form == ExprForm::SparqlExpr;
+  }
 }
 
 // Generated cases: each function called with the focus node (of every kind) in every argument
@@ -204,8 +211,7 @@ TEST(PreparedNodeExprQueries, GeneratedCasesWithEveryKindOfValue) {
   EXPECT_GT(tally.errors, 100u);
   // ex:e1..e19 and ex:x1..x10 (ex:c48's inner sh:select is one more), each parsed once for
   // every focus node.
-  EXPECT_EQ(tally.prepared_forms, 30u);
-  EXPECT_LT(tally.prepared_calls, 50u);
+  EXPECT_EQ(tally.parsed_queries, 30u);
 }
 
 // Every node expression of the W3C suite's files, for the focus nodes its file mentions.
