@@ -32,12 +32,12 @@
 #include <string>
 
 #include "src/model/file_loader.h"
-#include "src/model/graph.h"
 #include "src/model/loader.h"
 #include "src/model/parallel_turtle.h"
 #include "src/model/piece_parser.h"
 #include "src/model/turtle_pieces.h"
-#include "src/model/vocabulary.h"
+#include "src/store/graph.h"
+#include "src/store/vocabulary.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 
 #include "lib/io/reader.h"
 #include "lib/io/statement.h"
-#include "src/model/error.h"
-#include "src/model/interner.h"
 #include "src/model/syntax_names.h"
-#include "src/model/term.h"
 #include "src/model/term_batch.h"
+#include "src/store/error.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

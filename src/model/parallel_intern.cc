@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/model/error.h"
-#include "src/model/hash.h"
+#include "src/store/error.h"
+#include "src/store/hash.h"
 
 namespace shacl {
 namespace {

@@ -19,9 +19,9 @@
 #include <span>
 #include <vector>
 
-#include "src/model/interner.h"
-#include "src/model/term.h"
 #include "src/model/term_batch.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

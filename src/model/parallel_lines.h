@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "lib/io/reader.h"
-#include "src/model/error.h"
-#include "src/model/interner.h"
 #include "src/model/syntax_names.h"
-#include "src/model/term.h"
 #include "src/model/turtle_pieces.h"
+#include "src/store/error.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

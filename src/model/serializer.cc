@@ -13,7 +13,7 @@
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
-#include "src/model/vocabulary.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "lib/io/writer.h"
 #include "lib/term/rdf_graph.h"
-#include "src/model/error.h"
 #include "src/model/syntax_names.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

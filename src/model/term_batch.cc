@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "src/model/error.h"
-#include "src/model/hash.h"
+#include "src/store/error.h"
+#include "src/store/hash.h"
 
 namespace shacl {
 

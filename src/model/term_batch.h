@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "lib/term/rdf_term.h"
-#include "src/model/interner.h"
-#include "src/model/term.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/interner.h"
-#include "src/model/term.h"
+#include "src/store/error.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

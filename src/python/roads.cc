@@ -7,11 +7,11 @@
 #include "lib/term/rdf_graph.h"
 #include "src/inference/rdfs_closure.h"
 #include "src/model/file_loader.h"
-#include "src/model/graph.h"
 #include "src/model/loader.h"
 #include "src/model/serializer.h"
-#include "src/model/term_export.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/term_export.h"
 #include "src/validate/run.h"
 
 namespace shacl::python {

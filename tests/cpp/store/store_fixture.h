@@ -1,9 +1,9 @@
-// Shared by the model tests: a store holding the vocabulary, and the term constructors.
+// Shared by the store tests: a store holding the vocabulary, and the term constructors.
 #pragma once
 
 #include "lib/term/rdf_term.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -1,11 +1,11 @@
 // TextArena: block allocation, appending and deep copies.
-#include "src/model/text_arena.h"
+#include "src/store/text_arena.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "src/model/error.h"
-#include "src/model/huge_pages.h"
+#include "src/store/error.h"
+#include "src/store/huge_pages.h"
 
 namespace shacl {
 

@@ -1,11 +1,11 @@
 // Export of store terms and their text forms.
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 
 #include <gtest/gtest.h>
 
 #include "lib/util/str_cat.h"
-#include "src/model/vocabulary.h"
-#include "tests/cpp/model/store_fixture.h"
+#include "src/store/vocabulary.h"
+#include "tests/cpp/store/store_fixture.h"
 
 namespace shacl {
 namespace {

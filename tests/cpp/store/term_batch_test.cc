@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "src/model/error.h"
-#include "tests/cpp/model/store_fixture.h"
+#include "src/store/error.h"
+#include "tests/cpp/store/store_fixture.h"
 
 namespace shacl {
 namespace {

@@ -1,5 +1,5 @@
 // Ids given by the term store: texts, IRIs, literals, blank scopes, triple terms, clones.
-#include "src/model/interner.h"
+#include "src/store/interner.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/error.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
-#include "tests/cpp/model/store_fixture.h"
+#include "src/store/error.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
+#include "tests/cpp/store/store_fixture.h"
 
 namespace shacl {
 namespace {

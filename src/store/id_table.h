@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/model/huge_pages.h"
+#include "src/store/huge_pages.h"
 
 namespace shacl {
 

@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "src/model/term.h"
-#include "src/model/vocabulary.h"
+#include "src/store/term.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

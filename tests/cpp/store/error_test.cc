@@ -1,5 +1,5 @@
 // Error values: the six kinds and their text forms.
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Seeds for the hash tables of the term store.
-#include "src/model/id_table.h"
+#include "src/store/id_table.h"
 
 #include <tbb/parallel_for.h>
 
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <random>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

@@ -1,12 +1,12 @@
 // TextArena: stable views, texts larger than a slot, copies, and the 4 GiB limit.
-#include "src/model/text_arena.h"
+#include "src/store/text_arena.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 namespace shacl {
 namespace {

@@ -1,5 +1,5 @@
 // Graph building (counting sorts over dense ids, serial or across the worker pool) and lookups.
-#include "src/model/graph.h"
+#include "src/store/graph.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <tuple>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

@@ -1,5 +1,5 @@
 // Export of store terms to RdfTerm values and their text forms.
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // IdTable: colliding hashes, growth, and copies that keep working.
-#include "src/model/id_table.h"
+#include "src/store/id_table.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "src/model/hash.h"
+#include "src/store/hash.h"
 
 namespace shacl {
 namespace {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "lib/term/rdf_term.h"
-#include "src/model/id_table.h"
-#include "src/model/term.h"
-#include "src/model/text_arena.h"
+#include "src/store/id_table.h"
+#include "src/store/term.h"
+#include "src/store/text_arena.h"
 
 namespace shacl {
 

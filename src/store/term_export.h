@@ -7,7 +7,7 @@
 
 #include "lib/term/ntriples_text.h"
 #include "lib/term/rdf_term.h"
-#include "src/model/interner.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

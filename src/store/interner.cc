@@ -1,10 +1,10 @@
 // TermStore: interning and lookup of texts and terms.
-#include "src/model/interner.h"
+#include "src/store/interner.h"
 
 #include "absl/container/inlined_vector.h"
 #include "lib/util/str_cat.h"
-#include "src/model/error.h"
-#include "src/model/hash.h"
+#include "src/store/error.h"
+#include "src/store/hash.h"
 
 namespace shacl {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "src/model/interner.h"
-#include "src/model/term.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

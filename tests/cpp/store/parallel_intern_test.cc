@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "lib/term/ntriples_text.h"
-#include "src/model/term_export.h"
-#include "tests/cpp/model/store_fixture.h"
+#include "src/store/term_export.h"
+#include "tests/cpp/store/store_fixture.h"
 
 namespace shacl {
 namespace {

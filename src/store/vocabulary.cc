@@ -1,5 +1,5 @@
 // Interning of the fixed vocabulary.
-#include "src/model/vocabulary.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -1,5 +1,5 @@
 // The indexed graph: copies, indexes, lookups and RDF collections.
-#include "src/model/graph.h"
+#include "src/store/graph.h"
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
@@ -10,7 +10,7 @@
 #include <set>
 #include <tuple>
 
-#include "tests/cpp/model/store_fixture.h"
+#include "tests/cpp/store/store_fixture.h"
 
 namespace shacl {
 namespace {

@@ -1,5 +1,5 @@
 // The fixed vocabulary and the node-expression vocabulary: ids, texts, order.
-#include "src/model/vocabulary.h"
+#include "src/store/vocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "src/model/term_export.h"
 #include "src/nodeexpr/vocabulary.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 namespace {
