@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/model/file_loader.h"
+#include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
 #include "src/store/error.h"
 #include "src/store/graph.h"

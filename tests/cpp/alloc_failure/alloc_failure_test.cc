@@ -16,7 +16,7 @@
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
 #include "src/inference/rules.h"
-#include "src/model/serializer.h"
+#include "src/load/serializer.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_rows.h"

@@ -16,7 +16,7 @@
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
-#include "src/model/file_loader.h"
+#include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
 #include "src/store/error.h"
 #include "src/store/graph.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/loader.h"
+#include "src/load/loader.h"
 #include "src/nodeexpr/eval.h"
 #include "src/shapes/compiler.h"
 #include "src/store/graph.h"

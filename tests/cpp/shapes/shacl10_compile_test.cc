@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/file_loader.h"
+#include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"

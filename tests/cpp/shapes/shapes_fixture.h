@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/loader.h"
+#include "src/load/loader.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"

@@ -1,5 +1,5 @@
 // Recorded and merged statements give the ids of interning each statement in turn.
-#include "src/model/term_batch.h"
+#include "src/load/term_batch.h"
 
 #include <gtest/gtest.h>
 

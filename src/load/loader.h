@@ -20,8 +20,8 @@
 
 #include "lib/io/reader.h"
 #include "lib/io/statement.h"
-#include "src/model/syntax_names.h"
-#include "src/model/term_batch.h"
+#include "src/load/syntax_names.h"
+#include "src/load/term_batch.h"
 #include "src/store/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"

@@ -1,5 +1,5 @@
 // Pieces of the parallel Turtle load: plan, scan and parse on the pool, ordered merge.
-#include "src/model/turtle_pieces.h"
+#include "src/load/turtle_pieces.h"
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <atomic>
 
-#include "src/model/loader.h"
-#include "src/model/parallel_intern.h"
-#include "src/model/parallel_turtle.h"
-#include "src/model/piece_parser.h"
-#include "src/model/statement_scan.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_intern.h"
+#include "src/load/parallel_turtle.h"
+#include "src/load/piece_parser.h"
+#include "src/load/statement_scan.h"
 
 namespace shacl {
 

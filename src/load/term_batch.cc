@@ -1,5 +1,5 @@
 // TermRecorder and TermMerger: compact statement records, and their ordered interning.
-#include "src/model/term_batch.h"
+#include "src/load/term_batch.h"
 
 #include <algorithm>
 #include <charconv>

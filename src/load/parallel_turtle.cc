@@ -1,13 +1,13 @@
 // Parallel Turtle: statement scan, chunk plan, and the choice between the two roads.
-#include "src/model/parallel_turtle.h"
+#include "src/load/parallel_turtle.h"
 
 #include <algorithm>
 #include <string>
 
 #include "lib/util/threads.h"
-#include "src/model/loader.h"
-#include "src/model/statement_scan.h"
-#include "src/model/turtle_pieces.h"
+#include "src/load/loader.h"
+#include "src/load/statement_scan.h"
+#include "src/load/turtle_pieces.h"
 
 namespace shacl {
 

@@ -1,5 +1,5 @@
 // Loading from files: extension table, canonical path and file IRI, plain and gzip readers.
-#include "src/model/file_loader.h"
+#include "src/load/file_loader.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -16,9 +16,9 @@
 #include "lib/util/str_cat.h"
 #include "lib/util/threads.h"
 #include "lib/util/utf8.h"
-#include "src/model/loader.h"
-#include "src/model/parallel_lines.h"
-#include "src/model/parallel_turtle.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_lines.h"
+#include "src/load/parallel_turtle.h"
 
 namespace shacl {
 namespace {

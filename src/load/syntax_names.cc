@@ -1,5 +1,5 @@
 // Syntax name tables and the quoted form of a refused name.
-#include "src/model/syntax_names.h"
+#include "src/load/syntax_names.h"
 
 #include <algorithm>
 #include <array>

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "lib/io/reader.h"
-#include "src/model/syntax_names.h"
-#include "src/model/turtle_pieces.h"
+#include "src/load/syntax_names.h"
+#include "src/load/turtle_pieces.h"
 #include "src/store/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"

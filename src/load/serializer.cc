@@ -1,5 +1,5 @@
 // serialize_graph: writer choice, prefixes, and the sort by N-Triples line.
-#include "src/model/serializer.h"
+#include "src/load/serializer.h"
 
 #include <algorithm>
 #include <array>

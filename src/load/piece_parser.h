@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "lib/io/turtle/parsers.h"
-#include "src/model/term_batch.h"
+#include "src/load/term_batch.h"
 
 namespace shacl {
 

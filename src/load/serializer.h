@@ -15,7 +15,7 @@
 
 #include "lib/io/writer.h"
 #include "lib/term/rdf_graph.h"
-#include "src/model/syntax_names.h"
+#include "src/load/syntax_names.h"
 #include "src/store/error.h"
 
 namespace shacl {

@@ -1,5 +1,5 @@
 // PieceParser and BatchPool: a piece's statements recorded on a worker.
-#include "src/model/piece_parser.h"
+#include "src/load/piece_parser.h"
 
 namespace shacl {
 

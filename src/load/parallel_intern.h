@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "src/model/term_batch.h"
+#include "src/load/term_batch.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"
 

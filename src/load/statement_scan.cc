@@ -1,5 +1,5 @@
 // The statement scan of the parallel Turtle load.
-#include "src/model/statement_scan.h"
+#include "src/load/statement_scan.h"
 
 #include <array>
 #include <string>

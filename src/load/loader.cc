@@ -1,5 +1,5 @@
 // Loading a document from text or a reader: parser dispatch, base check, interning order.
-#include "src/model/loader.h"
+#include "src/load/loader.h"
 
 #include "lib/io/jsonld/jsonld_parser.h"
 #include "lib/io/rdfxml/rdfxml_parser.h"

@@ -1,5 +1,5 @@
 // Parallel interning of batches: store look-ups, sharded first places, prefix-summed ids.
-#include "src/model/parallel_intern.h"
+#include "src/load/parallel_intern.h"
 
 #include <tbb/parallel_for.h>
 

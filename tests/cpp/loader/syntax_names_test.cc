@@ -1,5 +1,5 @@
 // Syntax name tables and the quoted form of refused names.
-#include "src/model/syntax_names.h"
+#include "src/load/syntax_names.h"
 
 #include <gtest/gtest.h>
 
