@@ -1,4 +1,4 @@
-// Loading from files: extension table, canonical path and file IRI, plain and gzip readers.
+// Loading from files: syntax by extension, canonical path and file IRI, plain and gzip readers.
 #include "src/load/file_loader.h"
 
 #include <limits.h>
@@ -6,7 +6,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "lib/util/str_cat.h"
 #include "lib/util/threads.h"
 #include "lib/util/utf8.h"
+#include "src/load/formats.h"
 #include "src/load/loader.h"
 #include "src/load/parallel_lines.h"
 #include "src/load/parallel_turtle.h"
@@ -24,25 +24,6 @@ namespace shacl {
 namespace {
 
 using rdf::str_cat;
-
-struct Extension {
-  std::string_view name;
-  RdfFormat format;
-};
-
-constexpr std::array<Extension, 11> EXTENSIONS = {{
-    {"nt", RdfFormat::NTriples},
-    {"nq", RdfFormat::NQuads},
-    {"n3", RdfFormat::N3},
-    {"ttl", RdfFormat::Turtle},
-    {"turtle", RdfFormat::Turtle},
-    {"rdf", RdfFormat::RdfXml},
-    {"xml", RdfFormat::RdfXml},
-    {"owl", RdfFormat::RdfXml},
-    {"trig", RdfFormat::TriG},
-    {"json", RdfFormat::JsonLd},
-    {"jsonld", RdfFormat::JsonLd},
-}};
 
 constexpr std::string_view NUL_IN_PATH = "file name contained an unexpected NUL byte";
 
@@ -223,8 +204,12 @@ std::expected<FileSyntax, Error> format_for_path(std::string_view path) {
     if (!ext) return unknown();
   }
   std::string lower = rdf::ascii_lower(*ext);
-  for (const Extension& e : EXTENSIONS) {
-    if (e.name == lower) return FileSyntax{e.format, gzip, e.format == RdfFormat::Turtle};
+  for (const FormatEntry& entry : format_table()) {
+    for (std::string_view known : entry.extensions) {
+      if (known == lower) {
+        return FileSyntax{entry.format, gzip, entry.format == RdfFormat::Turtle};
+      }
+    }
   }
   return unknown();
 }

@@ -1,23 +1,17 @@
 // Loading a document from text or a reader: parser dispatch, base check, interning order.
 #include "src/load/loader.h"
 
-#include "lib/io/jsonld/jsonld_parser.h"
-#include "lib/io/rdfxml/rdfxml_parser.h"
-#include "lib/io/turtle/n3_parser.h"
-#include "lib/io/turtle/parsers.h"
 #include "lib/iri/iri.h"
 #include "lib/util/str_cat.h"
+#include "src/load/formats.h"
 
 namespace shacl {
 namespace {
 
-using rdf::io::ParseResult;
 using rdf::io::Reader;
-using rdf::io::StatementSink;
-using TextParser = ParseResult (*)(std::string_view, std::string_view, StatementSink);
-using ReaderParser = ParseResult (*)(Reader&, std::string_view, StatementSink);
 
-// The parser of a syntax, or none with the syntax's name while it is not supported.
+// The parsers of a syntax (from the format table), and its name for the message that
+// reading it is not supported while it has none.
 struct Parser {
   TextParser text = nullptr;
   ReaderParser reader = nullptr;
@@ -25,23 +19,9 @@ struct Parser {
 };
 
 Parser parser_for(RdfFormat format) {
-  switch (format) {
-    case RdfFormat::NTriples:
-      return {&rdf::io::parse_ntriples, &rdf::io::parse_ntriples, "N-Triples"};
-    case RdfFormat::NQuads:
-      return {&rdf::io::parse_nquads, &rdf::io::parse_nquads, "N-Quads"};
-    case RdfFormat::Turtle:
-      return {&rdf::io::parse_turtle, &rdf::io::parse_turtle, "Turtle"};
-    case RdfFormat::TriG:
-      return {&rdf::io::parse_trig, &rdf::io::parse_trig, "TriG"};
-    case RdfFormat::N3:
-      return {&rdf::io::parse_n3, &rdf::io::parse_n3, "N3"};
-    case RdfFormat::RdfXml:
-      return {&rdf::io::parse_rdfxml, &rdf::io::parse_rdfxml, "RDF/XML"};
-    case RdfFormat::JsonLd:
-      return {&rdf::io::parse_jsonld, &rdf::io::parse_jsonld, "JSON-LD"};
-  }
-  return {};
+  const FormatEntry* entry = format_entry(format);
+  if (!entry) return {};
+  return {entry->parse_text, entry->parse_reader, entry->title};
 }
 
 Error unsupported(std::string_view base_iri, const Parser& parser) {

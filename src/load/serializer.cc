@@ -6,13 +6,11 @@
 #include <numeric>
 
 #include "absl/hash/hash.h"
-#include "lib/io/jsonld/jsonld_writer.h"
-#include "lib/io/rdfxml/rdfxml_writer.h"
-#include "lib/io/turtle/writers.h"
 #include "lib/term/ntriples_text.h"
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
+#include "src/load/formats.h"
 #include "src/store/vocabulary.h"
 
 namespace shacl {
@@ -20,31 +18,19 @@ namespace {
 
 using rdf::io::Prefix;
 using rdf::io::WriteResult;
-using Writer = WriteResult (*)(rdf::io::TripleList, std::span<const Prefix>);
 
+// The writer of a syntax (from the format table), and its name for the message that writing
+// it is not supported while it has none.
 struct WriterChoice {
-  Writer writer = nullptr;
+  GraphWriter writer = nullptr;
   bool prefixes = false;
   std::string_view name;
 };
 
 WriterChoice writer_for(RdfFormat format) {
-  switch (format) {
-    case RdfFormat::N3:
-    case RdfFormat::Turtle:
-      return {&rdf::io::write_turtle, true, "Turtle"};
-    case RdfFormat::NQuads:
-      return {&rdf::io::write_nquads, false, "N-Quads"};
-    case RdfFormat::NTriples:
-      return {&rdf::io::write_ntriples, false, "N-Triples"};
-    case RdfFormat::TriG:
-      return {&rdf::io::write_trig, true, "TriG"};
-    case RdfFormat::RdfXml:
-      return {&rdf::io::write_rdfxml, true, "RDF/XML"};
-    case RdfFormat::JsonLd:
-      return {&rdf::io::write_jsonld, false, "JSON-LD"};
-  }
-  return {};
+  const FormatEntry* entry = format_entry(format);
+  if (!entry) return {};
+  return {entry->write, entry->write_prefixes, entry->title};
 }
 
 // The N-Triples texts of a graph's terms, each distinct text kept once, and per triple the

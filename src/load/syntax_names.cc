@@ -1,4 +1,4 @@
-// Syntax name tables and the quoted form of a refused name.
+// Syntax names read from the format table, and the quoted form of a refused name.
 #include "src/load/syntax_names.h"
 
 #include <algorithm>
@@ -8,42 +8,24 @@
 #include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
+#include "src/load/formats.h"
 
 namespace shacl {
 
 namespace {
 
-struct FormatName {
-  std::string_view name;
-  RdfFormat format;
-  bool output;  // accepted by the output table too
-};
-
-constexpr FormatName FORMAT_NAMES[] = {
-    {"n3", RdfFormat::N3, true},
-    {"nq", RdfFormat::NQuads, false},
-    {"nquads", RdfFormat::NQuads, false},
-    {"n-quads", RdfFormat::NQuads, false},
-    {"nt", RdfFormat::NTriples, true},
-    {"ntriples", RdfFormat::NTriples, true},
-    {"n-triples", RdfFormat::NTriples, true},
-    {"xml", RdfFormat::RdfXml, true},
-    {"rdf", RdfFormat::RdfXml, true},
-    {"rdfxml", RdfFormat::RdfXml, true},
-    {"rdf/xml", RdfFormat::RdfXml, true},
-    {"trig", RdfFormat::TriG, false},
-    {"ttl", RdfFormat::Turtle, true},
-    {"turtle", RdfFormat::Turtle, true},
-    {"json", RdfFormat::JsonLd, true},
-    {"jsonld", RdfFormat::JsonLd, true},
-    {"json-ld", RdfFormat::JsonLd, true},
-};
-
-std::expected<RdfFormat, std::string> parse_format(std::string_view name, bool output,
-                                                   std::string_view choices) {
+// The accepted names of the syntaxes (all of them, or those that can be written), looked up
+// in ASCII lower case; a refused name gets the list of the syntaxes' shown names.
+std::expected<RdfFormat, std::string> parse_format(std::string_view name, bool output) {
   std::string lower = rdf::ascii_lower(name);
-  for (const FormatName& entry : FORMAT_NAMES) {
-    if ((entry.output || !output) && entry.name == lower) return entry.format;
+  std::string choices;
+  for (const FormatEntry& entry : format_table()) {
+    if (output && !entry.output) continue;
+    for (std::string_view known : entry.names) {
+      if (known == lower) return entry.format;
+    }
+    if (!choices.empty()) choices += ", ";
+    choices += entry.shown;
   }
   return std::unexpected(
       rdf::str_cat("unsupported format ", quoted_name(lower), "; use one of ", choices));
@@ -79,11 +61,11 @@ bool prints(uint32_t cp) {
 }  // namespace
 
 std::expected<RdfFormat, std::string> parse_input_format(std::string_view name) {
-  return parse_format(name, false, "turtle, ntriples, nquads, trig, rdfxml, jsonld, n3");
+  return parse_format(name, false);
 }
 
 std::expected<RdfFormat, std::string> parse_output_format(std::string_view name) {
-  return parse_format(name, true, "turtle, ntriples, rdfxml, jsonld, n3");
+  return parse_format(name, true);
 }
 
 std::string quoted_name(std::string_view text) {

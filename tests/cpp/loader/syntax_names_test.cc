@@ -1,4 +1,4 @@
-// Syntax name tables and the quoted form of refused names.
+// Syntax names (read from the format table) and the quoted form of refused names.
 #include "src/load/syntax_names.h"
 
 #include <gtest/gtest.h>
