@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/model/error.h"
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/tree.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

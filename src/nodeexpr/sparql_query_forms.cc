@@ -11,7 +11,6 @@
 
 #include "absl/container/inlined_vector.h"
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/literals.h"
 #include "src/nodeexpr/query_cache.h"
@@ -20,6 +19,7 @@
 #include "src/sparql/bindings.h"
 #include "src/sparql/query_rows.h"
 #include "src/sparql/query_session.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

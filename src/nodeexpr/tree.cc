@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/list_ops.h"
 #include "src/nodeexpr/literals.h"
 #include "src/nodeexpr/sparql_call.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

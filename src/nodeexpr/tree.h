@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "lib/util/hash_containers.h"
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/path/path.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 
