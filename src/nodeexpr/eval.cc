@@ -45,6 +45,19 @@ EvalResult eval_filter_shape_form(const ExprStep& step) {
 
 }  // namespace
 
+// `expression` compiled for this call and evaluated. Its queries run per evaluation, not in the
+// context's sessions, which keep every query they prepare.
+EvalResult eval_uncompiled(TermId expression, TermId focus, const NodeExprContext& context,
+                           TermStore& store, uint32_t depth) {
+  ExprTreeBuilder builder(context.shapes_graph, store, context.vocabulary,
+                          context.node_expr_vocabulary, false);
+  ExprRef root = builder.add(expression);
+  const ExprTree compiled = std::move(builder).finish();
+  NodeExprContext per_call = context;
+  per_call.queries = nullptr;
+  return eval_compiled(compiled, root, focus, per_call, store, depth);
+}
+
 EvalResult eval_members(const ExprStep& step, std::span<const ExprRef> members) {
   NodeList out;
   for (ExprRef member : members) {
@@ -108,12 +121,8 @@ EvalResult eval_compiled(const ExprTree& tree, ExprRef ref, TermId focus,
       return NodeList{};
     case ExprForm::Unsupported:
       return std::unexpected(*node.error);
-    case ExprForm::Deferred: {
-      ExprTreeBuilder builder(context.shapes_graph, store, context.vocabulary);
-      ExprRef root = builder.add(node.term);
-      const ExprTree compiled = std::move(builder).finish();
-      return eval_compiled(compiled, root, focus, context, store, depth);
-    }
+    case ExprForm::Deferred:
+      return eval_uncompiled(node.term, focus, context, store, depth);
     case ExprForm::SparqlCall:
       return eval_sparql_call(step);
     case ExprForm::List:
@@ -147,10 +156,7 @@ EvalResult eval_node_expr(TermId expression, TermId focus, const NodeExprContext
   if (depth > NODE_EXPR_MAX_DEPTH) {
     return std::unexpected(invalid("node expression nested too deeply"));
   }
-  ExprTreeBuilder builder(context.shapes_graph, store, context.vocabulary);
-  ExprRef root = builder.add(expression);
-  const ExprTree compiled = std::move(builder).finish();
-  return eval_compiled(compiled, root, focus, context, store, depth);
+  return eval_uncompiled(expression, focus, context, store, depth);
 }
 
 std::expected<bool, Error> expr_node_conforms(const NodeExprContext& context, TermId node,

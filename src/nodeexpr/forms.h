@@ -67,6 +67,10 @@ EvalResult conforming_nodes(const ExprStep& step, std::span<const TermId> nodes,
 // that occur in every later member's result. Every member is evaluated. No members give [].
 EvalResult intersect_members(const ExprStep& step, std::span<const ExprRef> members);
 
+// An expression compiled for one call and evaluated, with its queries run per evaluation.
+EvalResult eval_uncompiled(TermId expression, TermId focus, const NodeExprContext& context,
+                           TermStore& store, uint32_t depth);
+
 // sh:select and sh:sparqlExpr: the node's query run with $this.
 EvalResult eval_query_form(const ExprStep& step);
 

@@ -62,10 +62,16 @@ constexpr std::array<KeyedForm, 22> FUNCTION_FORMS = {{
 
 ExprTreeBuilder::ExprTreeBuilder(const Graph& shapes_graph, const TermStore& store,
                                  const Vocabulary& vocabulary)
+    : ExprTreeBuilder(shapes_graph, store, vocabulary, find_node_expr_vocabulary(store), true) {}
+
+ExprTreeBuilder::ExprTreeBuilder(const Graph& shapes_graph, const TermStore& store,
+                                 const Vocabulary& vocabulary,
+                                 const NodeExprVocabulary& node_expr_vocabulary, bool prepare_calls)
     : graph_(shapes_graph),
       store_(store),
       vocabulary_(vocabulary),
-      nx_(find_node_expr_vocabulary(store)) {}
+      nx_(node_expr_vocabulary),
+      prepare_calls_(prepare_calls) {}
 
 std::optional<TermId> ExprTreeBuilder::value(TermId subject, TermId predicate) const {
   if (predicate == NO_TERM) return std::nullopt;
@@ -137,7 +143,9 @@ void ExprTreeBuilder::compile_blank(ExprRef ref, uint32_t level) {
       tree_.nodes[ref].error = sparql_call_needs_list_error();
     } else {
       subs(*members);
-      tree_.nodes[ref].call_query = compile_call_query(call->function, members->size());
+      if (prepare_calls_) {
+        tree_.nodes[ref].call_query = compile_call_query(call->function, members->size());
+      }
     }
     tree_.nodes[ref].name = std::move(call->function);
     return;

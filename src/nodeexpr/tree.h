@@ -124,6 +124,11 @@ struct ExprTree {
 class ExprTreeBuilder {
  public:
   ExprTreeBuilder(const Graph& shapes_graph, const TermStore& store, const Vocabulary& vocabulary);
+  // With the node-expression vocabulary already at hand (interned or found in `store`), and
+  // without the queries of sparql: calls when `prepare_calls` is false (a tree for one call,
+  // whose calls write their arguments in).
+  ExprTreeBuilder(const Graph& shapes_graph, const TermStore& store, const Vocabulary& vocabulary,
+                  const NodeExprVocabulary& node_expr_vocabulary, bool prepare_calls);
 
   // The node of `expression` (any term), compiled with what it reaches.
   ExprRef add(TermId expression);
@@ -141,6 +146,7 @@ class ExprTreeBuilder {
   const TermStore& store_;
   const Vocabulary& vocabulary_;
   NodeExprVocabulary nx_;
+  bool prepare_calls_ = true;
   ExprTree tree_;
 };
 

@@ -1,9 +1,9 @@
 // The SHACL 1.2 node-expression tests (sht:EvalNodeExpr) of the W3C suite: each test file is the
 // data graph and the shapes graph; the expression is evaluated for the test's focus node and
-// compared with the expected list, in order unless sht:ignoreOrder is true. Queries go through
-// the query cache, as in a validation run. Known failures are listed with their reasons in
-// expected_failures.txt; a failure not listed, or a listed test that passes, fails the suite.
-// Skipped when the suite is not present.
+// compared with the expected list, in order unless sht:ignoreOrder is true. The expression is
+// compiled and its queries prepared, as in a validation run. Known failures are listed with their
+// reasons in expected_failures.txt; a failure not listed, or a listed test that passes, fails the
+// suite. Skipped when the suite is not present.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "src/load/loader.h"
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/query_cache.h"
+#include "src/nodeexpr/tree.h"
 #include "src/shapes/compiler.h"
 #include "src/store/graph.h"
 #include "src/store/term_export.h"
@@ -115,7 +116,11 @@ std::string run_entry(TestFile& f, TermId entry) {
                           variables,
                           &*f.shape_set,
                           node_expr_shape_test};
+  ExprTreeBuilder builder(f.graph, f.store, f.v);
+  builder.add(*expr);
+  const ExprTree tree = std::move(builder).finish();
   NodeExprQueries queries(f.graph, f.graph, f.store);
+  context.tree = &tree;
   context.queries = &queries;
   std::expected<NodeList, Error> got = eval_node_expr(*expr, *focus, context, f.store, 0);
   if (!got) return error_display(got.error());
