@@ -50,9 +50,51 @@ struct Missing {
   uint32_t id = 0;           // Text: StringId; Iri, Literal, Triple: TermId; Key: serial number
   uint32_t label = 0;        // Key: StringId of its stored label; Triple: its position
   uint32_t term = 0;         // Key: TermId of the blank node
+  uint64_t record_hash = 0;  // Literal: the term-table hash of its record
 
   std::string_view first_text() const { return {text, length}; }
   std::string_view second_text() const { return {second_text_at, second}; }
+};
+
+// The firsts of a batch (or of the part of a batch in one shard): new ids and text bytes.
+struct FirstCounts {
+  uint32_t texts = 0, terms = 0, keys = 0, literals = 0, triples = 0;
+  uint64_t text_bytes = 0, key_bytes = 0;
+
+  void count(const Missing& m) {
+    switch (m.kind) {
+      case NewKind::Text:
+        ++texts;
+        text_bytes += m.length;
+        break;
+      case NewKind::Iri:
+        ++terms;
+        break;
+      case NewKind::Literal:
+        ++terms;
+        ++literals;
+        break;
+      case NewKind::Key:
+        ++keys;
+        ++texts;
+        ++terms;
+        key_bytes += m.length;
+        break;
+      case NewKind::Triple:
+        ++triples;
+        ++terms;
+        break;
+    }
+  }
+  void add(const FirstCounts& o) {
+    texts += o.texts;
+    terms += o.terms;
+    keys += o.keys;
+    literals += o.literals;
+    triples += o.triples;
+    text_bytes += o.text_bytes;
+    key_bytes += o.key_bytes;
+  }
 };
 
 // Per batch: its look-ups, missing entries and, once counted, its share of the new ids.
@@ -63,9 +105,9 @@ struct BatchWork {
   std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
-  // Firsts of this batch and where their ids and texts start.
-  uint32_t new_texts = 0, new_terms = 0, new_keys = 0, new_literals = 0, new_triples = 0;
-  uint64_t text_bytes = 0, key_bytes = 0;
+  // Firsts of this batch (text_bytes: with the labels of its new blank nodes) and where
+  // their ids and texts start.
+  FirstCounts firsts;
   uint32_t text_base = 0, term_base = 0, key_base = 0, triple_base = 0;
   uint64_t text_at = 0, key_at = 0;
   size_t triple_at = 0;
@@ -84,8 +126,7 @@ struct BatchWork {
     missing.clear();
     keys.clear();
     serial = false;
-    new_texts = new_terms = new_keys = new_literals = new_triples = 0;
-    text_bytes = key_bytes = 0;
+    firsts = FirstCounts{};
     iri_list_end = blank_list_end = 0;
     for (Known& k : known) k = Known{};
   }
@@ -152,20 +193,23 @@ class BatchInterner::Work {
         internal_failure("statements hashed for another store");
       }
     }
-    each_batch([&](size_t b) { look_up(b); });
+    each_batch([&](size_t b) {
+      look_up(b);
+      group_by_shard(work_[b]);
+    });
     for (const BatchWork& w : work_) {
       if (w.serial) return false;
     }
     find_first_places();
     count_firsts();
-    each_batch([&](size_t b) { number_firsts(b); });
-    place_texts();
-    each_batch([&](size_t b) { copy_from_firsts(b); });
     std::atomic<bool> clash{false};
     each_batch([&](size_t b) {
+      number_firsts(b);
       if (label_clashes(b)) clash.store(true, std::memory_order_relaxed);
     });
     if (clash.load()) return false;
+    place_texts();
+    each_batch([&](size_t b) { copy_from_firsts(b); });
     grow_store();
     each_batch([&](size_t b) {
       write_entries(b);
@@ -252,10 +296,10 @@ class BatchInterner::Work {
       if (!type.pending) k = BatchWork::Known{datatype.hash, datatype.text, {}, type.value};
     }
     const std::optional<Direction> direction = direction_of(term.kind);
+    std::optional<uint32_t> tag_hash;
+    if (language) tag_hash = second.hash;
+    const uint64_t hash = literal_record_hash(store_, first.hash, datatype.hash, tag_hash, direction);
     if (!lexical.pending && !tag.pending && !type.pending) {
-      std::optional<uint32_t> tag_hash;
-      if (language) tag_hash = second.hash;
-      uint64_t hash = literal_record_hash(store_, first.hash, datatype.hash, tag_hash, direction);
       if (auto id = find_literal_record(
               store_, Term::literal(lexical.value, type.value, tag.value, direction), hash)) {
         return Ref{*id, false};
@@ -272,6 +316,7 @@ class BatchInterner::Work {
     m.second_hash = term.kind == ChunkTermKind::Simple ? 0 : second.hash;
     m.hash = entity_hash(NewKind::Literal, m.text_hash, m.length, m.second_hash, m.second,
                          static_cast<uint8_t>(term.kind));
+    m.record_hash = hash;
     m.a = lexical;
     m.b = tag;
     m.c = type;
@@ -440,20 +485,27 @@ class BatchInterner::Work {
     return work_[place >> 32].missing[static_cast<uint32_t>(place)];
   }
 
+  // Groups the batch's missing entries by shard, keeping their order in each.
+  static void group_by_shard(BatchWork& w) {
+    if (w.serial) return;
+    uint32_t counts[SHARDS + 1] = {};
+    for (const Missing& m : w.missing) ++counts[(m.hash >> (64 - SHARD_BITS)) + 1];
+    for (size_t s = 0; s < SHARDS; ++s) counts[s + 1] += counts[s];
+    std::copy(counts, counts + SHARDS + 1, w.shard_start);
+    w.by_shard.resize(w.missing.size());
+    for (uint32_t i = 0; i < w.missing.size(); ++i) {
+      w.by_shard[counts[w.missing[i].hash >> (64 - SHARD_BITS)]++] = i;
+    }
+  }
+
+  // Each shard finds the first place of each of its entries, and counts the firsts (new
+  // ids and text bytes) per batch.
   void find_first_places() {
-    each_batch([&](size_t b) {
-      BatchWork& w = work_[b];
-      uint32_t counts[SHARDS + 1] = {};
-      for (const Missing& m : w.missing) ++counts[(m.hash >> (64 - SHARD_BITS)) + 1];
-      for (size_t s = 0; s < SHARDS; ++s) counts[s + 1] += counts[s];
-      std::copy(counts, counts + SHARDS + 1, w.shard_start);
-      w.by_shard.resize(w.missing.size());
-      for (uint32_t i = 0; i < w.missing.size(); ++i) {
-        w.by_shard[counts[w.missing[i].hash >> (64 - SHARD_BITS)]++] = i;
-      }
-    });
     shards_.resize(SHARDS);
+    const size_t batches = work_.size();
+    shard_firsts_.assign(SHARDS * batches, FirstCounts{});
     tbb::parallel_for(size_t{0}, SHARDS, [&](size_t s) {
+      FirstCounts* firsts = shard_firsts_.data() + s * batches;
       size_t count = 0;
       for (const BatchWork& w : work_) count += w.shard_start[s + 1] - w.shard_start[s];
       std::vector<uint64_t>& table = shards_[s];
@@ -471,6 +523,7 @@ class BatchInterner::Work {
             if (table[slot] == 0) {
               table[slot] = place + 1;
               m.canonical = place;
+              firsts[b].count(m);
               break;
             }
             const uint64_t other = table[slot] - 1;
@@ -506,37 +559,14 @@ class BatchInterner::Work {
     return m.canonical == (uint64_t{b} << 32 | i);
   }
 
+  // Ids for each batch's firsts: the batches' counts summed over the shards, then a prefix
+  // sum over the batches.
   void count_firsts() {
-    each_batch([&](size_t b) {
-      BatchWork& w = work_[b];
-      for (uint32_t i = 0; i < w.missing.size(); ++i) {
-        const Missing& m = w.missing[i];
-        if (!is_first(m, b, i)) continue;
-        switch (m.kind) {
-          case NewKind::Text:
-            ++w.new_texts;
-            w.text_bytes += m.length;
-            break;
-          case NewKind::Iri:
-            ++w.new_terms;
-            break;
-          case NewKind::Literal:
-            ++w.new_terms;
-            ++w.new_literals;
-            break;
-          case NewKind::Key:
-            ++w.new_keys;
-            ++w.new_texts;
-            ++w.new_terms;
-            w.key_bytes += m.length;
-            break;
-          case NewKind::Triple:
-            ++w.new_triples;
-            ++w.new_terms;
-            break;
-        }
-      }
-    });
+    const size_t batches = work_.size();
+    for (size_t b = 0; b < batches; ++b) {
+      FirstCounts& firsts = work_[b].firsts;
+      for (size_t s = 0; s < SHARDS; ++s) firsts.add(shard_firsts_[s * batches + b]);
+    }
     uint64_t texts = string_count(store_), terms = term_count(store_),
              keys = store_.blank_keys.spans.size(), triple_terms = store_.triple_terms.size();
     size_t triples = triples_.size();
@@ -546,13 +576,13 @@ class BatchInterner::Work {
       w.term_base = next_id(terms, "terms");
       w.key_base = next_id(keys, "blank-node keys");
       w.triple_base = next_id(triple_terms, "triple terms");
-      texts += w.new_texts;
-      triple_terms += w.new_triples;
-      terms += w.new_terms;
-      keys += w.new_keys;
+      texts += w.firsts.texts;
+      triple_terms += w.firsts.triples;
+      terms += w.firsts.terms;
+      keys += w.firsts.keys;
       w.triple_at = triples;
       triples += batches_[b].batch->triple_count();
-      new_literals_ += w.new_literals;
+      new_literals_ += w.firsts.literals;
     }
     next_id(texts, "texts");
     next_id(terms, "terms");
@@ -585,7 +615,7 @@ class BatchInterner::Work {
           m.id = key++;
           m.label = text++;
           m.term = term++;
-          w.text_bytes += format_label(label, m.scope, m.id);
+          w.firsts.text_bytes += format_label(label, m.scope, m.id);
           break;
         case NewKind::Triple:
           m.id = term++;
@@ -600,8 +630,8 @@ class BatchInterner::Work {
     for (BatchWork& w : work_) {
       w.text_at = text_at;
       w.key_at = key_at;
-      text_at += w.text_bytes;
-      key_at += w.key_bytes;
+      text_at += w.firsts.text_bytes;
+      key_at += w.firsts.key_bytes;
     }
     text_bytes_ = text_at;
     key_bytes_ = key_at;
@@ -683,15 +713,20 @@ class BatchInterner::Work {
       return span;
     };
     char label[32];
-    // The table slots of the entries a few ahead are fetched while this one is written.
-    constexpr uint32_t AHEAD = 8;
-    auto prefetch = [&](const Missing& m) {
-      if (m.kind == NewKind::Text) store_.string_table.prefetch(m.text_hash);
-      if (m.kind == NewKind::Key) store_.blank_keys.table.prefetch(m.text_hash);
+    // The table slots of the firsts a few ahead are fetched, ready to be written, while this
+    // one is written: the inserts then wait for memory together, not one after the other.
+    constexpr uint32_t AHEAD = 16;
+    auto prefetch = [&](uint32_t i) {
+      const Missing& m = w.missing[i];
+      if (!is_first(m, b, i)) return;
+      if (m.kind == NewKind::Text) store_.string_table.prefetch_to_write(m.text_hash);
+      if (m.kind == NewKind::Literal) store_.term_table.prefetch_to_write(m.record_hash);
+      if (m.kind == NewKind::Key) store_.blank_keys.table.prefetch_to_write(m.text_hash);
     };
-    for (uint32_t i = 0; i < w.missing.size() && i < AHEAD; ++i) prefetch(w.missing[i]);
-    for (uint32_t i = 0; i < w.missing.size(); ++i) {
-      if (i + AHEAD < w.missing.size()) prefetch(w.missing[i + AHEAD]);
+    const uint32_t count = static_cast<uint32_t>(w.missing.size());
+    for (uint32_t i = 0; i < count && i < AHEAD; ++i) prefetch(i);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i + AHEAD < count) prefetch(i + AHEAD);
       const Missing& m = w.missing[i];
       if (!is_first(m, b, i)) continue;
       switch (m.kind) {
@@ -712,12 +747,7 @@ class BatchInterner::Work {
           const StringId tag = language ? resolve(w, m.b) : NO_STRING;
           const std::optional<Direction> direction = direction_of(m.literal);
           store_.terms[m.id] = Term::literal(lexical, datatype, tag, direction);
-          const uint32_t datatype_hash =
-              implied_.of(m.literal, HashedText{m.second_text(), m.second_hash}).hash;
-          std::optional<uint32_t> tag_hash;
-          if (language) tag_hash = m.second_hash;
-          store_.term_table.insert_shared(
-              literal_record_hash(store_, m.text_hash, datatype_hash, tag_hash, direction), m.id);
+          store_.term_table.insert_shared(m.record_hash, m.id);
           break;
         }
         case NewKind::Key: {
@@ -783,6 +813,7 @@ class BatchInterner::Work {
   // Kept from window to window, so that their memory is reused.
   std::vector<BatchWork> work_;
   std::vector<std::vector<uint64_t>> shards_;
+  std::vector<FirstCounts> shard_firsts_;  // per shard, per batch
   uint64_t seed_ = 0;
   ImpliedDatatypes implied_;
   size_t new_texts_ = 0, new_terms_ = 0, new_keys_ = 0, new_literals_ = 0, new_triples_ = 0;
