@@ -3,6 +3,7 @@
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -125,16 +126,22 @@ class PieceRun {
     };
     size_t next = 0;  // the first piece not interned yet
     if (!scan(planner, threads, window_)) return rollback();
+    size_t parsed = std::min(published_, window_);  // pieces [next, parsed) are parsed
+    tbb::parallel_for(next, parsed, [&](size_t p) { parse(p); });
     for (;;) {
-      const size_t end = std::min(published_, next + window_);
+      const size_t end = parsed;
       if (next == end) break;  // the scan is done and every piece interned
-      // The next window is scanned while this one is parsed and interned.
+      // The next window is scanned and parsed on the pool while this one is interned; the
+      // interning's steps run isolated, so that the calling thread does not wait in one of
+      // them for a piece it took from the next window.
       bool scanned = true;
-      if (!scan_done_) {
-        tasks_started_ = true;
-        tasks_.run([&, end] { scanned = scan(planner, threads, end + window_); });
-      }
-      tbb::parallel_for(next, end, [&](size_t p) { parse(p); });
+      tasks_started_ = true;
+      tasks_.run([&, end] {
+        scanned = scan(planner, threads, end + window_);
+        if (!scanned) return;
+        parsed = std::min(published_, end + window_);
+        tbb::parallel_for(end, parsed, [&](size_t p) { parse(p); });
+      });
       for (size_t p = next; p < end; ++p) {
         PieceResult& result = results_[p];
         if (result.thrown) {
@@ -152,7 +159,7 @@ class PieceRun {
           return rest;
         }
       }
-      intern(next, end);
+      tbb::this_task_arena::isolate([&] { intern(next, end); });
       stop_tasks();
       if (!scanned) return rollback();
       next = end;
