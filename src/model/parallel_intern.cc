@@ -112,6 +112,7 @@ struct BatchWork {
   uint64_t text_at = 0, key_at = 0;
   size_t triple_at = 0;
   uint32_t iri_list_end = 0, blank_list_end = 0;  // lookup lists must reach these lengths
+  std::vector<uint64_t> iri_texts_elsewhere;  // ... and the ids of these firsts plus one
   // Language tags and datatype IRIs met last, by hash, that the store holds.
   struct Known {
     uint32_t hash = 0;
@@ -128,6 +129,7 @@ struct BatchWork {
     serial = false;
     firsts = FirstCounts{};
     iri_list_end = blank_list_end = 0;
+    iri_texts_elsewhere.clear();
     for (Known& k : known) k = Known{};
   }
 };
@@ -209,9 +211,9 @@ class BatchInterner::Work {
     });
     if (clash.load()) return false;
     place_texts();
-    each_batch([&](size_t b) { copy_from_firsts(b); });
     grow_store();
     each_batch([&](size_t b) {
+      copy_from_firsts(b);
       write_entries(b);
       write_triples(b);
     });
@@ -608,6 +610,9 @@ class BatchInterner::Work {
           m.id = text++;
           break;
         case NewKind::Iri:
+          m.id = term++;
+          note_iri_text(w, b, m.a);
+          break;
         case NewKind::Literal:
           m.id = term++;
           break;
@@ -616,6 +621,7 @@ class BatchInterner::Work {
           m.label = text++;
           m.term = term++;
           w.firsts.text_bytes += format_label(label, m.scope, m.id);
+          w.blank_list_end = std::max(w.blank_list_end, m.label + 1);
           break;
         case NewKind::Triple:
           m.id = term++;
@@ -623,6 +629,22 @@ class BatchInterner::Work {
           break;
       }
     }
+  }
+
+  // The lookup list of IRIs must reach the text of a new IRI. That text's id is known here
+  // unless its first place is in an earlier batch, numbered meanwhile: those are read once
+  // every batch is numbered.
+  void note_iri_text(BatchWork& w, size_t b, Ref text) {
+    if (!text.pending) {
+      w.iri_list_end = std::max(w.iri_list_end, text.value + 1);
+      return;
+    }
+    const uint64_t first = w.missing[text.value].canonical;
+    if (first >> 32 != b) {
+      w.iri_texts_elsewhere.push_back(first);
+      return;
+    }
+    w.iri_list_end = std::max(w.iri_list_end, entry(first).id + 1);
   }
 
   void place_texts() {
@@ -643,11 +665,7 @@ class BatchInterner::Work {
     BatchWork& w = work_[b];
     for (uint32_t i = 0; i < w.missing.size(); ++i) {
       Missing& m = w.missing[i];
-      if (is_first(m, b, i)) {
-        if (m.kind == NewKind::Iri) w.iri_list_end = std::max(w.iri_list_end, resolve(w, m.a) + 1);
-        if (m.kind == NewKind::Key) w.blank_list_end = std::max(w.blank_list_end, m.label + 1);
-        continue;
-      }
+      if (is_first(m, b, i)) continue;
       const Missing& first = entry(m.canonical);
       m.id = first.id;
       m.label = first.label;
@@ -688,6 +706,7 @@ class BatchInterner::Work {
     uint32_t iri_end = 0, blank_end = 0;
     for (const BatchWork& w : work_) {
       iri_end = std::max(iri_end, w.iri_list_end);
+      for (uint64_t place : w.iri_texts_elsewhere) iri_end = std::max(iri_end, entry(place).id + 1);
       blank_end = std::max(blank_end, w.blank_list_end);
     }
     if (store_.iri_by_string.size() < iri_end) store_.iri_by_string.resize(iri_end, NO_TERM);

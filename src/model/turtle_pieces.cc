@@ -111,7 +111,9 @@ class PieceRun {
         std::min(text_.size() / piece_bytes_, text_.size() / 2 + 1) + threads + 1;
     pieces_.resize(capacity);
     results_ = std::vector<PieceResult>(capacity);
-    window_ = pieces_per_window(threads);
+    // Two windows are in hand at a time (one parsed while the other is interned): one piece
+    // per thread each holds as many pieces as two per thread did without the overlap.
+    window_ = std::max<size_t>(4, threads);
     PiecePlanner planner(text_.size(), threads, piece_bytes_);
     // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
     reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);

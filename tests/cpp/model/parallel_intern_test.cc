@@ -134,6 +134,42 @@ TEST(ParallelIntern, WindowsOfBatchesGiveTheOneByOneIds) {
   }
 }
 
+// A new IRI whose text came first as a lexical form: the IRI lookup list must still reach
+// that text, whether it came in an earlier batch of the window or earlier in the same one.
+TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
+  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
+  const std::string late = EX + "late";
+  struct Case {
+    std::string name;
+    std::vector<std::vector<rdf::RdfTerm>> objects;  // per batch, one statement each
+  };
+  const std::vector<Case> cases = {
+      {"earlier batch", {{make_simple_literal(late)}, {make_iri(late)}}},
+      {"same batch", {{make_simple_literal(late), make_iri(late)}}},
+      {"earlier batch, later IRIs",
+       {{make_simple_literal(late)}, {make_iri(late), make_iri(EX + "after")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore store = vocabulary_store();
+    TermStore reference = clone_store(store);
+    std::deque<TermBatch> batches;
+    std::vector<BatchToIntern> plan;
+    for (const std::vector<rdf::RdfTerm>& objects : c.objects) {
+      TermBatch& batch = batches.emplace_back();
+      TermRecorder recorder(batch, string_seed(store));
+      for (const rdf::RdfTerm& object : objects) recorder.add(s, p, object);
+      plan.push_back({&batch, 0, 0, 0});
+    }
+    std::vector<Triple> triples, expected;
+    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
+    TermMerger merger(reference, expected);
+    for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
+    EXPECT_EQ(triples, expected);
+    expect_same_store(reference, store);
+  }
+}
+
 TEST(ParallelIntern, LeavesToTheOneByOneRoadWhatItDoesNotIntern) {
   const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
   struct Case {
