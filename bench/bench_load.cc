@@ -150,12 +150,20 @@ std::string flag(int argc, char** argv, std::string_view name, std::string fallb
   return fallback;
 }
 
+// CPU seconds the calling thread has run.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 // --load: times load_file (Turtle read whole, then the parallel road with the given
 // threads; other syntaxes streamed through the reader), then build_graph.
 int load_file_mode(const std::string& path, unsigned threads, int repeat) {
-  double best = 1e30;
+  double best = 1e30, best_thread_cpu = 0;
   size_t triples = 0, bytes = 0;
   for (int r = 0; r < repeat; ++r) {
+    const double thread_cpu = thread_cpu_seconds();
     auto start = std::chrono::steady_clock::now();
     TermStore store = new_term_store();
     intern_vocabulary(store);
@@ -169,15 +177,18 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
     benchmark::DoNotOptimize(graph);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = std::min(best, seconds);
+    if (seconds < best) {
+      best = seconds;
+      best_thread_cpu = thread_cpu_seconds() - thread_cpu;
+    }
   }
   bytes = std::filesystem::file_size(path);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf(
       "{\"bytes\": %zu, \"triples\": %zu, \"seconds\": %.4f, \"mb_per_s\": %.1f, "
-      "\"peak_rss_mb\": %.1f, \"threads\": %u}\n",
-      bytes, triples, best, bytes / best / 1e6, usage.ru_maxrss / 1024.0, threads);
+      "\"peak_rss_mb\": %.1f, \"threads\": %u, \"calling_thread_cpu_s\": %.3f}\n",
+      bytes, triples, best, bytes / best / 1e6, usage.ru_maxrss / 1024.0, threads, best_thread_cpu);
   return 0;
 }
 
