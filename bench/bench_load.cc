@@ -31,6 +31,7 @@
 #include <fstream>
 #include <string>
 
+#include "lib/io/turtle/turtle_split.h"
 #include "src/load/file_loader.h"
 #include "src/load/loader.h"
 #include "src/load/parallel_turtle.h"
@@ -266,12 +267,12 @@ int phases_mode(const std::string& path, unsigned threads) {
   }
 
   t = cpu_seconds();
-  auto split = split_turtle_statements(text);
+  auto split = rdf::io::split_turtle_statements(text);
   const double split_time = cpu_seconds() - t;
   if (!split) return 1;
-  auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
+  auto chunks = rdf::io::plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return 1;
-  auto pieces = plan_turtle_pieces(chunks, split->ends);
+  auto pieces = rdf::io::plan_turtle_pieces(chunks, split->ends, PIECE_BYTES);
   std::string_view prologue = std::string_view(text).substr(0, split->prologue_end);
   TermStore store = new_term_store();
   intern_vocabulary(store);
