@@ -138,6 +138,11 @@ Ref BatchInterner::Work::blank(BatchWork& w, const BatchToIntern& in, std::strin
   if (written_key != nullptr) written_key->append(key);
   const uint64_t key_hash = blank_key_hash(store_, key);
   if (auto n = find_blank_key(store_, key, key_hash)) {
+    const BigVector<TermId>& terms = store_.blank_keys.terms;
+    if (*n < terms.size() && terms[*n] != NO_TERM) {
+      w.keys.resize(offset);
+      return Ref{terms[*n], false};
+    }
     char stored[32];
     size_t length = format_label(stored, scope, *n);
     w.keys.resize(offset);

@@ -19,6 +19,7 @@ void BatchInterner::Work::grow_store() {
   store_.spans.resize(store_.spans.size() + new_texts_);
   store_.terms.resize(store_.terms.size() + new_terms_);
   store_.blank_keys.spans.resize(store_.blank_keys.spans.size() + new_keys_);
+  store_.blank_keys.terms.resize(store_.blank_keys.spans.size(), NO_TERM);
   // The lookup lists grow as term_for_string grows them: to the last text they name.
   uint32_t iri_end = 0, blank_end = 0;
   for (const BatchWork& w : work_) {
@@ -97,6 +98,7 @@ void BatchInterner::Work::write_entries(size_t b) {
         store_.spans[m.label] = put_text(text);
         store_.string_table.insert_shared(text_hash(seed_, text), m.label);
         store_.terms[m.term] = Term::blank(m.label);
+        store_.blank_keys.terms[m.id] = m.term;
         store_.blank_by_string[m.label] = m.term;
         break;
       }

@@ -33,6 +33,7 @@ void expect_same_store(const TermStore& a, const TermStore& b) {
   }
   EXPECT_EQ(a.iri_by_string, b.iri_by_string);
   EXPECT_EQ(a.blank_by_string, b.blank_by_string);
+  EXPECT_EQ(a.blank_keys.terms, b.blank_keys.terms);
   ASSERT_EQ(a.blank_keys.spans.size(), b.blank_keys.spans.size());
   for (size_t n = 0; n < a.blank_keys.spans.size(); ++n) {
     EXPECT_EQ(a.blank_keys.arena.view(a.blank_keys.spans[n]),
