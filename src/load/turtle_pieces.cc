@@ -20,10 +20,10 @@ namespace shacl {
 
 namespace {
 
-// One load's pieces, their results, and the tasks that parse them. The calling thread
-// scans ahead of the interning by at most a few windows, handing out each piece to a task
-// on the pool as the scan passes its end; then it interns the pieces window by window, on
-// the pool as well (parallel_intern.h), parsing pieces itself when no task has taken them.
+// One load's pieces, their results, and the task that scans and parses ahead. The calling
+// thread scans and parses the first window; then, window after window, it interns the
+// window on the pool (parallel_intern.h) while the task scans the next window for its
+// pieces and has the pool parse them.
 class PieceRun {
  public:
   PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope, TermStore& store,
