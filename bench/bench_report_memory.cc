@@ -79,7 +79,7 @@ void BM_ReportMemory(benchmark::State& state) {
     auto text = serialize_graph(report->report_graph, RdfFormat::Turtle);
     if (!text) std::abort();
     const long added = status_bytes("VmHWM:") - base;
-    const double results = static_cast<double>(report->results.size());
+    const double results = static_cast<double>(report->results().size());
     state.counters["results"] = results;
     state.counters["held_B_per_result"] = static_cast<double>(held) / results;
     state.counters["text_MB"] = static_cast<double>(text->size()) / (1 << 20);

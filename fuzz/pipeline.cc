@@ -41,7 +41,7 @@ bool has_triple_term(const rdf::RdfGraph& graph) {
   return false;
 }
 
-void check_report_reads_back(const rdf::RdfGraph& graph) {
+void check_report_reads_back(const rdf::TextGraph& graph) {
   for (shacl::RdfFormat format : OUTPUTS) {
     auto text = shacl::serialize_graph(graph, format);
     // RDF/XML and JSON-LD cannot say everything (some predicates, triple terms).
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(first.error() == second.error(), "two runs fail differently");
     return 0;
   }
-  fuzz::check(first->results == second->results && first->conforms == second->conforms,
+  fuzz::check(first->results() == second->results() && first->conforms == second->conforms,
               "two runs give different results");
   fuzz::check(first->report_graph.size() == second->report_graph.size(),
               "two runs give report graphs of different sizes");

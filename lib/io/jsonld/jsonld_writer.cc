@@ -44,22 +44,15 @@ void write_object(std::string& out, const RdfTerm& o) {
   out += '}';
 }
 
-}  // namespace
-
-WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
-  for (const RdfTriple& t : triples) {
-    if (t.subject.is_triple() || t.object.is_triple()) {
-      return std::unexpected(std::string("JSON-LD does not support RDF 1.2 yet"));
-    }
-    if (!t.predicate.is_iri() || t.subject.is_literal()) {
-      return std::unexpected(std::string("a triple whose subject or predicate RDF does not allow"));
-    }
-  }
-  std::string out = "[";
+// Node objects, one per run of a subject's triples, each a piece of `sink`.
+void write_nodes(TripleList triples, TextOut& sink) {
+  std::string& out = sink.text;
+  out += "[";
   size_t i = 0;
   bool first_node = true;
   while (i < triples.size()) {
-    const RdfTerm& subject = triples[i].subject;
+    // Copied: a triple list may hand out each triple only until the next is read.
+    const RdfTerm subject = triples[i].subject;
     out += first_node ? "\n  {\n    \"@id\": " : ",\n  {\n    \"@id\": ";
     first_node = false;
     write_node_id(out, subject);
@@ -86,10 +79,28 @@ WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
       out += "\n    ]";
     }
     out += "\n  }";
+    sink.piece_done();
     i = end;
   }
   out += triples.empty() ? "]\n" : "\n]\n";
-  return out;
+  sink.piece_done();
+}
+
+}  // namespace
+
+WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
+  for (const RdfTriple& t : triples) {
+    if (t.subject.is_triple() || t.object.is_triple()) {
+      return std::unexpected(std::string("JSON-LD does not support RDF 1.2 yet"));
+    }
+    if (!t.predicate.is_iri() || t.subject.is_literal()) {
+      return std::unexpected(std::string("a triple whose subject or predicate RDF does not allow"));
+    }
+  }
+  return write_measured([&](TextOut& sink) -> std::expected<void, std::string> {
+    write_nodes(triples, sink);
+    return {};
+  });
 }
 
 }  // namespace rdf::io
