@@ -1,13 +1,13 @@
 // Memory of a large report: the bytes a validation's Report holds per result (records and
 // report graph), the peak that making it adds, and the peak that writing it adds in each syntax,
-// against the length of the text. One run per size: these are memory figures; the seconds a
-// writing takes are there to weigh them against.
+// against the length of the text. One run per size: these are memory figures; the processor
+// seconds a writing takes are there to weigh them against.
 //
 //   build/bench/bench_report_memory
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,22 +81,21 @@ void BM_ReportMemory(benchmark::State& state) {
     state.counters["results"] = results;
     state.counters["held_B_per_result"] = static_cast<double>(held) / results;
     state.counters["build_peak_B_per_result"] = static_cast<double>(build_peak) / results;
-    for (auto [format, name] : {std::pair{RdfFormat::Turtle, "turtle"},
-                                std::pair{RdfFormat::NTriples, "ntriples"},
-                                std::pair{RdfFormat::RdfXml, "rdfxml"},
-                                std::pair{RdfFormat::JsonLd, "jsonld"}}) {
+    for (auto [format, name] :
+         {std::pair{RdfFormat::Turtle, "turtle"}, std::pair{RdfFormat::NTriples, "ntriples"},
+          std::pair{RdfFormat::RdfXml, "rdfxml"}, std::pair{RdfFormat::JsonLd, "jsonld"}}) {
       reset_peak();
       const long base = status_bytes("VmRSS:");
-      const auto start = std::chrono::steady_clock::now();
+      const std::clock_t start = std::clock();  // processor time: the machine is shared
       auto text = serialize_graph(report->report_graph, format);
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
       if (!text) std::abort();
       const long added = status_bytes("VmHWM:") - base;
       const std::string key(name);
       state.counters[key + "_MB"] = static_cast<double>(text->size()) / (1 << 20);
       state.counters[key + "_peak_per_text"] =
           static_cast<double>(added) / static_cast<double>(text->size());
-      state.counters[key + "_s"] = took.count();
+      state.counters[key + "_cpu_s"] = took;
     }
   }
 }

@@ -120,7 +120,7 @@ void make_records(std::span<const ValidationResult> results, const TermStore& st
   };
   const bool parallel = threads >= 2 && results.size() >= PARALLEL_MIN_RECORDS;
   // The texts of a run of results at a time, then kept in order.
-  const size_t window = parallel ? 256 * 64 * static_cast<size_t>(threads) : 4096;
+  const size_t window = parallel ? 256 * 8 * static_cast<size_t>(threads) : 4096;
   std::vector<Result> made(std::min(window, results.size()));
   std::optional<tbb::task_arena> arena;
   if (parallel) arena.emplace(static_cast<int>(threads));

@@ -197,7 +197,7 @@ rdf::TextGraph build_report_graph(std::span<const ValidationResult> results, boo
   // On the worker pool, a bounded number of batches at a time; the graph takes their triples
   // in batch order, as one pass would have inserted them.
   tbb::task_arena arena(static_cast<int>(threads));
-  const size_t window = 64 * static_cast<size_t>(threads);
+  const size_t window = 8 * static_cast<size_t>(threads);
   std::vector<std::vector<RdfTriple>> outs(std::min(window, batches));
   for (size_t start = 0; start < batches; start += window) {
     const size_t count = std::min(window, batches - start);

@@ -44,7 +44,8 @@ void write_object(std::string& out, const RdfTerm& o) {
   out += '}';
 }
 
-// Node objects, one per run of a subject's triples, each a piece of `sink`.
+// Node objects, one per run of a subject's triples; each value is a piece of `sink`, since one
+// subject (a report's node) may have very many.
 void write_nodes(TripleList triples, TextOut& sink) {
   std::string& out = sink.text;
   out += "[";
@@ -75,6 +76,7 @@ void write_nodes(TripleList triples, TextOut& sink) {
         out += first_value ? "\n      " : ",\n      ";
         first_value = false;
         write_object(out, triples[k].object);
+        sink.piece_done();
       }
       out += "\n    ]";
     }
