@@ -34,12 +34,7 @@ const char* name_of(shacl::RdfFormat format) {
   }
 }
 
-bool has_triple_term(const rdf::RdfGraph& graph) {
-  for (const rdf::RdfTriple& t : graph.triples()) {
-    if (t.subject.is_triple() || t.object.is_triple()) return true;
-  }
-  return false;
-}
+bool has_triple_term(const rdf::TextGraph& graph) { return !graph.triple_terms.empty(); }
 
 void check_report_reads_back(const rdf::TextGraph& graph) {
   for (shacl::RdfFormat format : OUTPUTS) {
