@@ -28,6 +28,27 @@ const Pattern& under_filters(const Pattern& p) {
 
 bool is_user_variable(const Variable& v) { return !is_generated(v) && !v.name.starts_with("_:"); }
 
+// Whether an expression gives the same value whenever it is evaluated on the same bindings: no
+// EXISTS (which reads the active graph) and no call that makes a new value each time.
+bool repeatable(const Expr& e) {
+  if (std::holds_alternative<Exists>(e.value)) return false;
+  if (const Call* c = std::get_if<Call>(&e.value)) {
+    switch (c->function) {
+      case Function::Rand:
+      case Function::Bnode:
+      case Function::Uuid:
+      case Function::StrUuid:
+        return false;
+      default:
+        break;
+    }
+    for (const Expr& a : c->args) {
+      if (!repeatable(a)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t Compiler::add(Op op) {
@@ -156,24 +177,44 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
               if (!(used & in).subset_of(left_scope.certain)) return cache(p, in, graph);
             }
             uint32_t left = compile(*n.left, in, graph, substitute);
+            uint32_t first = static_cast<uint32_t>(plan_.ops.size());
             uint32_t right = compile(*n.right, in | left_scope.maybe, graph, substitute);
             LeftJoinOp op;
             op.left = left;
             op.right = right;
-            if (n.expr) op.expr = expr(*n.expr, graph);
+            if (n.expr) {
+              std::vector<const Expr*> conjuncts;
+              split_conjuncts(*n.expr, conjuncts);
+              std::vector<const Expr*> tests;
+              if (!may_fail(first)) tests = guards(conjuncts, scope(*n.right).maybe);
+              if (tests.empty()) {
+                op.expr = expr(*n.expr, graph);
+              } else {
+                op.guard = conjunction(tests, graph);
+                if (!conjuncts.empty()) op.expr = conjunction(conjuncts, graph);
+              }
+            }
             return add(std::move(op));
           },
           [&](const Filter& n) -> uint32_t {
             if (!substitute && !(mentioned(n.expr) & in).subset_of(scope(*n.inner).certain)) {
               return cache(p, in, graph);
             }
+            std::vector<const Expr*> conjuncts;
+            split_conjuncts(n.expr, conjuncts);
             if (const Bgp* b = std::get_if<Bgp>(&n.inner->node)) {
-              std::vector<const Expr*> conjuncts;
-              split_conjuncts(n.expr, conjuncts);
-              return bgp(*b, std::move(conjuncts), in, graph);
+              std::vector<const Expr*> tests = guards(conjuncts, scope(*n.inner).maybe);
+              return guard(bgp(*b, std::move(conjuncts), in, graph), tests, graph);
             }
+            uint32_t first = static_cast<uint32_t>(plan_.ops.size());
             uint32_t child = compile(*n.inner, in, graph, substitute);
-            return add(FilterOp{child, expr(n.expr, graph)});
+            std::vector<const Expr*> tests;
+            if (!may_fail(first)) tests = guards(conjuncts, scope(*n.inner).maybe);
+            if (!conjuncts.empty()) {
+              child = add(FilterOp{
+                  child, tests.empty() ? expr(n.expr, graph) : conjunction(conjuncts, graph)});
+            }
+            return guard(child, tests, graph);
           },
           [&](const Union& n) -> uint32_t {
             uint32_t left = compile(*n.left, in, graph, substitute);
@@ -273,11 +314,47 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
             }
             return add(std::move(op));
           },
-          [&](const Service& n) -> uint32_t {
-            return add(ServiceOp{n.silent, false, {}});
-          },
+          [&](const Service& n) -> uint32_t { return add(ServiceOp{n.silent, false, {}}); },
       },
       p.node);
+}
+
+std::vector<const Expr*> Compiler::guards(std::vector<const Expr*>& conjuncts,
+                                          const SlotSet& bound) {
+  std::vector<const Expr*> tests, rest;
+  for (const Expr* c : conjuncts) {
+    bool input_only = repeatable(*c) && !mentioned(*c).intersects(bound);
+    (input_only ? tests : rest).push_back(c);
+  }
+  conjuncts = std::move(rest);
+  return tests;
+}
+
+bool Compiler::may_fail(uint32_t first) const {
+  for (size_t i = first; i < plan_.ops.size(); ++i) {
+    const ServiceOp* s = std::get_if<ServiceOp>(&plan_.ops[i]);
+    if (s && !s->silent) return true;
+  }
+  return false;
+}
+
+CExpr Compiler::conjunction(const std::vector<const Expr*>& parts, const GraphRef& graph) {
+  CExpr c = expr(*parts[0], graph);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    CExpr both;
+    both.kind = CExpr::Kind::Call;
+    both.function = Function::And;
+    both.args.push_back(std::move(c));
+    both.args.push_back(expr(*parts[i], graph));
+    c = std::move(both);
+  }
+  return c;
+}
+
+uint32_t Compiler::guard(uint32_t child, const std::vector<const Expr*>& tests,
+                         const GraphRef& graph) {
+  if (tests.empty()) return child;
+  return add(FilterOp{child, conjunction(tests, graph), true});
 }
 
 uint32_t Compiler::graph(const Graph& g, const SlotSet& in, const GraphRef& outer,

@@ -53,10 +53,22 @@ class Compiler {
   uint32_t path(const PathExpr& p);
   void regex(CExpr& call);
 
+  // Filters that no solution of the pattern below them can change (their variables are not
+  // in `bound`, what that pattern may bind, and they evaluate the same each time) are tested
+  // once per evaluation of the pattern, on its input, instead of on each of its solutions:
+  // moves those conjuncts out of `conjuncts`.
+  std::vector<const Expr*> guards(std::vector<const Expr*>& conjuncts, const SlotSet& bound);
+  // Whether an operator compiled since `first` can end the evaluation with an error (a
+  // SERVICE): a guard that skips it would hide that error.
+  bool may_fail(uint32_t first) const;
+  CExpr conjunction(const std::vector<const Expr*>& parts, const GraphRef& graph);
+  // `child` under a guard FilterOp testing `tests`, if any.
+  uint32_t guard(uint32_t child, const std::vector<const Expr*>& tests, const GraphRef& graph);
+
   Plan& plan_;
   Dataset& dataset_;
   SlotSet fixed_;
-  SlotSet parameters_;  // the slots of parameters
+  SlotSet parameters_;   // the slots of parameters
   uint32_t hidden_ = 0;  // hidden graph slots made so far
 };
 

@@ -162,6 +162,10 @@ bool next_op(Execution& ex, LeftJoinOp& op, Row& out) {
   while (true) {
     if (!op.right_open) {
       if (!ex.next(op.left, op.left_row)) return false;
+      if (op.guard && !ex.test(*op.guard, op.left_row)) {
+        out = op.left_row;
+        return true;
+      }
       ex.open(op.right, op.left_row);
       op.right_open = true;
       op.matched = false;
@@ -183,9 +187,16 @@ bool next_op(Execution& ex, LeftJoinOp& op, Row& out) {
 
 // ---- Filter ------------------------------------------------------------------------
 
-void open_op(Execution& ex, FilterOp& op, const Row& in) { ex.open(op.child, in); }
+void open_op(Execution& ex, FilterOp& op, const Row& in) {
+  if (op.guard) {
+    op.pass = ex.test(op.expr, in);
+    if (!op.pass) return;
+  }
+  ex.open(op.child, in);
+}
 
 bool next_op(Execution& ex, FilterOp& op, Row& out) {
+  if (op.guard) return op.pass && ex.next(op.child, out);
   while (ex.next(op.child, out)) {
     if (ex.test(op.expr, out)) return true;
   }

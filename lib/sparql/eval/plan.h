@@ -144,14 +144,21 @@ struct CacheOp {
 struct LeftJoinOp {
   uint32_t left = 0, right = 0;
   std::optional<CExpr> expr;
+  // The conjuncts of the condition that read no variable of `right`: tested on each row of
+  // `left` before `right` is opened for it.
+  std::optional<CExpr> guard;
   Row left_row;
   bool right_open = false;
   bool matched = false;
 };
 
+// With `guard`, the expression reads no variable the child can bind: it is tested once, on
+// the input, and the child is opened only when it holds.
 struct FilterOp {
   uint32_t child = 0;
   CExpr expr;
+  bool guard = false;
+  bool pass = false;
 };
 
 struct UnionOp {
