@@ -10,8 +10,8 @@
 
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/dataset.h"
-#include "lib/sparql/eval/plan.h"
 #include "lib/sparql/eval/slots.h"
+#include "lib/sparql/plan/plan.h"
 
 namespace rdf::sparql {
 

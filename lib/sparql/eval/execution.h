@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/sparql/dataset.h"
-#include "lib/sparql/eval/plan.h"
+#include "lib/sparql/plan/plan.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lib/sparql/eval/execution.h"
-#include "lib/sparql/eval/plan.h"
+#include "lib/sparql/plan/plan.h"
 
 namespace rdf::sparql {
 
