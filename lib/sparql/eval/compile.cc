@@ -49,6 +49,39 @@ bool repeatable(const Expr& e) {
   return true;
 }
 
+// Appends the variables without whose value `e` is an error: those of a variable, and those of
+// the arguments of a function that is an error when an argument is (of the condition of IF,
+// the left side of IN, both sides of ||); none under the forms that can make an error false.
+void error_variables(const Expr& e, std::vector<Variable>& out) {
+  if (const Variable* v = std::get_if<Variable>(&e.value)) {
+    add_variable(out, *v);
+    return;
+  }
+  const Call* c = std::get_if<Call>(&e.value);
+  if (c == nullptr) return;
+  switch (c->function) {
+    case Function::And:
+    case Function::Coalesce:
+      return;
+    case Function::If:
+    case Function::In:
+    case Function::NotIn:
+      error_variables(c->args[0], out);
+      return;
+    case Function::Or: {
+      std::vector<Variable> left, right;
+      error_variables(c->args[0], left);
+      error_variables(c->args[1], right);
+      for (const Variable& v : left) {
+        if (std::find(right.begin(), right.end(), v) != right.end()) add_variable(out, v);
+      }
+      return;
+    }
+    default:
+      for (const Expr& a : c->args) error_variables(a, out);
+  }
+}
+
 }  // namespace
 
 uint32_t Compiler::add(Op op) {
@@ -185,13 +218,12 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
             if (n.expr) {
               std::vector<const Expr*> conjuncts;
               split_conjuncts(*n.expr, conjuncts);
-              std::vector<const Expr*> tests;
-              if (!may_fail(first)) tests = guards(conjuncts, scope(*n.right).maybe);
-              if (tests.empty()) {
+              size_t all = conjuncts.size();
+              if (!may_fail(first)) op.guard = guard(conjuncts, scope(*n.right).maybe, graph);
+              if (conjuncts.size() == all) {
                 op.expr = expr(*n.expr, graph);
-              } else {
-                op.guard = conjunction(tests, graph);
-                if (!conjuncts.empty()) op.expr = conjunction(conjuncts, graph);
+              } else if (!conjuncts.empty()) {
+                op.expr = conjunction(conjuncts, graph);
               }
             }
             return add(std::move(op));
@@ -203,18 +235,19 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
             std::vector<const Expr*> conjuncts;
             split_conjuncts(n.expr, conjuncts);
             if (const Bgp* b = std::get_if<Bgp>(&n.inner->node)) {
-              std::vector<const Expr*> tests = guards(conjuncts, scope(*n.inner).maybe);
-              return guard(bgp(*b, std::move(conjuncts), in, graph), tests, graph);
+              std::optional<Guard> g = guard(conjuncts, scope(*n.inner).maybe, graph);
+              return guarded(bgp(*b, std::move(conjuncts), in, graph), std::move(g));
             }
             uint32_t first = static_cast<uint32_t>(plan_.ops.size());
             uint32_t child = compile(*n.inner, in, graph, substitute);
-            std::vector<const Expr*> tests;
-            if (!may_fail(first)) tests = guards(conjuncts, scope(*n.inner).maybe);
+            size_t all = conjuncts.size();
+            std::optional<Guard> g;
+            if (!may_fail(first)) g = guard(conjuncts, scope(*n.inner).maybe, graph);
             if (!conjuncts.empty()) {
-              child = add(FilterOp{
-                  child, tests.empty() ? expr(n.expr, graph) : conjunction(conjuncts, graph)});
+              child = add(FilterOp{child, conjuncts.size() == all ? expr(n.expr, graph)
+                                                                  : conjunction(conjuncts, graph)});
             }
-            return guard(child, tests, graph);
+            return guarded(child, std::move(g));
           },
           [&](const Union& n) -> uint32_t {
             uint32_t left = compile(*n.left, in, graph, substitute);
@@ -319,15 +352,30 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
       p.node);
 }
 
-std::vector<const Expr*> Compiler::guards(std::vector<const Expr*>& conjuncts,
-                                          const SlotSet& bound) {
+std::optional<Guard> Compiler::guard(std::vector<const Expr*>& conjuncts, const SlotSet& bound,
+                                     const GraphRef& graph) {
   std::vector<const Expr*> tests, rest;
+  SlotSet required;
   for (const Expr* c : conjuncts) {
-    bool input_only = repeatable(*c) && !mentioned(*c).intersects(bound);
-    (input_only ? tests : rest).push_back(c);
+    if (!repeatable(*c)) {
+      rest.push_back(c);
+    } else if (!mentioned(*c).intersects(bound)) {
+      tests.push_back(c);
+    } else {
+      std::vector<Variable> needed;
+      error_variables(*c, needed);
+      slots_of(needed).for_each([&](uint32_t s) {
+        if (!bound.has(s)) required.add(s);
+      });
+      rest.push_back(c);
+    }
   }
+  if (tests.empty() && required.empty()) return std::nullopt;
   conjuncts = std::move(rest);
-  return tests;
+  Guard g;
+  required.for_each([&](uint32_t s) { g.required.push_back(s); });
+  if (!tests.empty()) g.test = conjunction(tests, graph);
+  return g;
 }
 
 bool Compiler::may_fail(uint32_t first) const {
@@ -351,10 +399,9 @@ CExpr Compiler::conjunction(const std::vector<const Expr*>& parts, const GraphRe
   return c;
 }
 
-uint32_t Compiler::guard(uint32_t child, const std::vector<const Expr*>& tests,
-                         const GraphRef& graph) {
-  if (tests.empty()) return child;
-  return add(FilterOp{child, conjunction(tests, graph), true});
+uint32_t Compiler::guarded(uint32_t child, std::optional<Guard> guard) {
+  if (!guard) return child;
+  return add(GuardOp{child, std::move(*guard), false});
 }
 
 uint32_t Compiler::graph(const Graph& g, const SlotSet& in, const GraphRef& outer,

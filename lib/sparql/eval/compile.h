@@ -53,17 +53,19 @@ class Compiler {
   uint32_t path(const PathExpr& p);
   void regex(CExpr& call);
 
-  // Filters that no solution of the pattern below them can change (their variables are not
-  // in `bound`, what that pattern may bind, and they evaluate the same each time) are tested
-  // once per evaluation of the pattern, on its input, instead of on each of its solutions:
-  // moves those conjuncts out of `conjuncts`.
-  std::vector<const Expr*> guards(std::vector<const Expr*>& conjuncts, const SlotSet& bound);
+  // The guard of filter conjuncts over a pattern that may bind `bound`: the conjuncts that no
+  // solution of the pattern can change (they read none of `bound` and evaluate the same each
+  // time) move from `conjuncts` into its test, tested once per evaluation of the pattern, on
+  // its input; and the variables outside `bound` that a conjunct is an error without must be
+  // bound in the input. None when there is nothing to check.
+  std::optional<Guard> guard(std::vector<const Expr*>& conjuncts, const SlotSet& bound,
+                             const GraphRef& graph);
   // Whether an operator compiled since `first` can end the evaluation with an error (a
   // SERVICE): a guard that skips it would hide that error.
   bool may_fail(uint32_t first) const;
   CExpr conjunction(const std::vector<const Expr*>& parts, const GraphRef& graph);
-  // `child` under a guard FilterOp testing `tests`, if any.
-  uint32_t guard(uint32_t child, const std::vector<const Expr*>& tests, const GraphRef& graph);
+  // `child` under a GuardOp, if there is a guard.
+  uint32_t guarded(uint32_t child, std::optional<Guard> guard);
 
   Plan& plan_;
   Dataset& dataset_;

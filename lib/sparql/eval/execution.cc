@@ -29,6 +29,13 @@ void merge_into(Row& out, const Row& b) {
 
 Execution::Execution(Dataset& dataset, Plan plan) : dataset_(dataset), plan_(std::move(plan)) {}
 
+bool Execution::admits(const Guard& guard, const Row& in) {
+  for (uint32_t s : guard.required) {
+    if (in[s] == NO_TERM_ID) return false;
+  }
+  return !guard.test || test(*guard.test, in);
+}
+
 const RdfTerm& Execution::term_of(TermId id) {
   size_t set = id % DECODED_SETS;
   std::array<Decoded, 2>& ways = decoded_[set];

@@ -51,6 +51,8 @@ class Execution {
 
   // The value of an expression for a row; none for an error.
   std::optional<RdfTerm> eval(const CExpr& e, const Row& row);
+  // Whether an input satisfies a guard (see Guard).
+  bool admits(const Guard& guard, const Row& in);
   // The effective boolean value of an expression; errors are false.
   bool test(const CExpr& e, const Row& row) { return truth(e, row).value_or(false); }
   // The effective boolean value of an expression; none for an error (truth.cc).

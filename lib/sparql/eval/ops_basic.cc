@@ -162,7 +162,7 @@ bool next_op(Execution& ex, LeftJoinOp& op, Row& out) {
   while (true) {
     if (!op.right_open) {
       if (!ex.next(op.left, op.left_row)) return false;
-      if (op.guard && !ex.test(*op.guard, op.left_row)) {
+      if (op.guard && !ex.admits(*op.guard, op.left_row)) {
         out = op.left_row;
         return true;
       }
@@ -187,21 +187,23 @@ bool next_op(Execution& ex, LeftJoinOp& op, Row& out) {
 
 // ---- Filter ------------------------------------------------------------------------
 
-void open_op(Execution& ex, FilterOp& op, const Row& in) {
-  if (op.guard) {
-    op.pass = ex.test(op.expr, in);
-    if (!op.pass) return;
-  }
-  ex.open(op.child, in);
-}
+void open_op(Execution& ex, FilterOp& op, const Row& in) { ex.open(op.child, in); }
 
 bool next_op(Execution& ex, FilterOp& op, Row& out) {
-  if (op.guard) return op.pass && ex.next(op.child, out);
   while (ex.next(op.child, out)) {
     if (ex.test(op.expr, out)) return true;
   }
   return false;
 }
+
+// ---- Guard -------------------------------------------------------------------------
+
+void open_op(Execution& ex, GuardOp& op, const Row& in) {
+  op.pass = ex.admits(op.guard, in);
+  if (op.pass) ex.open(op.child, in);
+}
+
+bool next_op(Execution& ex, GuardOp& op, Row& out) { return op.pass && ex.next(op.child, out); }
 
 // ---- Union -------------------------------------------------------------------------
 

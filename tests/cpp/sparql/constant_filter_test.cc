@@ -74,6 +74,11 @@ TEST(ConstantFilterTest, NeverTrueFilterReadsNothing) {
       "FILTER(\"a\" > \"b\")",
       "FILTER(STRLEN(\"abc\") < 0 && ?a = ?b)",
       "FILTER(?b = ?d) FILTER(1 + \"x\")",  // an error in one filter of the group
+      // An error for every solution: a variable the group never binds is unbound.
+      "FILTER(?x = ?d)",
+      "FILTER(STR(?x) < STR(?b) || ?d = ?x)",
+      "FILTER(?x IN (?a, ?b))",
+      "FILTER(!(?a = ?x))",
   };
   for (const char* filter : filters) {
     for (bool optimize : {true, false}) {
@@ -83,6 +88,18 @@ TEST(ConstantFilterTest, NeverTrueFilterReadsNothing) {
       EXPECT_EQ(r.lookups, 0u) << query << (optimize ? " (optimised)" : " (plain)");
     }
   }
+  // Forms that can turn the error of an unbound variable into true keep their solutions.
+  const char* keep[] = {
+      "FILTER(COALESCE(?x, ?a) = ?a)", "FILTER(?x = ?a || ?a = ?a)",
+      "FILTER(?a IN (?x, ?a))",        "FILTER(IF(BOUND(?x), ?x, ?a) = ?a)",
+      "FILTER(!(?x = ?a && false))",   "FILTER(!BOUND(?x) && ?a = ?a)",
+  };
+  for (const char* filter : keep) {
+    for (bool optimize : {true, false}) {
+      EXPECT_EQ(run(std::string("SELECT * { ?a :p ?b ") + filter + " }", optimize).rows, 30u)
+          << filter;
+    }
+  }
   // Inside OPTIONAL and UNION only the group of the filter yields nothing.
   for (bool optimize : {true, false}) {
     Outcome r =
@@ -90,6 +107,9 @@ TEST(ConstantFilterTest, NeverTrueFilterReadsNothing) {
     EXPECT_EQ(r.rows, 30u);
     r = run("SELECT * { { ?a :p ?b } UNION { ?b :q+ ?c . ?d :r* ?e FILTER(1 = 0) } }", optimize);
     EXPECT_EQ(r.rows, 30u);
+    r = run("SELECT * { ?a :p ?b OPTIONAL { ?b :q+ ?c . ?d :r* ?e FILTER(?c = ?x) } }", optimize);
+    EXPECT_EQ(r.rows, 30u);
+    EXPECT_LT(r.lookups, 100u);
   }
 }
 
