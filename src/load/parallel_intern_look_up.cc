@@ -41,6 +41,7 @@ Missing BatchInterner::Work::named(NewKind kind, HashedText t) {
 
 Ref BatchInterner::Work::text(BatchWork& w, HashedText t) {
   if (auto id = find_str(store_, t)) return Ref{*id, false};
+  if (label_shaped(t.text)) w.label_shaped = true;
   return Ref{add(w, named(NewKind::Text, t)), true};
 }
 

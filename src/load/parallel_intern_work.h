@@ -47,7 +47,8 @@ struct Missing {
   uint32_t second = 0;       // Literal: length of the language tag or datatype IRI
   uint32_t text_hash = 0;    // Text, Iri: the string hash; Literal: the lexical form's;
                              // Key: the key table's hash
-  uint32_t second_hash = 0;  // Literal: hash of the language tag or datatype IRI
+  uint32_t second_hash = 0;  // Literal: hash of the language tag or datatype IRI; Key: the
+                             // string hash of its stored label, once numbered
   uint32_t scope = 0;        // Key
   NewKind kind = NewKind::Text;
   ChunkTermKind literal = ChunkTermKind::Simple;  // Literal: which form
@@ -112,6 +113,7 @@ struct BatchWork {
   std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
+  bool label_shaped = false;  // a missing text has the shape of a stored blank-node label
   // Firsts of this batch (text_bytes: with the labels of its new blank nodes) and where
   // their ids and texts start.
   FirstCounts firsts;
@@ -134,6 +136,7 @@ struct BatchWork {
     missing.clear();
     keys.clear();
     serial = false;
+    label_shaped = false;
     firsts = FirstCounts{};
     iri_list_end = blank_list_end = 0;
     iri_texts_elsewhere.clear();
@@ -248,7 +251,8 @@ class BatchInterner::Work {
   // Ids for each batch's firsts: the batches' counts summed over the shards, then a prefix
   // sum over the batches.
   void count_firsts();
-  // Ids to this batch's firsts, in their order; the lengths of the labels of new keys.
+  // Ids to this batch's firsts, in their order; the lengths and hashes of the labels of
+  // new keys.
   void number_firsts(size_t b);
   // The lookup list of IRIs must reach the text of a new IRI. That text's id is known here
   // unless its first place is in an earlier batch, numbered meanwhile: those are read once
@@ -259,7 +263,8 @@ class BatchInterner::Work {
   // before it in its batch, so they have theirs when it is met).
   void copy_from_firsts(size_t b);
   // Whether a new blank node's stored label is a text the store or this load holds
-  // elsewhere: the one-by-one road would then not add it as a new text.
+  // elsewhere: the one-by-one road would then not add it as a new text. Only asked when
+  // the store or this load holds a text of a label's shape.
   bool label_clashes(size_t b);
 
   // --- Writing the store and the triples.
