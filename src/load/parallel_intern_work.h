@@ -218,6 +218,9 @@ class BatchInterner::Work {
   // The IRI's TermId, or the missing entry of the IRI (a Ref to a term).
   Ref iri(BatchWork& w, HashedText t);
   Ref literal(BatchWork& w, const ChunkTerm& recorded, HashedText first, HashedText second);
+  // Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
+  // batch; its scope.
+  static uint32_t key_of(const BatchToIntern& in, std::string_view written, std::string& out);
   // The blank node's id or missing key; `written_key`, when given, receives the key.
   Ref blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
             std::string* written_key = nullptr);
@@ -291,7 +294,7 @@ class BatchInterner::Work {
   size_t triple_count_ = 0;
   uint64_t text_bytes_ = 0, key_bytes_ = 0;
   TextArena::Room text_room_, key_room_;
-  static thread_local std::string label_;
+  static thread_local std::string label_, key_;
 };
 
 }  // namespace shacl
