@@ -112,12 +112,17 @@ TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
   if (n != IdTable::EMPTY && n < keys.terms.size() && keys.terms[n] != NO_TERM) {
     return keys.terms[n];
   }
-  if (n == IdTable::EMPTY) {
-    n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
-  }
+  const bool new_key = n == IdTable::EMPTY;
+  if (new_key) n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
   buffer.clear();
   rdf::str_append(buffer, scope, ":b", n);
-  const TermId term = term_for_string(store, add_str(store, hashed(store, buffer), true), true);
+  // A new key's label is held already only when a text of a label's shape was added.
+  const HashedText label_text = hashed(store, buffer);
+  const StringId text =
+      new_key && !store.label_shaped_texts
+          ? pool_add(store.arena, store.spans, store.string_table, buffer, label_text.hash, "texts")
+          : add_str(store, label_text, true);
+  const TermId term = term_for_string(store, text, true);
   if (keys.terms.size() <= n) keys.terms.resize(n + 1, NO_TERM);
   keys.terms[n] = term;
   return term;
