@@ -1,6 +1,8 @@
 // Fuzz target for RDF parsers, built once per syntax with FUZZ_PARSERS naming the parsing
-// functions: what a parser reads must be written in every syntax and read back.
+// functions: what a parser reads must be written in every syntax and read back. Turtle and
+// N-Triples/N-Quads are also loaded on several threads, as the one-thread load loads them.
 #include "fuzz/fuzz_check.h"
+#include "fuzz/parallel_check.h"
 #include "lib/io/jsonld/jsonld_parser.h"
 #include "lib/io/rdfxml/rdfxml_parser.h"
 #include "lib/io/turtle/n3_parser.h"
@@ -18,5 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::check_round_trips(*graph);
     }
   }
+#ifdef FUZZ_PARALLEL_TURTLE
+  fuzz::check_parallel_turtle(fuzz::text_of(data, size));
+#endif
+#ifdef FUZZ_PARALLEL_LINES
+  fuzz::check_parallel_lines(fuzz::text_of(data, size), shacl::RdfFormat::NTriples);
+  fuzz::check_parallel_lines(fuzz::text_of(data, size), shacl::RdfFormat::NQuads);
+#endif
   return 0;
 }
