@@ -212,7 +212,7 @@ RdfTerm Parser::literal() {
     return {};
   }
   advance();
-  return make_typed_literal(value ? "true" : "false", str_cat(XSD_NS, "boolean"));
+  return make_typed_literal(value ? "true" : "false", std::string(XSD_BOOLEAN));
 }
 
 Variable Parser::var() {
@@ -414,7 +414,7 @@ std::optional<RdfTerm> Parser::data_block_value() {
     RdfTerm p;
     if (at_a()) {
       advance();
-      p = make_iri(str_cat(RDF_NS, "type"));
+      p = make_iri(std::string(RDF_TYPE));
     } else {
       p = make_iri(iri());
     }

@@ -440,7 +440,7 @@ Expr Parser::expr_triple_term() {
     p = Expr{var()};
   } else if (at_a()) {
     advance();
-    p = Expr{make_iri(str_cat(RDF_NS, "type"))};
+    p = Expr{make_iri(std::string(RDF_TYPE))};
   } else {
     p = Expr{make_iri(iri())};
   }

@@ -18,15 +18,13 @@
 #include "lib/sparql/syntax/ast.h"
 #include "lib/sparql/syntax/lexer.h"
 #include "lib/sparql/syntax/parser.h"
+#include "lib/term/vocab.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::sparql::syntax {
 
 // Deepest nesting of groups, expressions, paths and terms the parser accepts.
 inline constexpr int MAX_NESTING = 256;
-
-inline constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-inline constexpr std::string_view XSD_NS = "http://www.w3.org/2001/XMLSchema#";
 
 // A predicate position: a term (variable or IRI), or a path that is more than
 // one IRI.
