@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/io/rdfxml/expat_parser.h"
 #include "lib/io/rdfxml/rdfxml_vocab.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/io/rdfxml/xml_literal.h"
@@ -661,7 +662,7 @@ void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity
 RdfXmlParser::RdfXmlParser(std::string_view base_iri, StatementSink sink)
     : state_(std::make_unique<State>(base_iri, sink)) {
   State& st = *state_;
-  st.xml = XML_ParserCreateNS(nullptr, NAME_SEPARATOR);
+  st.xml = xml::new_expat_parser(nullptr, NAME_SEPARATOR).release();
   XML_SetReturnNSTriplet(st.xml, 1);
   XML_SetUserData(st.xml, &st);
   XML_SetElementHandler(st.xml, on_start, on_end);
@@ -689,7 +690,7 @@ std::expected<void, SyntaxError> run(State& st, std::string_view bytes, bool fin
   do {
     size_t n = std::min(bytes.size(), SLICE);
     bool last = final && n == bytes.size();
-    if (XML_Parse(st.xml, bytes.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
+    if (xml::parse_or_throw(st.xml, bytes.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
       if (!st.error) {
         uint64_t line = XML_GetCurrentLineNumber(st.xml);
         uint64_t column = XML_GetCurrentColumnNumber(st.xml) + 1;
