@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/file_loader.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
+#include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/run.h"
 
 namespace shacl {

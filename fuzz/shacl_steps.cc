@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "src/model/graph.h"
-#include "src/model/loader.h"
+#include "src/load/loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
 
 namespace fuzz {
 

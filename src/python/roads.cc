@@ -6,12 +6,12 @@
 
 #include "lib/term/rdf_graph.h"
 #include "src/inference/rdfs_closure.h"
-#include "src/model/file_loader.h"
-#include "src/model/graph.h"
-#include "src/model/loader.h"
-#include "src/model/serializer.h"
-#include "src/model/term_export.h"
+#include "src/load/file_loader.h"
+#include "src/load/loader.h"
+#include "src/load/serializer.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/term_export.h"
 #include "src/validate/run.h"
 
 namespace shacl::python {
