@@ -29,7 +29,7 @@ class N3Parser {
  public:
   N3Parser(Input& input, std::string_view base) : r_(input, base, true), in_(r_.in), lex_(r_.lex) {}
 
-  std::expected<void, SyntaxError> parse(StatementSink sink) {
+  std::expected<void, Error> parse(StatementSink sink) {
     sink_ = &sink;
     return r_.statements([this] { return statement(); });
   }
@@ -345,15 +345,14 @@ class N3Parser {
 
 }  // namespace
 
-std::expected<void, SyntaxError> parse_n3(std::string_view text, std::string_view base_iri,
-                                          StatementSink sink) {
+std::expected<void, Error> parse_n3(std::string_view text, std::string_view base_iri,
+                                    StatementSink sink) {
   Input input(text);
   N3Parser parser(input, base_iri);
   return parser.parse(sink);
 }
 
-std::expected<void, SyntaxError> parse_n3(Reader& reader, std::string_view base_iri,
-                                          StatementSink sink) {
+std::expected<void, Error> parse_n3(Reader& reader, std::string_view base_iri, StatementSink sink) {
   Input input(reader);
   N3Parser parser(input, base_iri);
   return parser.parse(sink);

@@ -78,7 +78,7 @@ TEST(W3cJsonLd, ToRdf) {
     if (has_type(test, "jld:NegativeEvaluationTest")) {
       if (r) why = "parsed, but must fail with " + string_member(test, "expectErrorCode");
     } else if (!r) {
-      why = "failed: " + r.error().message;
+      why = "failed: " + r.error().message();
     } else if (has_type(test, "jld:PositiveEvaluationTest")) {
       TextParser nquads = [](std::string_view t, std::string_view b, io::StatementSink s) {
         return io::parse_nquads(t, b, s);

@@ -36,7 +36,7 @@ std::unique_ptr<MemoryDataset> load(const char* turtle) {
   auto ok = io::parse_turtle(turtle, "http://e/",
                              [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o,
                                  const RdfTerm* g) { ds->add(s, p, o, g); });
-  EXPECT_TRUE(ok) << ok.error().message;
+  EXPECT_TRUE(ok) << ok.error().message();
   ds->build();
   return ds;
 }
