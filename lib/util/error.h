@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace rdf {
@@ -32,6 +33,9 @@ struct Error {
 inline Error error_at(uint64_t line, uint64_t column, std::string detail) {
   return Error{.detail = std::move(detail), .line = line, .column = column};
 }
+
+// A failure at byte `offset` of `text`, with the line and column of that byte.
+Error error_in_text(std::string_view text, size_t offset, std::string detail);
 
 // A failure to read the input.
 inline Error io_error(std::string detail) { return Error{.detail = std::move(detail), .io = true}; }

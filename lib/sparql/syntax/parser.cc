@@ -10,21 +10,12 @@
 
 namespace rdf::sparql {
 
-std::expected<Query, ParseError> parse_query_located(std::string_view text) {
+std::expected<Query, Error> parse_query(std::string_view text) {
   syntax::Parser parser(text);
-  return parser.parse();
-}
-
-std::expected<Query, std::string> parse_query(std::string_view text) {
-  std::expected<Query, ParseError> q = parse_query_located(text);
-  if (!q) {
-    return std::unexpected(str_cat(text_position(text, q.error().offset), ": ", q.error().message));
-  }
-  return std::move(*q);
-}
-
-std::string text_position(std::string_view text, size_t offset) {
-  return syntax::Lexer(text).position(offset);
+  std::expected<Query, Error> q = parser.parse();
+  if (!q)
+    return std::unexpected(error_in_text(text, q.error().offset, std::move(q.error().detail)));
+  return q;
 }
 
 namespace syntax {
@@ -75,7 +66,7 @@ void Parser::fail(std::string message) { fail_at(tok_.offset, std::move(message)
 void Parser::fail_at(size_t offset, std::string message) {
   if (!failed_) {
     failed_ = true;
-    error_ = ParseError{offset, std::move(message)};
+    error_ = Error{.detail = std::move(message), .offset = offset};
   }
   tok_.kind = TokenKind::End;
 }
@@ -229,7 +220,7 @@ RdfTerm Parser::fresh_blank() { return make_blank(str_cat(".b", next_blank_++));
 
 // ---- query forms -----------------------------------------------------------------------
 
-std::expected<Query, ParseError> Parser::parse() {
+std::expected<Query, Error> Parser::parse() {
   QueryAst ast;
   advance();
   prologue();
@@ -253,9 +244,7 @@ std::expected<Query, ParseError> Parser::parse() {
   if (!at(TokenKind::End)) fail(str_cat("unexpected ", describe_token(), " after the query"));
   if (failed_) return std::unexpected(error_);
   ast.base = base_;
-  std::expected<Query, TranslateError> q = translate_query(std::move(ast), context_);
-  if (!q) return std::unexpected(ParseError{q.error().offset, std::move(q.error().message)});
-  return std::move(*q);
+  return translate_query(std::move(ast), context_);
 }
 
 void Parser::select_query(SubSelect& s, bool sub) {

@@ -37,7 +37,8 @@ class Parser {
  public:
   explicit Parser(std::string_view text);
 
-  std::expected<Query, ParseError> parse();
+  // A failure has its offset and detail; parse_query adds the line and column.
+  std::expected<Query, Error> parse();
 
  private:
   // ---- tokens (parser.cc)
@@ -146,7 +147,7 @@ class Parser {
   size_t tok_end_ = 0;
   int depth_ = 0;
   bool failed_ = false;
-  ParseError error_;
+  Error error_;
   std::optional<std::string> base_;
   rdf::HashMap<std::string, std::string> prefixes_;
   uint32_t next_blank_ = 0;

@@ -73,9 +73,9 @@ std::vector<SolutionRow> dedupe(std::vector<SolutionRow> rows) {
 std::optional<std::string> run(const TestEntry& e, bool optimize) {
   std::optional<std::string> text = try_read_file(e.query);
   if (!text) return "cannot read the query";
-  std::expected<Query, std::string> query =
+  std::expected<Query, rdf::Error> query =
       parse_query("BASE <" + file_iri(e.query) + ">\n" + *text);
-  if (!query) return "parse error: " + query.error();
+  if (!query) return "parse error: " + query.error().message();
 
   MemoryDataset ds;
   std::string error;

@@ -23,7 +23,7 @@ std::string value_of(const std::string& expr) {
   ds.build();
   auto run = [&](const std::string& text) -> std::vector<std::string> {
     auto q = parse_query(text);
-    EXPECT_TRUE(q.has_value()) << text << ": " << q.error();
+    EXPECT_TRUE(q.has_value()) << text << ": " << q.error().message();
     if (!q) return {};
     auto result = evaluate_query(*q, ds);
     EXPECT_TRUE(result.has_value()) << text << ": " << result.error();
