@@ -107,7 +107,7 @@ struct RdfXmlParser::State {
   // Resolves an IRI reference against `base`; nullopt (after failing) when it is not one.
   std::optional<std::string> resolve(std::string_view base_iri, std::string_view ref) {
     if (auto ok = iri::check_iri_reference(ref); !ok) {
-      fail(str_cat("invalid IRI <", ref, ">: ", ok.error()));
+      fail(str_cat("invalid IRI <", ref, ">: ", ok.error().message()));
       return std::nullopt;
     }
     if (base_iri.empty()) {
@@ -125,7 +125,7 @@ struct RdfXmlParser::State {
   // concatenation is not.
   bool checked(std::string_view iri) {
     if (auto ok = iri::check_absolute_iri(iri); !ok) {
-      fail(str_cat("invalid IRI <", iri, ">: ", ok.error()));
+      fail(str_cat("invalid IRI <", iri, ">: ", ok.error().message()));
       return false;
     }
     return true;

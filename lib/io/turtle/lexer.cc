@@ -129,7 +129,7 @@ bool Lexer::check_absolute_iri(size_t at, std::string_view iri) {
     if (checked_[slot] == iri) return true;
   }
   auto ok = iri::check_absolute_iri(iri);
-  if (!ok) return fail(at, str_cat("invalid IRI <", iri, ">: ", ok.error()));
+  if (!ok) return fail(at, str_cat("invalid IRI <", iri, ">: ", ok.error().message()));
   checked_[slot].assign(iri);
   return true;
 }

@@ -85,7 +85,7 @@ class TurtleWriter {
         return std::unexpected(str_cat("bad prefix ", p.name, ": invalid prefix name"));
       }
       auto ok = iri::check_absolute_iri(p.iri);
-      if (!ok) return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error()));
+      if (!ok) return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error().message()));
       if (!is_iriref_text(p.iri)) {
         return std::unexpected(str_cat("bad prefix ", p.name, ": invalid IRI"));
       }

@@ -117,7 +117,7 @@ std::string Parser::resolve(const std::string& reference, size_t offset) {
   if (failed_) return {};
   if (iri::has_scheme(reference)) {
     if (auto ok = iri::check_iri_reference(reference); !ok) {
-      fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error()));
+      fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error().message()));
       return {};
     }
     // Like the system's RDF readers, dot segments are removed from absolute
@@ -131,7 +131,7 @@ std::string Parser::resolve(const std::string& reference, size_t offset) {
     return {};
   }
   if (auto ok = iri::check_iri_reference(reference); !ok) {
-    fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error()));
+    fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error().message()));
     return {};
   }
   return iri::resolve(*base_, reference);
@@ -151,7 +151,7 @@ std::string Parser::iri() {
     }
     std::string r = str_cat(it->second, tok_.local);
     if (auto ok = iri::check_iri_reference(r); !ok) {
-      fail(str_cat("invalid IRI <", r, ">: ", ok.error()));
+      fail(str_cat("invalid IRI <", r, ">: ", ok.error().message()));
       return {};
     }
     advance();
