@@ -49,13 +49,13 @@ std::expected<Rows, std::string> select(Dataset& ds, const std::string& text,
   std::expected<Query, rdf::Error> q = parse_query("PREFIX : <http://e/>\n" + text);
   if (!q) return std::unexpected(q.error().message());
   auto result = evaluate_query(*q, ds, initial);
-  if (!result) return std::unexpected(result.error());
+  if (!result) return std::unexpected(result.error().message());
   Solutions& s = std::get<Solutions>(result->value);
   Rows rows;
   std::vector<std::optional<RdfTerm>> row;
   while (true) {
     auto more = s.next(row);
-    if (!more) return std::unexpected(more.error());
+    if (!more) return std::unexpected(more.error().message());
     if (!*more) break;
     std::string line;
     for (const auto& t : row) line += (line.empty() ? "" : " ") + (t ? ntriples_text(*t) : "-");
