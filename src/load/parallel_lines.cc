@@ -102,7 +102,7 @@ class LineRun {
       text.resize(old + READ_BYTES);
       auto n = reader_.read(text.data() + old, READ_BYTES);
       text.resize(old + (n ? *n : 0));
-      if (!n) read_error_ = n.error();
+      if (!n) read_error_ = std::move(n.error().detail);
       if (!n || *n == 0) eof_ = true;
     }
   }

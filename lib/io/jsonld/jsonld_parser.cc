@@ -28,7 +28,7 @@ std::expected<void, Error> parse_jsonld(Reader& reader, std::string_view base_ir
                                         StatementSink sink, const JsonLdOptions& options) {
   std::string text;
   if (auto r = reader.read_all(text); !r) {
-    return std::unexpected(io_error(std::move(r.error())));
+    return std::unexpected(std::move(r.error()));
   }
   return parse_jsonld(text, base_iri, sink, options);
 }

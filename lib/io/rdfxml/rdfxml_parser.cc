@@ -729,7 +729,7 @@ std::expected<void, Error> parse_rdfxml(Reader& reader, std::string_view base_ir
   char buffer[Reader::BUFFER_SIZE];
   while (true) {
     auto n = reader.read(buffer, sizeof buffer);
-    if (!n) return std::unexpected(io_error(std::move(n.error())));
+    if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
     if (auto r = parser.feed(std::string_view(buffer, *n)); !r) return r;
   }

@@ -23,7 +23,7 @@ bool Input::fill() {
   auto n = reader_->read(buffer_.data() + old, BLOCK);
   if (!n) {
     buffer_.resize(old);
-    read_error_ = n.error();
+    read_error_ = std::move(n.error().detail);
     eof_ = true;
   } else {
     buffer_.resize(old + *n);
