@@ -374,7 +374,7 @@ Result<std::shared_ptr<const Json>> load_context_document(ProcessingState& state
   if (!text) return error("loading remote context failed", str_cat("<", iri, ">: ", text.error()));
   auto json = parse_json(*text, 256);
   if (!json) {
-    return error("loading remote context failed", str_cat("<", iri, ">: ", json.error()));
+    return error("loading remote context failed", str_cat("<", iri, ">: ", json.error().message()));
   }
   auto doc = std::make_shared<const Json>(std::move(*json));
   state.loaded.emplace(iri, doc);

@@ -11,7 +11,8 @@ std::expected<void, Error> parse_jsonld(std::string_view text, std::string_view 
   // A text of nothing but white space is an empty document, as in every other syntax.
   if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) return {};
   auto document = jsonld::parse_json(text, JSONLD_MAX_DEPTH);
-  if (!document) return std::unexpected(Error{.detail = "invalid JSON: " + document.error()});
+  if (!document)
+    return std::unexpected(Error{.detail = "invalid JSON: " + document.error().message()});
   jsonld::ProcessingState state;
   state.json_ld_10 = options.json_ld_1_0;
   jsonld::DocumentLoader loader = options.loader;

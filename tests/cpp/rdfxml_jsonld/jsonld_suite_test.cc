@@ -35,7 +35,7 @@ TEST(W3cJsonLd, ToRdf) {
   fs::path manifest_path = dir / "toRdf-manifest.jsonld";
   if (!fs::exists(manifest_path)) GTEST_SKIP() << "test suite not present: " << manifest_path;
   auto manifest = io::jsonld::parse_json(*try_read_file(manifest_path), 64);
-  ASSERT_TRUE(manifest.has_value()) << manifest.error();
+  ASSERT_TRUE(manifest.has_value()) << manifest.error().message();
   std::string suite_base = string_member(*manifest, "baseIri");
   ASSERT_FALSE(suite_base.empty());
 

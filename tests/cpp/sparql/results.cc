@@ -165,7 +165,7 @@ std::optional<RdfTerm> json_term(const io::jsonld::Json& j) {
 std::optional<ResultSet> read_srj(const std::string& text, std::string* error) {
   auto json = io::jsonld::parse_json(text, 1000);
   if (!json) {
-    *error = json.error();
+    *error = json.error().message();
     return std::nullopt;
   }
   ResultSet r;
