@@ -30,7 +30,7 @@ void run(benchmark::State& state, const std::string& text, Parse parse) {
     auto r = parse(text, [&](const rdf::RdfTerm&, const rdf::RdfTerm&, const rdf::RdfTerm&,
                              const rdf::RdfTerm*) { ++triples; });
     if (!r) {
-      state.SkipWithError(r.error().message.c_str());
+      state.SkipWithError(r.error().message().c_str());
       return;
     }
     benchmark::DoNotOptimize(triples);

@@ -25,7 +25,7 @@ constexpr const char* SMALL_QUERY =
 void BM_ParseConstraintQuery(benchmark::State& state) {
   for (auto _ : state) {
     auto q = rdf::sparql::parse_query(CONSTRAINT_QUERY);
-    if (!q) state.SkipWithError(q.error().c_str());
+    if (!q) state.SkipWithError(q.error().message().c_str());
     benchmark::DoNotOptimize(q);
   }
 }
@@ -34,7 +34,7 @@ BENCHMARK(BM_ParseConstraintQuery);
 void BM_ParseSmallQuery(benchmark::State& state) {
   for (auto _ : state) {
     auto q = rdf::sparql::parse_query(SMALL_QUERY);
-    if (!q) state.SkipWithError(q.error().c_str());
+    if (!q) state.SkipWithError(q.error().message().c_str());
     benchmark::DoNotOptimize(q);
   }
 }

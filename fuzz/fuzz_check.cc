@@ -108,7 +108,7 @@ void check_round_trips(const rdf::RdfGraph& graph) {
                            [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
                                const rdf::RdfTerm*) { read.insert(rdf::RdfTriple{s, p, o}); });
     check(ok.has_value(), std::string(syntax.name) + " output does not read back: " +
-                              (ok ? "" : ok.error().message) + "\n" + *text);
+                              (ok ? "" : ok.error().message()) + "\n" + *text);
     check(read.size() == graph.size(),
           std::string(syntax.name) + " output reads back to another number of triples\n" + *text);
     for (const rdf::RdfTriple& t : graph.triples()) {

@@ -24,9 +24,8 @@ inline std::string_view text_of(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-using Parser = std::expected<void, rdf::io::SyntaxError> (*)(std::string_view text,
-                                                             std::string_view base,
-                                                             rdf::io::StatementSink sink);
+using Parser = std::expected<void, rdf::Error> (*)(std::string_view text, std::string_view base,
+                                                   rdf::io::StatementSink sink);
 
 // The statements of `text` (graph names dropped), or nothing when the parser refuses it.
 std::optional<rdf::RdfGraph> parse_graph(const Parser& parse, std::string_view text);

@@ -44,7 +44,7 @@ struct Reader::State {
   }
 
   // Refills `buffer` from the source when it is empty. False at the end.
-  std::expected<bool, std::string> fill() {
+  std::expected<bool, Error> fill() {
     if (in_pos < in_end) return true;
     if (raw_eof) return false;
     in_pos = in_end = 0;
@@ -57,7 +57,7 @@ struct Reader::State {
       while (true) {
         ssize_t n = ::read(fd, buffer, BUFFER_SIZE);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(os_error_text(errno));
+        if (n < 0) return std::unexpected(io_error(os_error_text(errno)));
         in_end = static_cast<size_t>(n);
         break;
       }
@@ -67,12 +67,12 @@ struct Reader::State {
   }
 
   // Plain reading: large requests bypass the buffer.
-  std::expected<size_t, std::string> read_plain(char* out, size_t size) {
+  std::expected<size_t, Error> read_plain(char* out, size_t size) {
     if (in_pos == in_end && size >= BUFFER_SIZE && fd >= 0 && !raw_eof) {
       while (true) {
         ssize_t n = ::read(fd, out, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(os_error_text(errno));
+        if (n < 0) return std::unexpected(io_error(os_error_text(errno)));
         if (n == 0) raw_eof = true;
         return static_cast<size_t>(n);
       }
@@ -86,10 +86,10 @@ struct Reader::State {
     return n;
   }
 
-  std::expected<size_t, std::string> read_gzip(char* out, size_t size) {
+  std::expected<size_t, Error> read_gzip(char* out, size_t size) {
     if (!zs_ready) {
       if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
-        return std::unexpected("cannot start gzip decoder");
+        return std::unexpected(io_error("cannot start gzip decoder"));
       zs_ready = true;
     }
     while (true) {
@@ -98,7 +98,7 @@ struct Reader::State {
         auto more = fill();
         if (!more) return std::unexpected(more.error());
         if (!*more) {
-          if (!any_member) return std::unexpected("unexpected end of gzip stream");
+          if (!any_member) return std::unexpected(io_error("unexpected end of gzip stream"));
           return 0;
         }
         if (any_member) inflateReset(&zs);
@@ -107,7 +107,7 @@ struct Reader::State {
       }
       auto more = fill();
       if (!more) return std::unexpected(more.error());
-      if (!*more) return std::unexpected("unexpected end of gzip stream");
+      if (!*more) return std::unexpected(io_error("unexpected end of gzip stream"));
       zs.next_in = reinterpret_cast<Bytef*>(buffer + in_pos);
       zs.avail_in = static_cast<uInt>(in_end - in_pos);
       zs.next_out = reinterpret_cast<Bytef*>(out);
@@ -118,11 +118,12 @@ struct Reader::State {
       if (rc == Z_STREAM_END) {
         inflating = false;
       } else if (rc == Z_DATA_ERROR) {
-        return std::unexpected(str_cat("corrupt gzip stream: ", zs.msg ? zs.msg : "invalid data"));
+        return std::unexpected(
+            io_error(str_cat("corrupt gzip stream: ", zs.msg ? zs.msg : "invalid data")));
       } else if (rc == Z_MEM_ERROR) {
-        return std::unexpected("gzip decoder out of memory");
+        return std::unexpected(io_error("gzip decoder out of memory"));
       } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        return std::unexpected("corrupt gzip stream");
+        return std::unexpected(io_error("corrupt gzip stream"));
       }
       if (produced > 0) return produced;
     }
@@ -134,15 +135,15 @@ Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
-std::expected<Reader, std::string> Reader::open_file(const std::string& path, bool gzip) {
+std::expected<Reader, Error> Reader::open_file(const std::string& path, bool gzip) {
   if (path.find('\0') != std::string::npos) {
-    return std::unexpected("file name contained an unexpected NUL byte");
+    return std::unexpected(io_error("file name contained an unexpected NUL byte"));
   }
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
+  if (fd < 0) return std::unexpected(io_error(os_error_text(errno)));
   auto state = std::make_unique<State>();
   state->fd = fd;
   state->gzip = gzip;
@@ -169,7 +170,7 @@ void Reader::unread(std::string bytes) {
   state_->head_pos = 0;
 }
 
-std::expected<size_t, std::string> Reader::read(char* out, size_t size) {
+std::expected<size_t, Error> Reader::read(char* out, size_t size) {
   if (size == 0) return 0;
   if (state_->head_pos < state_->head.size()) {
     size_t n = std::min(size, state_->head.size() - state_->head_pos);
@@ -181,7 +182,7 @@ std::expected<size_t, std::string> Reader::read(char* out, size_t size) {
     }
     return n;
   }
-  if (state_->fail_after_head) return std::unexpected(*state_->fail_after_head);
+  if (state_->fail_after_head) return std::unexpected(io_error(*state_->fail_after_head));
   return state_->gzip ? state_->read_gzip(out, size) : state_->read_plain(out, size);
 }
 
@@ -192,17 +193,17 @@ std::optional<size_t> Reader::plain_file_size() const {
   return static_cast<size_t>(info.st_size);
 }
 
-std::expected<size_t, std::string> Reader::read_at(size_t offset, char* out, size_t size) const {
-  if (state_->gzip || state_->fd < 0) return std::unexpected(std::string("not a plain file"));
+std::expected<size_t, Error> Reader::read_at(size_t offset, char* out, size_t size) const {
+  if (state_->gzip || state_->fd < 0) return std::unexpected(io_error("not a plain file"));
   while (true) {
     ssize_t n = ::pread(state_->fd, out, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(os_error_text(errno));
+    if (n < 0) return std::unexpected(io_error(os_error_text(errno)));
     return static_cast<size_t>(n);
   }
 }
 
-std::expected<void, std::string> Reader::read_all(std::string& out) {
+std::expected<void, Error> Reader::read_all(std::string& out) {
   // A plain file's size tells how much room the text needs.
   struct stat info {};
   if (!state_->gzip && state_->fd >= 0 && ::fstat(state_->fd, &info) == 0 && info.st_size > 0) {

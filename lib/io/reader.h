@@ -2,11 +2,11 @@
 // over an open file (or a text held in memory), optionally decoding gzip.
 //
 //   auto reader = rdf::io::Reader::open_file("data.nt.gz", /*gzip=*/true);
-//   if (!reader) fail(reader.error());          // "No such file or directory (os error 2)"
+//   if (!reader) fail(reader.error().message());  // "No such file or directory (os error 2)"
 //   char buf[65536];
 //   while (true) {
 //     auto n = reader->read(buf, sizeof buf);   // 0 at the end of the content
-//     if (!n) fail(n.error());                  // an I/O error or a corrupt gzip stream
+//     if (!n) fail(n.error().message());        // an I/O error or a corrupt gzip stream
 //     if (*n == 0) break;
 //   }
 //
@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/util/error.h"
+
 namespace rdf::io {
 
 // The platform's text of an operating-system error: "{description} (os error {n})".
@@ -32,8 +34,8 @@ class Reader {
  public:
   static constexpr size_t BUFFER_SIZE = 8192;
 
-  // Opens `path` for reading. On failure, the OS error's text.
-  static std::expected<Reader, std::string> open_file(const std::string& path, bool gzip);
+  // Opens `path` for reading. On failure, an I/O error with the OS error's text.
+  static std::expected<Reader, Error> open_file(const std::string& path, bool gzip);
   // A reader over bytes held in memory (the bytes are gzip data when `gzip`).
   static Reader from_bytes(std::string bytes, bool gzip);
   // A reader that gives `bytes` and then fails with `error` (a failed read replayed).
@@ -44,10 +46,10 @@ class Reader {
   ~Reader();
 
   // Reads up to `size` bytes of content into `out`; 0 means the end of the content.
-  std::expected<size_t, std::string> read(char* out, size_t size);
+  std::expected<size_t, Error> read(char* out, size_t size);
 
   // Appends everything left to `out`.
-  std::expected<void, std::string> read_all(std::string& out);
+  std::expected<void, Error> read_all(std::string& out);
 
   // Bytes of content that read() gives back first, before reading on (bytes taken from
   // the reader and given back).
@@ -58,7 +60,7 @@ class Reader {
   std::optional<size_t> plain_file_size() const;
   // For such a file: reads up to `size` bytes at `offset` (0 at the end of the file),
   // whatever read() has consumed; several threads may call it at once.
-  std::expected<size_t, std::string> read_at(size_t offset, char* out, size_t size) const;
+  std::expected<size_t, Error> read_at(size_t offset, char* out, size_t size) const;
 
  private:
   struct State;

@@ -95,21 +95,21 @@ class Checker {
  public:
   explicit Checker(std::string_view text) : s_(text) {}
 
-  std::expected<void, std::string> absolute() {
+  std::expected<void, Error> absolute() {
     if (!has_scheme(s_)) return fail_msg("no scheme");
     pos_ = s_.find(':') + 1;
     if (!hier_part(false)) return error();
     return rest();
   }
 
-  std::expected<void, std::string> reference() {
+  std::expected<void, Error> reference() {
     if (has_scheme(s_)) return absolute();
     if (!hier_part(true)) return error();
     return rest();
   }
 
  private:
-  std::expected<void, std::string> rest() {
+  std::expected<void, Error> rest() {
     if (pos_ < s_.size() && s_[pos_] == '?') {
       ++pos_;
       if (!run(QUERY, B_HASH)) return error();
@@ -307,12 +307,12 @@ class Checker {
     return false;
   }
 
-  std::expected<void, std::string> fail_msg(std::string m) {
+  std::expected<void, Error> fail_msg(std::string m) {
     message_ = std::move(m);
     return error();
   }
 
-  std::expected<void, std::string> error() { return std::unexpected(message_); }
+  std::expected<void, Error> error() { return std::unexpected(Error{.detail = message_}); }
 
   std::string_view s_;
   size_t pos_ = 0;
@@ -414,11 +414,11 @@ void append_dot_free(std::string_view path, std::string& out) {
 
 }  // namespace
 
-std::expected<void, std::string> check_absolute_iri(std::string_view text) {
+std::expected<void, Error> check_absolute_iri(std::string_view text) {
   return Checker(text).absolute();
 }
 
-std::expected<void, std::string> check_iri_reference(std::string_view text) {
+std::expected<void, Error> check_iri_reference(std::string_view text) {
   return Checker(text).reference();
 }
 

@@ -1,7 +1,7 @@
 // IRI references: validation against RFC 3987 and resolution of a relative
 // reference against a base IRI (RFC 3986 section 5.2).
 //
-//   if (auto bad = rdf::iri::check_absolute_iri(base); !bad) report(bad.error());
+//   if (auto bad = rdf::iri::check_absolute_iri(base); !bad) report(bad.error().message());
 //   std::string abs = rdf::iri::resolve(base, "../x#y");
 //
 // Validation is by the RFC grammars (IRI / irelative-ref, with ucschar and
@@ -14,14 +14,16 @@
 #include <string>
 #include <string_view>
 
+#include "lib/util/error.h"
+
 namespace rdf::iri {
 
 // An absolute IRI (scheme ":" ihier-part ["?" iquery] ["#" ifragment]).
-// On refusal, a message saying what is wrong and where ("invalid character ' ' at 7").
-std::expected<void, std::string> check_absolute_iri(std::string_view text);
+// On refusal, an error saying what is wrong and where ("invalid character ' ' at 7").
+std::expected<void, Error> check_absolute_iri(std::string_view text);
 
 // An IRI reference: an absolute IRI or a relative reference.
-std::expected<void, std::string> check_iri_reference(std::string_view text);
+std::expected<void, Error> check_iri_reference(std::string_view text);
 
 // True when `text` starts with a scheme followed by ':'.
 bool has_scheme(std::string_view text);

@@ -53,12 +53,12 @@ Solutions::Solutions(Solutions&&) noexcept = default;
 Solutions& Solutions::operator=(Solutions&&) noexcept = default;
 Solutions::~Solutions() = default;
 
-std::expected<bool, std::string> Solutions::next(std::vector<std::optional<RdfTerm>>& row) {
+std::expected<bool, Error> Solutions::next(std::vector<std::optional<RdfTerm>>& row) {
   if (done_) return false;
   Row r;
   if (!ex_->next(ex_->plan().root, r)) {
     done_ = true;
-    if (ex_->error()) return std::unexpected(*ex_->error());
+    if (ex_->error()) return std::unexpected(Error{.detail = *ex_->error()});
     return false;
   }
   row.resize(slots_.size());
@@ -174,7 +174,7 @@ Triples::Triples(Triples&&) noexcept = default;
 Triples& Triples::operator=(Triples&&) noexcept = default;
 Triples::~Triples() = default;
 
-std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
+std::expected<bool, Error> Triples::next(RdfTriple& triple) {
   State& s = *state_;
   while (true) {
     while (s.pos < s.pending.size()) {
@@ -192,7 +192,7 @@ std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
       if (!s.described) {
         s.described = true;
         s.describe_all();
-        if (s.ex->error()) return std::unexpected(*s.ex->error());
+        if (s.ex->error()) return std::unexpected(Error{.detail = *s.ex->error()});
         continue;
       }
       s.done = true;
@@ -201,7 +201,7 @@ std::expected<bool, std::string> Triples::next(RdfTriple& triple) {
     Row r;
     if (!s.ex->next(s.ex->plan().root, r)) {
       s.done = true;
-      if (s.ex->error()) return std::unexpected(*s.ex->error());
+      if (s.ex->error()) return std::unexpected(Error{.detail = *s.ex->error()});
       continue;
     }
     s.construct(r);
@@ -250,9 +250,9 @@ Plan compile_plan(const Query& query, Dataset& dataset, const InitialBindings& i
 
 }  // namespace
 
-std::expected<QueryResult, std::string> evaluate_query(const Query& query, Dataset& dataset,
-                                                       const InitialBindings& initial,
-                                                       const EvalOptions& options) {
+std::expected<QueryResult, Error> evaluate_query(const Query& query, Dataset& dataset,
+                                                 const InitialBindings& initial,
+                                                 const EvalOptions& options) {
   std::vector<std::string> names;
   std::vector<uint32_t> slots;
   std::vector<uint32_t> no_fixed;
@@ -267,7 +267,7 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
     case QueryForm::Ask: {
       Row r;
       bool found = ex->next(root, r);
-      if (ex->error()) return std::unexpected(*ex->error());
+      if (ex->error()) return std::unexpected(Error{.detail = *ex->error()});
       return QueryResult{found};
     }
     case QueryForm::Construct:
@@ -281,7 +281,7 @@ std::expected<QueryResult, std::string> evaluate_query(const Query& query, Datas
       return QueryResult{Triples(std::move(state))};
     }
   }
-  return std::unexpected("unknown query form");
+  return std::unexpected(Error{.detail = "unknown query form"});
 }
 
 // ---- Statement ---------------------------------------------------------------------
@@ -315,11 +315,11 @@ void Statement::start(std::span<const TermId> values) {
   ex_->open(plan.root, plan.fixed);
 }
 
-std::expected<bool, std::string> Statement::next() {
+std::expected<bool, Error> Statement::next() {
   if (done_) return false;
   if (!ex_->next(ex_->plan().root, row_)) {
     done_ = true;
-    if (ex_->error()) return std::unexpected(*ex_->error());
+    if (ex_->error()) return std::unexpected(Error{.detail = *ex_->error()});
     return false;
   }
   if (form_ == QueryForm::Ask) done_ = true;

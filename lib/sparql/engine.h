@@ -2,12 +2,12 @@
 //
 //   auto q = rdf::sparql::parse_query("SELECT ?x WHERE { ?x a <http://e/C> }");
 //   auto result = rdf::sparql::evaluate_query(*q, dataset, {{"this", term}});
-//   if (!result) fail(result.error());
+//   if (!result) fail(result.error().message());
 //   auto& rows = std::get<rdf::sparql::Solutions>(result->value);
 //   std::vector<std::optional<rdf::RdfTerm>> row;
 //   while (true) {
-//     auto more = rows.next(row);   // an error text, or whether a row came
-//     if (!more) fail(more.error());
+//     auto more = rows.next(row);   // an error, or whether a row came
+//     if (!more) fail(more.error().message());
 //     if (!*more) break;
 //     use(row);                     // aligned with rows.variables()
 //   }
@@ -34,6 +34,7 @@
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/dataset.h"
 #include "lib/sparql/eval/compile.h"
+#include "lib/util/error.h"
 
 namespace rdf::sparql {
 
@@ -54,8 +55,8 @@ class Solutions {
 
   const std::vector<std::string>& variables() const { return variables_; }
   // Fills `row` with the next solution (absent: unbound); false when there is
-  // none left; an error text when the evaluation fails.
-  std::expected<bool, std::string> next(std::vector<std::optional<RdfTerm>>& row);
+  // none left; an error when the evaluation fails.
+  std::expected<bool, Error> next(std::vector<std::optional<RdfTerm>>& row);
 
  private:
   std::unique_ptr<Execution> ex_;
@@ -73,7 +74,7 @@ class Triples {
   Triples& operator=(Triples&&) noexcept;
   ~Triples();
 
-  std::expected<bool, std::string> next(RdfTriple& triple);
+  std::expected<bool, Error> next(RdfTriple& triple);
 
  private:
   std::unique_ptr<State> state_;
@@ -83,9 +84,9 @@ struct QueryResult {
   std::variant<Solutions, bool, Triples> value;
 };
 
-std::expected<QueryResult, std::string> evaluate_query(const Query& query, Dataset& dataset,
-                                                       const InitialBindings& initial = {},
-                                                       const EvalOptions& options = {});
+std::expected<QueryResult, Error> evaluate_query(const Query& query, Dataset& dataset,
+                                                 const InitialBindings& initial = {},
+                                                 const EvalOptions& options = {});
 
 // A query compiled once for one dataset and evaluated many times, each time with its own
 // values for the `fixed` variables: initial bindings, or parameters (is_parameter) standing
@@ -115,9 +116,9 @@ class Statement {
   // Starts a run with `values` (ids of the dataset, aligned with `fixed`; NO_TERM_ID leaves a
   // variable unbound), ending the run under way.
   void start(std::span<const TermId> values);
-  // The next solution of the WHERE pattern: false when there is none left; an error text when
+  // The next solution of the WHERE pattern: false when there is none left; an error when
   // the evaluation fails. ASK: the first call answers.
-  std::expected<bool, std::string> next();
+  std::expected<bool, Error> next();
   // The current solution's id for variables()[i]; NO_TERM_ID when unbound.
   TermId value(size_t i) const { return row_[slots_[i]]; }
   // CONSTRUCT and DESCRIBE: the triples of the run just started (valid until the next start).

@@ -9,16 +9,12 @@
 #include <utility>
 #include <variant>
 
+#include "lib/term/vocab.h"
+
 namespace rdf {
 
 // Base direction of a directional language-tagged literal.
 enum class Direction : uint8_t { Ltr, Rtl };
-
-inline constexpr std::string_view XSD_STRING = "http://www.w3.org/2001/XMLSchema#string";
-inline constexpr std::string_view RDF_LANG_STRING =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#langString";
-inline constexpr std::string_view RDF_DIR_LANG_STRING =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#dirLangString";
 
 struct RdfTerm;
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "lib/term/vocab.h"
 #include "lib/xsd/floating.h"
 #include "lib/xsd/lexical.h"
 
@@ -20,31 +21,31 @@ struct TypeInfo {
 };
 
 constexpr std::array<TypeInfo, 25> TYPES = {{
-    {Datatype::String, "http://www.w3.org/2001/XMLSchema#string"},
-    {Datatype::AnyUri, "http://www.w3.org/2001/XMLSchema#anyURI"},
-    {Datatype::Boolean, "http://www.w3.org/2001/XMLSchema#boolean"},
-    {Datatype::Decimal, "http://www.w3.org/2001/XMLSchema#decimal"},
-    {Datatype::Integer, "http://www.w3.org/2001/XMLSchema#integer"},
-    {Datatype::Float, "http://www.w3.org/2001/XMLSchema#float"},
-    {Datatype::Double, "http://www.w3.org/2001/XMLSchema#double"},
-    {Datatype::DateTime, "http://www.w3.org/2001/XMLSchema#dateTime"},
-    {Datatype::Date, "http://www.w3.org/2001/XMLSchema#date"},
-    {Datatype::Time, "http://www.w3.org/2001/XMLSchema#time"},
-    {Datatype::Duration, "http://www.w3.org/2001/XMLSchema#duration"},
-    {Datatype::DayTimeDuration, "http://www.w3.org/2001/XMLSchema#dayTimeDuration"},
-    {Datatype::YearMonthDuration, "http://www.w3.org/2001/XMLSchema#yearMonthDuration"},
-    {Datatype::Long, "http://www.w3.org/2001/XMLSchema#long"},
-    {Datatype::Int, "http://www.w3.org/2001/XMLSchema#int"},
-    {Datatype::Short, "http://www.w3.org/2001/XMLSchema#short"},
-    {Datatype::Byte, "http://www.w3.org/2001/XMLSchema#byte"},
-    {Datatype::NonNegativeInteger, "http://www.w3.org/2001/XMLSchema#nonNegativeInteger"},
-    {Datatype::PositiveInteger, "http://www.w3.org/2001/XMLSchema#positiveInteger"},
-    {Datatype::NonPositiveInteger, "http://www.w3.org/2001/XMLSchema#nonPositiveInteger"},
-    {Datatype::NegativeInteger, "http://www.w3.org/2001/XMLSchema#negativeInteger"},
-    {Datatype::UnsignedLong, "http://www.w3.org/2001/XMLSchema#unsignedLong"},
-    {Datatype::UnsignedInt, "http://www.w3.org/2001/XMLSchema#unsignedInt"},
-    {Datatype::UnsignedShort, "http://www.w3.org/2001/XMLSchema#unsignedShort"},
-    {Datatype::UnsignedByte, "http://www.w3.org/2001/XMLSchema#unsignedByte"},
+    {Datatype::String, XSD_STRING},
+    {Datatype::AnyUri, XSD_ANY_URI},
+    {Datatype::Boolean, XSD_BOOLEAN},
+    {Datatype::Decimal, XSD_DECIMAL},
+    {Datatype::Integer, XSD_INTEGER},
+    {Datatype::Float, XSD_FLOAT},
+    {Datatype::Double, XSD_DOUBLE},
+    {Datatype::DateTime, XSD_DATE_TIME},
+    {Datatype::Date, XSD_DATE},
+    {Datatype::Time, XSD_TIME},
+    {Datatype::Duration, XSD_DURATION},
+    {Datatype::DayTimeDuration, XSD_DAY_TIME_DURATION},
+    {Datatype::YearMonthDuration, XSD_YEAR_MONTH_DURATION},
+    {Datatype::Long, XSD_LONG},
+    {Datatype::Int, XSD_INT},
+    {Datatype::Short, XSD_SHORT},
+    {Datatype::Byte, XSD_BYTE},
+    {Datatype::NonNegativeInteger, XSD_NON_NEGATIVE_INTEGER},
+    {Datatype::PositiveInteger, XSD_POSITIVE_INTEGER},
+    {Datatype::NonPositiveInteger, XSD_NON_POSITIVE_INTEGER},
+    {Datatype::NegativeInteger, XSD_NEGATIVE_INTEGER},
+    {Datatype::UnsignedLong, XSD_UNSIGNED_LONG},
+    {Datatype::UnsignedInt, XSD_UNSIGNED_INT},
+    {Datatype::UnsignedShort, XSD_UNSIGNED_SHORT},
+    {Datatype::UnsignedByte, XSD_UNSIGNED_BYTE},
 }};
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -111,7 +112,7 @@ bool integer_lexical_valid(Datatype type, std::string_view text) {
 }  // namespace
 
 std::optional<Datatype> datatype_from_iri(std::string_view iri) {
-  if (!iri.starts_with(XSD_NAMESPACE)) return std::nullopt;
+  if (!iri.starts_with(XSD_NS)) return std::nullopt;
   for (const TypeInfo& info : TYPES) {
     if (info.iri == iri) return info.type;
   }

@@ -24,8 +24,6 @@
 
 namespace rdf::xsd {
 
-inline constexpr std::string_view XSD_NAMESPACE = "http://www.w3.org/2001/XMLSchema#";
-
 enum class Datatype : uint8_t {
   String,
   AnyUri,

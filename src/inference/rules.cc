@@ -251,9 +251,9 @@ std::expected<Graph, Error> merge_inferred(const Graph& graph, std::vector<Tripl
 std::optional<rdf::RdfTriple> next_constructed_triple(rdf::sparql::Triples& triples,
                                                       std::optional<Error>& error) {
   rdf::RdfTriple t;
-  std::expected<bool, std::string> more = triples.next(t);
+  std::expected<bool, rdf::Error> more = triples.next(t);
   if (!more) {
-    error = Error::sparql(std::move(more.error()));
+    error = Error::sparql(more.error().message());
     return std::nullopt;
   }
   if (!*more) return std::nullopt;

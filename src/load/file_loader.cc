@@ -107,11 +107,11 @@ bool file_iri_escaped(unsigned char c) {
 
 // A regular file of `size` bytes read into `text` in blocks on the pool. None when
 // the file changed size meanwhile (it is then read again the plain way).
-std::optional<std::expected<void, std::string>> read_in_blocks(const rdf::io::Reader& reader,
-                                                               size_t size, size_t block,
-                                                               std::string& text) {
+std::optional<std::expected<void, rdf::Error>> read_in_blocks(const rdf::io::Reader& reader,
+                                                              size_t size, size_t block,
+                                                              std::string& text) {
   const size_t blocks = (size + block - 1) / block;
-  std::vector<std::expected<size_t, std::string>> read(blocks);
+  std::vector<std::expected<size_t, rdf::Error>> read(blocks);
   text.resize_and_overwrite(size, [&](char* out, size_t) {
     tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
       const size_t start = b * block, want = std::min(block, size - start);
@@ -119,7 +119,7 @@ std::optional<std::expected<void, std::string>> read_in_blocks(const rdf::io::Re
       while (done < want) {
         auto n = reader.read_at(start + done, out + start + done, want - done);
         if (!n || *n == 0) {
-          read[b] = n ? std::expected<size_t, std::string>(done) : n;
+          read[b] = n ? std::expected<size_t, rdf::Error>(done) : n;
           return;
         }
         done += *n;
@@ -138,7 +138,7 @@ std::optional<std::expected<void, std::string>> read_in_blocks(const rdf::io::Re
   auto more = reader.read_at(size, &probe, 1);
   if (!more) return std::unexpected(more.error());
   if (*more != 0) return std::nullopt;  // the file grew
-  return std::expected<void, std::string>();
+  return std::expected<void, rdf::Error>();
 }
 
 // Whether `text` is valid UTF-8, checked in blocks on the pool. Blocks start at a byte
@@ -170,13 +170,13 @@ std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::
   const size_t block = std::max<size_t>(block_bytes, 1);
   const auto size = threads >= 2 ? reader.plain_file_size() : std::nullopt;
   const bool in_blocks = size && *size >= 2 * block;
-  std::optional<std::expected<void, std::string>> read;
+  std::optional<std::expected<void, rdf::Error>> read;
   if (in_blocks) read = read_in_blocks(reader, *size, block, text);
   if (!read) {
     text.clear();
     read = reader.read_all(text);
   }
-  if (!*read) return std::unexpected(io_error_for_path(path, read->error()));
+  if (!*read) return std::unexpected(io_error_for_path(path, read->error().message()));
   if (!(in_blocks ? valid_utf8_in_blocks(text, block) : rdf::utf8::is_valid(text))) {
     return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
   }
@@ -249,7 +249,7 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
   if (!canonical) return std::unexpected(io_error_for_path(path, canonical.error()));
   std::string base = file_base_iri(*canonical);
   auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
-  if (!reader) return std::unexpected(io_error_for_path(path, reader.error()));
+  if (!reader) return std::unexpected(io_error_for_path(path, reader.error().message()));
   if (!syntax->read_whole) {
     const bool lines =
         syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;

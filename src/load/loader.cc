@@ -34,11 +34,11 @@ std::expected<void, Error> check_base_iri(std::string_view base_iri) {
   auto ok = rdf::iri::check_absolute_iri(base_iri);
   if (ok) return {};
   return std::unexpected(
-      Error::parse(rdf::str_cat("invalid base IRI ", base_iri, ": ", ok.error())));
+      Error::parse(rdf::str_cat("invalid base IRI ", base_iri, ": ", ok.error().message())));
 }
 
-Error wrap_parse_error(std::string_view base_iri, const rdf::io::SyntaxError& error) {
-  std::string message = rdf::str_cat(base_iri, ": ", error.message);
+Error wrap_parse_error(std::string_view base_iri, const rdf::Error& error) {
+  std::string message = rdf::str_cat(base_iri, ": ", error.message());
   return error.io ? Error::io(std::move(message)) : Error::parse(std::move(message));
 }
 

@@ -42,7 +42,7 @@ std::expected<void, Error> check_base_iri(std::string_view base_iri);
 
 // A parser's failure as the system's error: Io when the reader failed, else
 // Parse, both "{base}: {message}".
-Error wrap_parse_error(std::string_view base_iri, const rdf::io::SyntaxError& error);
+Error wrap_parse_error(std::string_view base_iri, const rdf::Error& error);
 
 // Interns statements: subject, predicate (as an IRI), object, in that order, and
 // appends each Triple. Statements are recorded and interned in batches (so that the

@@ -20,7 +20,6 @@
 namespace shacl {
 namespace {
 
-using rdf::io::SyntaxError;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 // Bytes asked of the reader at a time.
@@ -34,17 +33,12 @@ struct LinePiece {
 struct LineResult {
   std::vector<TermBatch> batches;
   size_t newlines = 0;
-  std::optional<SyntaxError> error;
+  std::optional<rdf::Error> error;
 };
 
 // A parser's error with its line counted from the start of the document.
-SyntaxError shifted(SyntaxError error, uint64_t lines_before) {
-  if (error.line == 0 || lines_before == 0) return error;
-  const std::string prefix = rdf::str_cat("line ", error.line, ", column ", error.column, ": ");
-  if (!error.message.starts_with(prefix)) return error;
-  error.line += lines_before;
-  error.message = rdf::str_cat("line ", error.line, ", column ", error.column, ": ",
-                               std::string_view(error.message).substr(prefix.size()));
+rdf::Error shifted(rdf::Error error, uint64_t lines_before) {
+  if (error.line != 0) error.line += lines_before;
   return error;
 }
 
@@ -125,7 +119,7 @@ class LineRun {
       text.resize(old + READ_BYTES);
       auto n = reader_.read(text.data() + old, READ_BYTES);
       text.resize(old + (n ? *n : 0));
-      if (!n) read_error_ = n.error();
+      if (!n) read_error_ = std::move(n.error().detail);
       if (!n || *n == 0) eof_ = true;
     }
   }

@@ -30,10 +30,10 @@ WriterChoice writer_for(RdfFormat format) {
 
 const std::vector<Prefix>& output_prefixes() {
   static const std::vector<Prefix> prefixes = {
-      {"sh", SHACL_VOCAB_NS_sh},
-      {"rdf", SHACL_VOCAB_NS_rdf},
-      {"rdfs", SHACL_VOCAB_NS_rdfs},
-      {"xsd", SHACL_VOCAB_NS_xsd},
+      {"sh", std::string(SHACL_VOCAB_NS_sh)},
+      {"rdf", std::string(SHACL_VOCAB_NS_rdf)},
+      {"rdfs", std::string(SHACL_VOCAB_NS_rdfs)},
+      {"xsd", std::string(SHACL_VOCAB_NS_xsd)},
   };
   return prefixes;
 }

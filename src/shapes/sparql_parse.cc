@@ -37,8 +37,8 @@ size_t written_offset(std::span<const TextReplacement> replacements, size_t offs
 std::expected<std::shared_ptr<const SparqlQuery>, Error> parse_sparql_query(
     std::string_view prologue, std::string_view query) {
   std::string text = rdf::str_cat(prologue, query);
-  std::expected<rdf::sparql::Query, std::string> parsed = rdf::sparql::parse_query(text);
-  if (!parsed) return std::unexpected(Error::sparql(std::move(parsed.error())));
+  std::expected<rdf::sparql::Query, rdf::Error> parsed = rdf::sparql::parse_query(text);
+  if (!parsed) return std::unexpected(Error::sparql(parsed.error().message()));
   return std::make_shared<const SparqlQuery>(SparqlQuery{std::move(*parsed)});
 }
 
@@ -49,15 +49,14 @@ std::expected<std::shared_ptr<const SparqlQuery>, Error> parse_shapes_query(
   std::string text = sparql_prologue(query.holder, graph, store, vocabulary, &declarations);
   const size_t prologue_size = text.size();
   text.append(query.text);
-  std::expected<rdf::sparql::Query, rdf::sparql::ParseError> parsed =
-      rdf::sparql::parse_query_located(text);
+  std::expected<rdf::sparql::Query, rdf::Error> parsed = rdf::sparql::parse_query(text);
   if (parsed) return std::make_shared<const SparqlQuery>(SparqlQuery{std::move(*parsed)});
-  const rdf::sparql::ParseError& error = parsed.error();
+  const rdf::Error& error = parsed.error();
   if (error.offset < prologue_size) {
     for (const PrologueDeclaration& d : declarations) {
       if (error.offset >= d.begin && error.offset < d.end) {
         return std::unexpected(Error::sparql(rdf::str_cat(
-            "invalid prefix declaration ", node_text(store, d.node), ": ", error.message)));
+            "invalid prefix declaration ", node_text(store, d.node), ": ", error.detail)));
       }
     }
   }
@@ -65,7 +64,7 @@ std::expected<std::shared_ptr<const SparqlQuery>, Error> parse_shapes_query(
   offset = written_offset(query.replacements, offset);
   return std::unexpected(Error::sparql(
       rdf::str_cat("query on ", node_text(store, query.holder), ": ",
-                   rdf::sparql::text_position(query.written, offset), ": ", error.message)));
+                   rdf::error_in_text(query.written, offset, error.detail).message())));
 }
 
 bool is_construct_query(const SparqlQuery& query) {

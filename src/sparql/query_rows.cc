@@ -27,8 +27,8 @@ std::expected<std::vector<SolutionRow>, Error> query_rows(
   if (variables != nullptr) *variables = names;
   std::vector<std::optional<rdf::RdfTerm>> solution;
   while (true) {
-    std::expected<bool, std::string> more = solutions->next(solution);
-    if (!more) return std::unexpected(Error::sparql(std::move(more.error())));
+    std::expected<bool, rdf::Error> more = solutions->next(solution);
+    if (!more) return std::unexpected(Error::sparql(more.error().message()));
     if (!*more) break;
     SolutionRow& row = rows.emplace_back();
     for (size_t i = 0; i < names.size() && i < solution.size(); ++i) {

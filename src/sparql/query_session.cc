@@ -144,8 +144,8 @@ std::expected<const QueryRows*, Error> QuerySession::run(
   rows_.count = 0;
   rows_.values.clear();
   while (true) {
-    std::expected<bool, std::string> more = st.next();
-    if (!more) return std::unexpected(Error::sparql(std::move(more.error())));
+    std::expected<bool, rdf::Error> more = st.next();
+    if (!more) return std::unexpected(Error::sparql(more.error().message()));
     if (!*more) break;
     ++rows_.count;
     for (size_t i = 0; i < rows_.width; ++i) rows_.values.push_back(st.value(i));
@@ -175,8 +175,8 @@ std::expected<bool, Error> QuerySession::for_each_triple(
   sp::Triples triples = (*p)->statement->triples();
   rdf::RdfTriple t;
   while (true) {
-    std::expected<bool, std::string> more = triples.next(t);
-    if (!more) return std::unexpected(Error::sparql(std::move(more.error())));
+    std::expected<bool, rdf::Error> more = triples.next(t);
+    if (!more) return std::unexpected(Error::sparql(more.error().message()));
     if (!*more) break;
     if (auto ok = visit(t); !ok) return std::unexpected(std::move(ok.error()));
   }

@@ -113,9 +113,9 @@ std::expected<QueryResult, Error> run_query(const SparqlQuery& query,
     initial.emplace_back(std::string(name), *lookup_binding(engine_side, name));
   }
 
-  std::expected<QueryResult, std::string> result =
+  std::expected<QueryResult, rdf::Error> result =
       sp::evaluate_query(rewritten.query, dataset, initial, sp::EvalOptions{});
-  if (!result) return std::unexpected(Error::sparql(std::move(result.error())));
+  if (!result) return std::unexpected(Error::sparql(result.error().message()));
   return std::move(*result);
 }
 

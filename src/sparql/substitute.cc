@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "lib/sparql/algebra/overloaded.h"
+#include "lib/term/vocab.h"
 
 namespace shacl {
 
 namespace sp = rdf::sparql;
 
 namespace {
-
-constexpr std::string_view XSD_BOOLEAN = "http://www.w3.org/2001/XMLSchema#boolean";
 
 // No IRI of a document or a query begins with a control character.
 constexpr std::string_view MARKER_PREFIX = "\x01shacl-parameter:";
@@ -129,7 +128,7 @@ sp::Expr substitute_expression(const sp::Expr& expr, BindingLookup lookup) {
           },
           [&](const sp::Bound& b) -> sp::Expr {
             if (lookup(b.var.name)) {
-              return sp::Expr{rdf::make_typed_literal("true", std::string(XSD_BOOLEAN))};
+              return sp::Expr{rdf::make_typed_literal("true", std::string(rdf::XSD_BOOLEAN))};
             }
             return sp::Expr{b};
           },

@@ -6,7 +6,7 @@ namespace shacl {
 Vocabulary intern_vocabulary(TermStore& store) {
   Vocabulary v;
 #define SHACL_VOCAB_INTERN(prefix, local) \
-  v.prefix##_##local = intern_iri(store, SHACL_VOCAB_NS_##prefix #local);
+  v.prefix##_##local = intern_iri(store, SHACL_VOCAB_IRI_OF(prefix, local));
   SHACL_VOCABULARY(SHACL_VOCAB_INTERN)
 #undef SHACL_VOCAB_INTERN
   return v;

@@ -5,19 +5,28 @@
 #include <cstddef>
 #include <string_view>
 
+#include "lib/term/vocab.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"
 
 namespace shacl {
 
+inline constexpr std::string_view SH_NS = "http://www.w3.org/ns/shacl#";
+inline constexpr std::string_view MF_NS =
+    "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
+inline constexpr std::string_view SHT_NS = "http://www.w3.org/ns/shacl-test#";
+
 // Namespaces of the vocabulary's prefixes.
-#define SHACL_VOCAB_NS_sh "http://www.w3.org/ns/shacl#"
-#define SHACL_VOCAB_NS_rdf "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
-#define SHACL_VOCAB_NS_rdfs "http://www.w3.org/2000/01/rdf-schema#"
-#define SHACL_VOCAB_NS_xsd "http://www.w3.org/2001/XMLSchema#"
-#define SHACL_VOCAB_NS_owl "http://www.w3.org/2002/07/owl#"
-#define SHACL_VOCAB_NS_mf "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#"
-#define SHACL_VOCAB_NS_sht "http://www.w3.org/ns/shacl-test#"
+#define SHACL_VOCAB_NS_sh ::shacl::SH_NS
+#define SHACL_VOCAB_NS_rdf ::rdf::RDF_NS
+#define SHACL_VOCAB_NS_rdfs ::rdf::RDFS_NS
+#define SHACL_VOCAB_NS_xsd ::rdf::XSD_NS
+#define SHACL_VOCAB_NS_owl ::rdf::OWL_NS
+#define SHACL_VOCAB_NS_mf ::shacl::MF_NS
+#define SHACL_VOCAB_NS_sht ::shacl::SHT_NS
+
+// The IRI of a prefix and local name of the list below.
+#define SHACL_VOCAB_IRI_OF(prefix, local) ::rdf::vocab_iri<SHACL_VOCAB_NS_##prefix, #local>
 
 // The one list of the vocabulary, in id order: X(prefix, local name). Every table below
 // is generated from it. The constraint components (133-174) are in alphabetical order of
@@ -273,7 +282,7 @@ struct Vocabulary {
 
 // The IRI of each field, in field order.
 inline constexpr std::array<std::string_view, VOCABULARY_SIZE> VOCABULARY_IRIS = {
-#define SHACL_VOCAB_IRI(prefix, local) SHACL_VOCAB_NS_##prefix #local,
+#define SHACL_VOCAB_IRI(prefix, local) SHACL_VOCAB_IRI_OF(prefix, local),
     SHACL_VOCABULARY(SHACL_VOCAB_IRI)
 #undef SHACL_VOCAB_IRI
 };

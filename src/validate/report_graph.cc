@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/term/vocab.h"
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/threads.h"
@@ -163,8 +164,9 @@ rdf::TextGraph build_report_graph(std::span<const ValidationResult> results, boo
   ReportWriter writer(source, head, 0);
   const RdfTerm report = writer.new_result_node();
   writer.insert(report, v.rdf_type, writer.term(v.sh_ValidationReport));
-  writer.insert(report, v.sh_conforms,
-                rdf::make_typed_literal(conforms ? "true" : "false", SHACL_VOCAB_NS_xsd "boolean"));
+  writer.insert(
+      report, v.sh_conforms,
+      rdf::make_typed_literal(conforms ? "true" : "false", std::string(rdf::XSD_BOOLEAN)));
   if (allow_warnings) writer.insert(report, v.sh_conformanceDisallows, writer.term(v.sh_Violation));
   for (const RdfTriple& t : head) graph.insert(t);
 

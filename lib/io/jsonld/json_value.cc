@@ -146,7 +146,7 @@ JsonArray as_array(const Json& value) {
 
 namespace {
 
-std::expected<Json, std::string> convert(simdjson::dom::element e, size_t depth, size_t max_depth) {
+std::expected<Json, Error> convert(simdjson::dom::element e, size_t depth, size_t max_depth) {
   using simdjson::dom::element_type;
   switch (e.type()) {
     case element_type::NULL_VALUE:
@@ -162,7 +162,8 @@ std::expected<Json, std::string> convert(simdjson::dom::element e, size_t depth,
     case element_type::STRING:
       return Json::of_string(std::string(std::string_view(e)));
     case element_type::ARRAY: {
-      if (depth >= max_depth) return std::unexpected(str_cat("nesting deeper than ", max_depth));
+      if (depth >= max_depth)
+        return std::unexpected(Error{.detail = str_cat("nesting deeper than ", max_depth)});
       JsonArray items;
       for (simdjson::dom::element item : simdjson::dom::array(e)) {
         auto v = convert(item, depth + 1, max_depth);
@@ -172,7 +173,8 @@ std::expected<Json, std::string> convert(simdjson::dom::element e, size_t depth,
       return Json::of_array(std::move(items));
     }
     case element_type::OBJECT: {
-      if (depth >= max_depth) return std::unexpected(str_cat("nesting deeper than ", max_depth));
+      if (depth >= max_depth)
+        return std::unexpected(Error{.detail = str_cat("nesting deeper than ", max_depth)});
       Json obj = Json::of_object();
       for (auto field : simdjson::dom::object(e)) {
         auto v = convert(field.value, depth + 1, max_depth);
@@ -252,7 +254,7 @@ void write_canonical(std::string& out, const Json& v) {
 
 }  // namespace
 
-std::expected<Json, std::string> parse_json(std::string_view text, size_t max_depth) {
+std::expected<Json, Error> parse_json(std::string_view text, size_t max_depth) {
   simdjson::dom::parser parser;
   simdjson::padded_string padded(text);
   // simdjson reports a failed allocation as an empty copy or an error code: running out of
@@ -261,7 +263,7 @@ std::expected<Json, std::string> parse_json(std::string_view text, size_t max_de
   simdjson::dom::element root;
   if (auto err = parser.parse(padded).get(root); err) {
     if (err == simdjson::MEMALLOC) throw std::bad_alloc();
-    return std::unexpected(std::string(simdjson::error_message(err)));
+    return std::unexpected(Error{.detail = simdjson::error_message(err)});
   }
   return convert(root, 0, max_depth);
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/util/error.h"
+
 namespace rdf::io::jsonld {
 
 struct Json;
@@ -72,7 +74,7 @@ std::span<const Json> items(const Json& value);
 Json to_array(Json value);
 
 // Parses JSON text. Nesting deeper than `max_depth` is refused.
-std::expected<Json, std::string> parse_json(std::string_view text, size_t max_depth);
+std::expected<Json, Error> parse_json(std::string_view text, size_t max_depth);
 
 // The canonical JSON text of a value (RFC 8785: sorted keys, ES number form).
 std::string canonical_json(const Json& value);

@@ -298,7 +298,7 @@ Result<void> create_term_definition(ProcessingState& state, Context& active,
     auto checked = process_context(state, std::make_shared<const Context>(active), *ctx,
                                    scope.base_url, std::move(opts));
     if (!checked) {
-      if (checked.error().code == "loading remote context failed") {
+      if (has_code(checked.error(), "loading remote context failed")) {
         return std::unexpected(checked.error());
       }
       return error("invalid scoped context",
@@ -374,7 +374,7 @@ Result<std::shared_ptr<const Json>> load_context_document(ProcessingState& state
   if (!text) return error("loading remote context failed", str_cat("<", iri, ">: ", text.error()));
   auto json = parse_json(*text, 256);
   if (!json) {
-    return error("loading remote context failed", str_cat("<", iri, ">: ", json.error()));
+    return error("loading remote context failed", str_cat("<", iri, ">: ", json.error().message()));
   }
   auto doc = std::make_shared<const Json>(std::move(*json));
   state.loaded.emplace(iri, doc);
@@ -383,8 +383,14 @@ Result<std::shared_ptr<const Json>> load_context_document(ProcessingState& state
 
 }  // namespace
 
-std::string JsonLdError::message() const {
-  return detail.empty() ? code : str_cat(code, ": ", detail);
+std::unexpected<Error> error(std::string_view code, std::string_view detail) {
+  return std::unexpected(
+      Error{.detail = detail.empty() ? std::string(code) : str_cat(code, ": ", detail)});
+}
+
+bool has_code(const Error& error, std::string_view code) {
+  return error.detail.starts_with(code) &&
+         (error.detail.size() == code.size() || error.detail.substr(code.size()).starts_with(": "));
 }
 
 bool TermDefinition::same_except_protected(const TermDefinition& o) const {

@@ -13,23 +13,20 @@
 #include <vector>
 
 #include "lib/io/jsonld/json_value.h"
+#include "lib/util/error.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::io::jsonld {
 
-// A processing failure: the JSON-LD error code and what was found.
-struct JsonLdError {
-  std::string code;  // "invalid IRI mapping", ...
-  std::string detail;
-  std::string message() const;
-};
-
 template <typename T>
-using Result = std::expected<T, JsonLdError>;
+using Result = std::expected<T, Error>;
 
-inline std::unexpected<JsonLdError> error(std::string code, std::string detail) {
-  return std::unexpected(JsonLdError{std::move(code), std::move(detail)});
-}
+// A processing failure: the JSON-LD error code ("invalid IRI mapping", ...) and what was found,
+// as "code: detail".
+std::unexpected<Error> error(std::string_view code, std::string_view detail);
+
+// Whether a processing failure has the error code `code`.
+bool has_code(const Error& error, std::string_view code);
 
 // Loads a remote document by IRI: its JSON text, or a message.
 using DocumentLoader = std::function<std::expected<std::string, std::string>(std::string_view)>;

@@ -30,16 +30,16 @@ struct JsonLdOptions {
   bool json_ld_1_0 = false;
 };
 
-std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string_view base_iri,
-                                              StatementSink sink, const JsonLdOptions& options);
+std::expected<void, Error> parse_jsonld(std::string_view text, std::string_view base_iri,
+                                        StatementSink sink, const JsonLdOptions& options);
 // With the default options (no loader, JSON-LD 1.1).
-std::expected<void, SyntaxError> parse_jsonld(std::string_view text, std::string_view base_iri,
-                                              StatementSink sink);
+std::expected<void, Error> parse_jsonld(std::string_view text, std::string_view base_iri,
+                                        StatementSink sink);
 // Reads the whole document from `reader` (JSON-LD needs it whole), then parses it.
-// A failure of the reader is a SyntaxError with `io` set.
-std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view base_iri,
-                                              StatementSink sink, const JsonLdOptions& options);
-std::expected<void, SyntaxError> parse_jsonld(Reader& reader, std::string_view base_iri,
-                                              StatementSink sink);
+// A failure of the reader is an Error with `io` set.
+std::expected<void, Error> parse_jsonld(Reader& reader, std::string_view base_iri,
+                                        StatementSink sink, const JsonLdOptions& options);
+std::expected<void, Error> parse_jsonld(Reader& reader, std::string_view base_iri,
+                                        StatementSink sink);
 
 }  // namespace rdf::io

@@ -9,15 +9,13 @@
 
 #include "lib/iri/iri.h"
 #include "lib/term/language_tag.h"
+#include "lib/term/vocab.h"
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io::jsonld {
 
 namespace {
-
-constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-constexpr std::string_view XSD_NS = "http://www.w3.org/2001/XMLSchema#";
 
 using Graph = std::map<std::string, Json>;  // node id -> node object
 using NodeMap = std::map<std::string, Graph>;
@@ -204,19 +202,19 @@ class Emitter {
     std::string lexical;
     if (datatype == "@json") {
       lexical = canonical_json(value);
-      datatype = str_cat(RDF_NS, "JSON");
+      datatype = std::string(RDF_JSON);
     } else if (value.is_bool()) {
       lexical = value.boolean ? "true" : "false";
-      if (!datatype) datatype = str_cat(XSD_NS, "boolean");
+      if (!datatype) datatype = std::string(XSD_BOOLEAN);
     } else if (value.is_number()) {
       bool fractional = !value.integral && std::fmod(value.number, 1.0) != 0;
       bool huge = !value.integral && std::fabs(value.number) >= 1e21;
-      if (fractional || huge || datatype == str_cat(XSD_NS, "double")) {
+      if (fractional || huge || datatype == XSD_DOUBLE) {
         lexical = canonical_double(value.number);
-        if (!datatype) datatype = str_cat(XSD_NS, "double");
+        if (!datatype) datatype = std::string(XSD_DOUBLE);
       } else {
         lexical = canonical_integer(value);
-        if (!datatype) datatype = str_cat(XSD_NS, "integer");
+        if (!datatype) datatype = std::string(XSD_INTEGER);
       }
     } else if (value.is_string()) {
       lexical = value.string;
@@ -235,14 +233,14 @@ class Emitter {
   }
 
   RdfTerm list_to_rdf(const JsonArray& items) {
-    RdfTerm nil = make_iri(str_cat(RDF_NS, "nil"));
+    RdfTerm nil = make_iri(std::string(RDF_NIL));
     if (items.empty()) return nil;
     std::vector<RdfTerm> cells;
     for (size_t i = 0; i < items.size(); ++i) {
       cells.push_back(make_blank(ids_.blank_id(std::nullopt).substr(2)));
     }
-    RdfTerm first = make_iri(str_cat(RDF_NS, "first"));
-    RdfTerm rest = make_iri(str_cat(RDF_NS, "rest"));
+    RdfTerm first = make_iri(std::string(RDF_FIRST));
+    RdfTerm rest = make_iri(std::string(RDF_REST));
     for (size_t i = 0; i < items.size(); ++i) {
       if (auto o = object(items[i])) emit(cells[i], first, *o);
       emit(cells[i], rest, i + 1 < cells.size() ? cells[i + 1] : nil);
@@ -277,7 +275,7 @@ Result<void> to_rdf(const Json& expanded, StatementSink sink) {
   builder.map["@default"];
   if (auto r = builder.build(expanded, "@default", {}, std::nullopt, nullptr); !r) return r;
   Emitter out(sink, builder);
-  RdfTerm rdf_type = make_iri(str_cat(RDF_NS, "type"));
+  RdfTerm rdf_type = make_iri(std::string(RDF_TYPE));
   for (const auto& [graph_name, graph] : builder.map) {
     if (graph_name == "@default") {
       out.set_graph(std::nullopt);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/io/rdfxml/expat_parser.h"
 #include "lib/io/rdfxml/rdfxml_vocab.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/io/rdfxml/xml_literal.h"
@@ -80,7 +81,7 @@ struct RdfXmlParser::State {
   std::vector<std::vector<RdfTriple>> graphs;
   HashSet<std::string> ids;
   uint64_t blank_counter = 0;
-  std::optional<SyntaxError> error;
+  std::optional<Error> error;
   bool seen_content = false;  // a byte other than white space was fed
   bool root_done = false;
   Attributes attrs;
@@ -95,7 +96,7 @@ struct RdfXmlParser::State {
     if (error) return;
     uint64_t line = XML_GetCurrentLineNumber(xml);
     uint64_t column = XML_GetCurrentColumnNumber(xml) + 1;
-    error = SyntaxError{str_cat("line ", line, ", column ", column, ": ", message), line, column};
+    error = error_at(line, column, std::string(message));
     XML_StopParser(xml, XML_FALSE);
   }
 
@@ -106,7 +107,7 @@ struct RdfXmlParser::State {
   // Resolves an IRI reference against `base`; nullopt (after failing) when it is not one.
   std::optional<std::string> resolve(std::string_view base_iri, std::string_view ref) {
     if (auto ok = iri::check_iri_reference(ref); !ok) {
-      fail(str_cat("invalid IRI <", ref, ">: ", ok.error()));
+      fail(str_cat("invalid IRI <", ref, ">: ", ok.error().message()));
       return std::nullopt;
     }
     if (base_iri.empty()) {
@@ -124,7 +125,7 @@ struct RdfXmlParser::State {
   // concatenation is not.
   bool checked(std::string_view iri) {
     if (auto ok = iri::check_absolute_iri(iri); !ok) {
-      fail(str_cat("invalid IRI <", iri, ">: ", ok.error()));
+      fail(str_cat("invalid IRI <", iri, ">: ", ok.error().message()));
       return false;
     }
     return true;
@@ -661,7 +662,7 @@ void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity
 RdfXmlParser::RdfXmlParser(std::string_view base_iri, StatementSink sink)
     : state_(std::make_unique<State>(base_iri, sink)) {
   State& st = *state_;
-  st.xml = XML_ParserCreateNS(nullptr, NAME_SEPARATOR);
+  st.xml = xml::new_expat_parser(nullptr, NAME_SEPARATOR).release();
   XML_SetReturnNSTriplet(st.xml, 1);
   XML_SetUserData(st.xml, &st);
   XML_SetElementHandler(st.xml, on_start, on_end);
@@ -678,7 +679,7 @@ RdfXmlParser::~RdfXmlParser() {
 
 namespace {
 
-std::expected<void, SyntaxError> run(State& st, std::string_view bytes, bool final) {
+std::expected<void, Error> run(State& st, std::string_view bytes, bool final) {
   if (st.error) return std::unexpected(*st.error);
   if (!st.seen_content) {
     if (xml::is_all_space(bytes)) return {};  // nothing yet; an empty text is an empty graph
@@ -689,13 +690,11 @@ std::expected<void, SyntaxError> run(State& st, std::string_view bytes, bool fin
   do {
     size_t n = std::min(bytes.size(), SLICE);
     bool last = final && n == bytes.size();
-    if (XML_Parse(st.xml, bytes.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
+    if (xml::parse_or_throw(st.xml, bytes.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
       if (!st.error) {
         uint64_t line = XML_GetCurrentLineNumber(st.xml);
         uint64_t column = XML_GetCurrentColumnNumber(st.xml) + 1;
-        st.error = SyntaxError{str_cat("line ", line, ", column ", column, ": ",
-                                       XML_ErrorString(XML_GetErrorCode(st.xml))),
-                               line, column};
+        st.error = error_at(line, column, XML_ErrorString(XML_GetErrorCode(st.xml)));
       }
       return std::unexpected(*st.error);
     }
@@ -707,30 +706,30 @@ std::expected<void, SyntaxError> run(State& st, std::string_view bytes, bool fin
 
 }  // namespace
 
-std::expected<void, SyntaxError> RdfXmlParser::feed(std::string_view bytes) {
+std::expected<void, Error> RdfXmlParser::feed(std::string_view bytes) {
   return run(*state_, bytes, false);
 }
 
-std::expected<void, SyntaxError> RdfXmlParser::finish() {
+std::expected<void, Error> RdfXmlParser::finish() {
   State& st = *state_;
   if (!st.error && !st.seen_content) return {};
   return run(st, {}, true);
 }
 
-std::expected<void, SyntaxError> parse_rdfxml(std::string_view text, std::string_view base_iri,
-                                              StatementSink sink) {
+std::expected<void, Error> parse_rdfxml(std::string_view text, std::string_view base_iri,
+                                        StatementSink sink) {
   RdfXmlParser parser(base_iri, sink);
   if (auto r = parser.feed(text); !r) return r;
   return parser.finish();
 }
 
-std::expected<void, SyntaxError> parse_rdfxml(Reader& reader, std::string_view base_iri,
-                                              StatementSink sink) {
+std::expected<void, Error> parse_rdfxml(Reader& reader, std::string_view base_iri,
+                                        StatementSink sink) {
   RdfXmlParser parser(base_iri, sink);
   char buffer[Reader::BUFFER_SIZE];
   while (true) {
     auto n = reader.read(buffer, sizeof buffer);
-    if (!n) return std::unexpected(SyntaxError{n.error(), 0, 0, true});
+    if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
     if (auto r = parser.feed(std::string_view(buffer, *n)); !r) return r;
   }

@@ -1,7 +1,7 @@
 // RDF/XML parser (RDF 1.1 and the RDF 1.2 additions) over expat.
 //
 //   auto r = rdf::io::parse_rdfxml(text, "http://example.org/doc", sink);
-//   if (!r) report(r.error().message);
+//   if (!r) report(r.error().message());
 //
 // Or fed piece by piece while a file is read:
 //
@@ -40,9 +40,9 @@ class RdfXmlParser {
   RdfXmlParser& operator=(const RdfXmlParser&) = delete;
 
   // Parses the next piece of the document. After an error the parser stays failed.
-  std::expected<void, SyntaxError> feed(std::string_view bytes);
+  std::expected<void, Error> feed(std::string_view bytes);
   // Ends the document.
-  std::expected<void, SyntaxError> finish();
+  std::expected<void, Error> finish();
 
   struct State;
 
@@ -51,10 +51,10 @@ class RdfXmlParser {
 };
 
 // Parses a whole RDF/XML document.
-std::expected<void, SyntaxError> parse_rdfxml(std::string_view text, std::string_view base_iri,
-                                              StatementSink sink);
-// Parses a document while it is read; a failure of the reader is a SyntaxError with `io` set.
-std::expected<void, SyntaxError> parse_rdfxml(Reader& reader, std::string_view base_iri,
-                                              StatementSink sink);
+std::expected<void, Error> parse_rdfxml(std::string_view text, std::string_view base_iri,
+                                        StatementSink sink);
+// Parses a document while it is read; a failure of the reader is an Error with `io` set.
+std::expected<void, Error> parse_rdfxml(Reader& reader, std::string_view base_iri,
+                                        StatementSink sink);
 
 }  // namespace rdf::io

@@ -4,31 +4,17 @@
 
 #include <string_view>
 
+#include "lib/term/vocab.h"
+
 namespace rdf::io::rdfxml {
 
-inline constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 inline constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";
 inline constexpr std::string_view ITS_NS = "http://www.w3.org/2005/11/its";
 
-inline constexpr std::string_view RDF_RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#RDF";
-inline constexpr std::string_view RDF_DESCRIPTION =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#Description";
-inline constexpr std::string_view RDF_LI = "http://www.w3.org/1999/02/22-rdf-syntax-ns#li";
-inline constexpr std::string_view RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
-inline constexpr std::string_view RDF_STATEMENT =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#Statement";
-inline constexpr std::string_view RDF_SUBJECT =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#subject";
-inline constexpr std::string_view RDF_PREDICATE =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#predicate";
-inline constexpr std::string_view RDF_OBJECT = "http://www.w3.org/1999/02/22-rdf-syntax-ns#object";
-inline constexpr std::string_view RDF_REIFIES =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#reifies";
-inline constexpr std::string_view RDF_FIRST = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
-inline constexpr std::string_view RDF_REST = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
-inline constexpr std::string_view RDF_NIL = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
-inline constexpr std::string_view RDF_XML_LITERAL =
-    "http://www.w3.org/1999/02/22-rdf-syntax-ns#XMLLiteral";
+// The RDF terms that only the syntax uses.
+inline constexpr std::string_view RDF_RDF = vocab_iri<RDF_NS, "RDF">;
+inline constexpr std::string_view RDF_DESCRIPTION = vocab_iri<RDF_NS, "Description">;
+inline constexpr std::string_view RDF_LI = vocab_iri<RDF_NS, "li">;
 
 // Separates namespace, local name and prefix in the names expat reports; it
 // cannot occur in an XML document.

@@ -125,7 +125,7 @@ class Writer {
     prefix_of_[std::string(RDF_NS)] = "rdf";
     for (const Prefix& p : prefixes) {
       if (auto ok = iri::check_absolute_iri(p.iri); !ok) {
-        return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error()));
+        return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error().message()));
       }
       if (!xml::is_readable_ncname(p.name) || p.name.starts_with("xml") || p.name == "its") {
         continue;

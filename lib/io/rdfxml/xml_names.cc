@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "lib/io/rdfxml/expat_parser.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "lib/util/utf8.h"
 
@@ -18,11 +19,8 @@ bool expat_takes_element(std::string_view name) {
   std::string doc = "<";
   doc += name;
   doc += "/>";
-  XML_Parser p = XML_ParserCreate("UTF-8");
-  if (p == nullptr) return false;
-  bool ok = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), XML_TRUE) == XML_STATUS_OK;
-  XML_ParserFree(p);
-  return ok;
+  ExpatParser p = new_expat_parser("UTF-8", 0);
+  return parse_or_throw(p.get(), doc.data(), static_cast<int>(doc.size()), true) == XML_STATUS_OK;
 }
 
 constexpr uint8_t KNOWN = 1, START = 2, NAME = 4;

@@ -23,7 +23,7 @@ bool Input::fill() {
   auto n = reader_->read(buffer_.data() + old, BLOCK);
   if (!n) {
     buffer_.resize(old);
-    read_error_ = n.error();
+    read_error_ = std::move(n.error().detail);
     eof_ = true;
   } else {
     buffer_.resize(old + *n);
@@ -50,7 +50,7 @@ void Input::compact() {
   pos = 0;
 }
 
-SyntaxError Input::error_at(size_t at, std::string_view message) const {
+Error Input::error_at(size_t at, std::string_view message) const {
   at = std::min(at, end_);
   std::string_view before(data_, at);
   size_t lines = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
@@ -61,18 +61,9 @@ SyntaxError Input::error_at(size_t at, std::string_view message) const {
   } else {
     column = dropped_chars_ + utf8::count_chars(before) + 1;
   }
-  SyntaxError e;
-  e.message = str_cat("line ", line, ", column ", column, ": ", message);
-  e.line = line;
-  e.column = column;
-  return e;
+  return rdf::error_at(line, column, std::string(message));
 }
 
-SyntaxError Input::io_error() const {
-  SyntaxError e;
-  e.message = read_error_;
-  e.io = true;
-  return e;
-}
+Error Input::io_error() const { return rdf::io_error(read_error_); }
 
 }  // namespace rdf::io

@@ -66,9 +66,9 @@ class Input {
   bool at_document_start() const { return dropped_lines_ == 0 && dropped_chars_ == 0; }
 
   // A syntax error at byte offset `at` of the window: "line L, column C: {message}".
-  SyntaxError error_at(size_t at, std::string_view message) const;
+  Error error_at(size_t at, std::string_view message) const;
   // The reader's failure, as an I/O error.
-  SyntaxError io_error() const;
+  Error io_error() const;
 
  private:
   static constexpr size_t BLOCK = 65536;

@@ -5,6 +5,7 @@
 
 #include "lib/iri/iri.h"
 #include "lib/term/language_tag.h"
+#include "lib/term/vocab.h"
 #include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
@@ -128,7 +129,7 @@ bool Lexer::check_absolute_iri(size_t at, std::string_view iri) {
     if (checked_[slot] == iri) return true;
   }
   auto ok = iri::check_absolute_iri(iri);
-  if (!ok) return fail(at, str_cat("invalid IRI <", iri, ">: ", ok.error()));
+  if (!ok) return fail(at, str_cat("invalid IRI <", iri, ">: ", ok.error().message()));
   checked_[slot].assign(iri);
   return true;
 }
@@ -517,10 +518,6 @@ bool Lexer::PN_LOCAL(std::string& out, bool& plain) {
 }
 
 bool Lexer::NumericLiteral(std::string& out, std::string_view& datatype) {
-  static constexpr std::string_view XSD = "http://www.w3.org/2001/XMLSchema#";
-  static const std::string INTEGER = str_cat(XSD, "integer");
-  static const std::string DECIMAL = str_cat(XSD, "decimal");
-  static const std::string DOUBLE = str_cat(XSD, "double");
   size_t start = in.pos;
   size_t p = in.pos;
   int c = in.at(p);
@@ -553,7 +550,7 @@ bool Lexer::NumericLiteral(std::string& out, std::string_view& datatype) {
   }
   out.assign(in.data() + start, p - start);
   in.pos = p;
-  datatype = exponent ? DOUBLE : dot ? DECIMAL : INTEGER;
+  datatype = exponent ? XSD_DOUBLE : dot ? XSD_DECIMAL : XSD_INTEGER;
   return true;
 }
 

@@ -78,8 +78,8 @@ class Lexer {
   // The error for "unexpected end of input" or a reader failure, at `in.pos`.
   bool fail_eof(std::string_view expected);
   bool failed() const { return error_.has_value(); }
-  const SyntaxError& error() const { return *error_; }
-  void set_error(SyntaxError e) {
+  const Error& error() const { return *error_; }
+  void set_error(Error e) {
     if (!error_) error_ = std::move(e);
   }
 
@@ -104,7 +104,7 @@ class Lexer {
   // end given back.
   void rest_of_name();
 
-  std::optional<SyntaxError> error_;
+  std::optional<Error> error_;
   // Recently checked IRIs, direct-mapped by a cheap hash of the text.
   std::string checked_[64];
   // The language tag found well-formed last.

@@ -10,14 +10,12 @@
 #include "lib/io/turtle/input.h"
 #include "lib/io/turtle/lexer.h"
 #include "lib/io/turtle/term_reader.h"
+#include "lib/term/vocab.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io {
 namespace {
 
-constexpr std::string_view RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-constexpr std::string_view XSD_BOOLEAN = "http://www.w3.org/2001/XMLSchema#boolean";
-constexpr std::string_view OWL_SAME_AS = "http://www.w3.org/2002/07/owl#sameAs";
 constexpr std::string_view LOG_IMPLIES = "http://www.w3.org/2000/10/swap/log#implies";
 constexpr std::string_view LOG_IMPLIED_BY = "http://www.w3.org/2000/10/swap/log#impliedBy";
 
@@ -31,7 +29,7 @@ class N3Parser {
  public:
   N3Parser(Input& input, std::string_view base) : r_(input, base, true), in_(r_.in), lex_(r_.lex) {}
 
-  std::expected<void, SyntaxError> parse(StatementSink sink) {
+  std::expected<void, Error> parse(StatementSink sink) {
     sink_ = &sink;
     return r_.statements([this] { return statement(); });
   }
@@ -167,7 +165,7 @@ class N3Parser {
       if (!p) return std::nullopt;
       return Verb{std::move(*p), true};
     }
-    if (keyword("a")) return Verb{make_iri(str_cat(RDF, "type"))};
+    if (keyword("a")) return Verb{make_iri(std::string(RDF_TYPE))};
     if (keyword("has")) {
       r_.skip_ws();
       auto p = expression(depth);
@@ -305,9 +303,9 @@ class N3Parser {
   std::optional<RdfTerm> collection(int depth) {
     if (!r_.enter(depth + 1)) return std::nullopt;
     ++in_.pos;  // '('
-    RdfTerm first = make_iri(str_cat(RDF, "first"));
-    RdfTerm rest = make_iri(str_cat(RDF, "rest"));
-    RdfTerm nil = make_iri(str_cat(RDF, "nil"));
+    RdfTerm first = make_iri(std::string(RDF_FIRST));
+    RdfTerm rest = make_iri(std::string(RDF_REST));
+    RdfTerm nil = make_iri(std::string(RDF_NIL));
     std::optional<RdfTerm> head, cell;
     while (true) {
       r_.skip_ws();
@@ -347,15 +345,14 @@ class N3Parser {
 
 }  // namespace
 
-std::expected<void, SyntaxError> parse_n3(std::string_view text, std::string_view base_iri,
-                                          StatementSink sink) {
+std::expected<void, Error> parse_n3(std::string_view text, std::string_view base_iri,
+                                    StatementSink sink) {
   Input input(text);
   N3Parser parser(input, base_iri);
   return parser.parse(sink);
 }
 
-std::expected<void, SyntaxError> parse_n3(Reader& reader, std::string_view base_iri,
-                                          StatementSink sink) {
+std::expected<void, Error> parse_n3(Reader& reader, std::string_view base_iri, StatementSink sink) {
   Input input(reader);
   N3Parser parser(input, base_iri);
   return parser.parse(sink);

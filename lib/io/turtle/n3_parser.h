@@ -24,9 +24,8 @@
 
 namespace rdf::io {
 
-std::expected<void, SyntaxError> parse_n3(std::string_view text, std::string_view base_iri,
-                                          StatementSink sink);
-std::expected<void, SyntaxError> parse_n3(Reader& reader, std::string_view base_iri,
-                                          StatementSink sink);
+std::expected<void, Error> parse_n3(std::string_view text, std::string_view base_iri,
+                                    StatementSink sink);
+std::expected<void, Error> parse_n3(Reader& reader, std::string_view base_iri, StatementSink sink);
 
 }  // namespace rdf::io

@@ -2,7 +2,7 @@
 // triples, annotations, VERSION, directional language tags).
 //
 //   auto ok = rdf::io::parse_turtle(text, "http://example.org/base", sink);
-//   if (!ok) report(ok.error().message);   // "line 3, column 14: expected '.' ..."
+//   if (!ok) report(ok.error().message());  // "line 3, column 14: expected '.' ..."
 //
 // Each syntax has two forms with the same behaviour: over a whole text held in
 // memory, and streaming over a Reader (the bytes are read in blocks and the
@@ -28,7 +28,7 @@ namespace rdf::io {
 
 inline constexpr int MAX_NESTING = 1000;
 
-using ParseResult = std::expected<void, SyntaxError>;
+using ParseResult = std::expected<void, Error>;
 
 ParseResult parse_ntriples(std::string_view text, std::string_view base_iri, StatementSink sink);
 ParseResult parse_ntriples(Reader& reader, std::string_view base_iri, StatementSink sink);

@@ -88,7 +88,7 @@ bool TermReader::IRIREF(std::string& out) {
       return lex.fail(at, str_cat("relative IRI <", raw_, "> without a base IRI"));
     }
     auto ok = iri::check_iri_reference(raw_);
-    if (!ok) return lex.fail(at, str_cat("invalid IRI <", raw_, ">: ", ok.error()));
+    if (!ok) return lex.fail(at, str_cat("invalid IRI <", raw_, ">: ", ok.error().message()));
   } else if (!lex.check_absolute_iri(at, raw_)) {
     return false;
   }

@@ -39,7 +39,7 @@ class TermReader {
   // The statements of a document, each read by `statement()` from its first byte, up to
   // the end of the input or the first error.
   template <typename Statement>
-  std::expected<void, SyntaxError> statements(Statement statement) {
+  std::expected<void, Error> statements(Statement statement) {
     lex.skip_bom();
     while (true) {
       skip_ws();

@@ -19,12 +19,11 @@
 #include "lib/io/turtle/parsers.h"
 #include "lib/io/turtle/term_reader.h"
 #include "lib/io/turtle/term_slot.h"
+#include "lib/term/vocab.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::io {
 namespace {
-
-constexpr std::string_view RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
 // The scratch terms of one nesting level.
 struct Level {
@@ -40,11 +39,11 @@ class TurtleParser {
         in_(r_.in),
         lex_(r_.lex),
         trig_(trig),
-        rdf_type_(make_iri(str_cat(RDF, "type"))),
-        rdf_first_(make_iri(str_cat(RDF, "first"))),
-        rdf_rest_(make_iri(str_cat(RDF, "rest"))),
-        rdf_nil_(make_iri(str_cat(RDF, "nil"))),
-        rdf_reifies_(make_iri(str_cat(RDF, "reifies"))) {}
+        rdf_type_(make_iri(std::string(RDF_TYPE))),
+        rdf_first_(make_iri(std::string(RDF_FIRST))),
+        rdf_rest_(make_iri(std::string(RDF_REST))),
+        rdf_nil_(make_iri(std::string(RDF_NIL))),
+        rdf_reifies_(make_iri(std::string(RDF_REIFIES))) {}
 
   ParseResult parse(StatementSink sink) {
     sink_ = &sink;
@@ -375,7 +374,7 @@ class TurtleParser {
           in_.pos += word.size();
           Literal& lit = slot.lit();
           lit.lexical.assign(word);
-          lit.datatype.assign("http://www.w3.org/2001/XMLSchema#boolean");
+          lit.datatype.assign(XSD_BOOLEAN);
           lit.language.clear();
           lit.direction.reset();
           return &slot.literal;

@@ -6,14 +6,12 @@
 #include "lib/io/turtle/writers.h"
 #include "lib/iri/iri.h"
 #include "lib/term/ntriples_text.h"
+#include "lib/term/vocab.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 
 namespace rdf::io {
 namespace {
-
-constexpr std::string_view RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
-constexpr std::string_view XSD = "http://www.w3.org/2001/XMLSchema#";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -88,7 +86,7 @@ class TurtleWriter {
         return std::unexpected(str_cat("bad prefix ", p.name, ": invalid prefix name"));
       }
       auto ok = iri::check_absolute_iri(p.iri);
-      if (!ok) return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error()));
+      if (!ok) return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error().message()));
       if (!is_iriref_text(p.iri)) {
         return std::unexpected(str_cat("bad prefix ", p.name, ": invalid IRI"));
       }
@@ -156,8 +154,8 @@ class TurtleWriter {
   }
 
   void literal(const Literal& l) {
-    if (!l.has_language() && l.datatype.starts_with(XSD)) {
-      std::string_view type = std::string_view(l.datatype).substr(XSD.size());
+    if (!l.has_language() && l.datatype.starts_with(XSD_NS)) {
+      std::string_view type = std::string_view(l.datatype).substr(XSD_NS.size());
       bool short_form = (type == "integer" && is_integer_form(l.lexical)) ||
                         (type == "decimal" && is_decimal_form(l.lexical)) ||
                         (type == "double" && is_double_form(l.lexical)) ||

@@ -42,7 +42,7 @@ namespace {
 std::optional<std::string> unwritable_iri(std::string_view iri, std::string_view syntax,
                                           bool resolves) {
   if (auto ok = iri::check_absolute_iri(iri); !ok) {
-    return str_cat("the IRI <", iri, "> cannot be written in ", syntax, ": ", ok.error());
+    return str_cat("the IRI <", iri, "> cannot be written in ", syntax, ": ", ok.error().message());
   }
   if (resolves && iri::resolve(iri, iri) != iri) {
     return str_cat("the IRI <", iri, "> cannot be written in ", syntax,

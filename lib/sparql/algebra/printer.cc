@@ -2,12 +2,11 @@
 #include "lib/sparql/algebra/printer.h"
 
 #include "lib/sparql/algebra/overloaded.h"
+#include "lib/term/vocab.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::sparql {
 namespace {
-
-constexpr std::string_view XSD = "http://www.w3.org/2001/XMLSchema#";
 
 void term(std::string& out, const RdfTerm& t);
 void term_pattern(std::string& out, const TermPattern& t);
@@ -49,8 +48,8 @@ void term(std::string& out, const RdfTerm& t) {
                      if (l.direction) out += *l.direction == Direction::Ltr ? "--ltr" : "--rtl";
                    } else if (!l.datatype.empty()) {
                      std::string_view dt = l.datatype;
-                     if (dt.starts_with(XSD)) {
-                       str_append(out, "^^xsd:", dt.substr(XSD.size()));
+                     if (dt.starts_with(XSD_NS)) {
+                       str_append(out, "^^xsd:", dt.substr(XSD_NS.size()));
                      } else {
                        str_append(out, "^^<", dt, ">");
                      }

@@ -7,13 +7,12 @@
 #include "lib/iri/iri.h"
 #include "lib/sparql/eval/values.h"
 #include "lib/term/language_tag.h"
+#include "lib/term/vocab.h"
 #include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
 
 namespace rdf::sparql {
 namespace {
-
-constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
 std::optional<RdfTerm> arithmetic(Function f, const RdfTerm& a, const RdfTerm& b) {
   std::optional<xsd::Numeric> x = numeric_value(a), y = numeric_value(b);

@@ -9,11 +9,10 @@
 #include <string_view>
 
 #include "lib/term/rdf_term.h"
+#include "lib/term/vocab.h"
 #include "lib/xsd/value.h"
 
 namespace rdf::sparql {
-
-inline constexpr std::string_view XSD_NS = "http://www.w3.org/2001/XMLSchema#";
 
 // The XML Schema datatype of a literal (xsd:string for a simple literal); none
 // for language-tagged literals and other datatypes.

@@ -85,23 +85,6 @@ uint32_t Lexer::peek_cp(size_t at, size_t* len) const {
   return cp < 0 ? 0xFFFFFFFF : static_cast<uint32_t>(cp);
 }
 
-std::string Lexer::position(size_t offset) const {
-  if (offset > in_.size()) offset = in_.size();
-  uint64_t line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < offset; ++i) {
-    if (in_[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  uint64_t column = 1;
-  for (size_t i = line_start; i < offset; ++i) {
-    if ((static_cast<unsigned char>(in_[i]) & 0xC0) != 0x80) ++column;
-  }
-  return str_cat("line ", line, ", column ", column);
-}
-
 void Lexer::fail(Token& t, std::string message) {
   t.kind = TokenKind::Error;
   t.text = std::move(message);

@@ -76,9 +76,6 @@ class Lexer {
   // Reads the next token into `token`. A lexical error gives TokenKind::Error.
   void next(Token& token);
 
-  // "line L, column C" of a byte offset (columns count characters from 1).
-  std::string position(size_t offset) const;
-
   std::string_view input() const { return in_; }
   // Byte offset just past the last token read.
   size_t offset() const { return pos_; }

@@ -10,21 +10,12 @@
 
 namespace rdf::sparql {
 
-std::expected<Query, ParseError> parse_query_located(std::string_view text) {
+std::expected<Query, Error> parse_query(std::string_view text) {
   syntax::Parser parser(text);
-  return parser.parse();
-}
-
-std::expected<Query, std::string> parse_query(std::string_view text) {
-  std::expected<Query, ParseError> q = parse_query_located(text);
-  if (!q) {
-    return std::unexpected(str_cat(text_position(text, q.error().offset), ": ", q.error().message));
-  }
-  return std::move(*q);
-}
-
-std::string text_position(std::string_view text, size_t offset) {
-  return syntax::Lexer(text).position(offset);
+  std::expected<Query, Error> q = parser.parse();
+  if (!q)
+    return std::unexpected(error_in_text(text, q.error().offset, std::move(q.error().detail)));
+  return q;
 }
 
 namespace syntax {
@@ -75,7 +66,7 @@ void Parser::fail(std::string message) { fail_at(tok_.offset, std::move(message)
 void Parser::fail_at(size_t offset, std::string message) {
   if (!failed_) {
     failed_ = true;
-    error_ = ParseError{offset, std::move(message)};
+    error_ = Error{.detail = std::move(message), .offset = offset};
   }
   tok_.kind = TokenKind::End;
 }
@@ -126,7 +117,7 @@ std::string Parser::resolve(const std::string& reference, size_t offset) {
   if (failed_) return {};
   if (iri::has_scheme(reference)) {
     if (auto ok = iri::check_iri_reference(reference); !ok) {
-      fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error()));
+      fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error().message()));
       return {};
     }
     // Like the system's RDF readers, dot segments are removed from absolute
@@ -140,7 +131,7 @@ std::string Parser::resolve(const std::string& reference, size_t offset) {
     return {};
   }
   if (auto ok = iri::check_iri_reference(reference); !ok) {
-    fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error()));
+    fail_at(offset, str_cat("invalid IRI <", reference, ">: ", ok.error().message()));
     return {};
   }
   return iri::resolve(*base_, reference);
@@ -160,7 +151,7 @@ std::string Parser::iri() {
     }
     std::string r = str_cat(it->second, tok_.local);
     if (auto ok = iri::check_iri_reference(r); !ok) {
-      fail(str_cat("invalid IRI <", r, ">: ", ok.error()));
+      fail(str_cat("invalid IRI <", r, ">: ", ok.error().message()));
       return {};
     }
     advance();
@@ -212,7 +203,7 @@ RdfTerm Parser::literal() {
     return {};
   }
   advance();
-  return make_typed_literal(value ? "true" : "false", str_cat(XSD_NS, "boolean"));
+  return make_typed_literal(value ? "true" : "false", std::string(XSD_BOOLEAN));
 }
 
 Variable Parser::var() {
@@ -229,7 +220,7 @@ RdfTerm Parser::fresh_blank() { return make_blank(str_cat(".b", next_blank_++));
 
 // ---- query forms -----------------------------------------------------------------------
 
-std::expected<Query, ParseError> Parser::parse() {
+std::expected<Query, Error> Parser::parse() {
   QueryAst ast;
   advance();
   prologue();
@@ -253,9 +244,7 @@ std::expected<Query, ParseError> Parser::parse() {
   if (!at(TokenKind::End)) fail(str_cat("unexpected ", describe_token(), " after the query"));
   if (failed_) return std::unexpected(error_);
   ast.base = base_;
-  std::expected<Query, TranslateError> q = translate_query(std::move(ast), context_);
-  if (!q) return std::unexpected(ParseError{q.error().offset, std::move(q.error().message)});
-  return std::move(*q);
+  return translate_query(std::move(ast), context_);
 }
 
 void Parser::select_query(SubSelect& s, bool sub) {
@@ -414,7 +403,7 @@ std::optional<RdfTerm> Parser::data_block_value() {
     RdfTerm p;
     if (at_a()) {
       advance();
-      p = make_iri(str_cat(RDF_NS, "type"));
+      p = make_iri(std::string(RDF_TYPE));
     } else {
       p = make_iri(iri());
     }

@@ -360,9 +360,9 @@ Expr Parser::builtin_call() {
       if (b.form == Form::NotExists) expect_word("EXISTS");
       GroupPattern g = group_graph_pattern();
       if (failed_) return {};
-      std::expected<Pattern, TranslateError> p = translate_group(g, context_);
+      std::expected<Pattern, Error> p = translate_group(g, context_);
       if (!p) {
-        fail_at(p.error().offset, p.error().message);
+        fail_at(p.error().offset, p.error().detail);
         return {};
       }
       return Expr{Exists{Box<Pattern>(std::move(*p)), b.form == Form::NotExists}};
@@ -440,7 +440,7 @@ Expr Parser::expr_triple_term() {
     p = Expr{var()};
   } else if (at_a()) {
     advance();
-    p = Expr{make_iri(str_cat(RDF_NS, "type"))};
+    p = Expr{make_iri(std::string(RDF_TYPE))};
   } else {
     p = Expr{make_iri(iri())};
   }

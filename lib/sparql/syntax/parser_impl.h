@@ -18,15 +18,13 @@
 #include "lib/sparql/syntax/lexer.h"
 #include "lib/sparql/syntax/parser.h"
 #include "lib/sparql/syntax/translate.h"
+#include "lib/term/vocab.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::sparql::syntax {
 
 // Deepest nesting of groups, expressions, paths and terms the parser accepts.
 inline constexpr int MAX_NESTING = 256;
-
-inline constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-inline constexpr std::string_view XSD_NS = "http://www.w3.org/2001/XMLSchema#";
 
 // A predicate position: a term (variable or IRI), or a path that is more than
 // one IRI.
@@ -39,7 +37,8 @@ class Parser {
  public:
   explicit Parser(std::string_view text);
 
-  std::expected<Query, ParseError> parse();
+  // A failure has its offset and detail; parse_query adds the line and column.
+  std::expected<Query, Error> parse();
 
  private:
   // ---- tokens (parser.cc)
@@ -148,7 +147,7 @@ class Parser {
   size_t tok_end_ = 0;
   int depth_ = 0;
   bool failed_ = false;
-  ParseError error_;
+  Error error_;
   std::optional<std::string> base_;
   rdf::HashMap<std::string, std::string> prefixes_;
   uint32_t next_blank_ = 0;

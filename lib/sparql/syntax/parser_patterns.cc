@@ -480,7 +480,7 @@ PathExpr Parser::path_elt_or_inverse() {
 PathExpr Parser::path_primary() {
   if (at_a()) {
     advance();
-    return PathExpr{PathLink{str_cat(RDF_NS, "type")}};
+    return PathExpr{PathLink{std::string(RDF_TYPE)}};
   }
   if (at_iri()) return PathExpr{PathLink{iri()}};
   if (accept(TokenKind::Bang)) return path_negated_set();
@@ -501,7 +501,7 @@ PathExpr Parser::path_negated_set() {
     std::string name;
     if (at_a()) {
       advance();
-      name = str_cat(RDF_NS, "type");
+      name = std::string(RDF_TYPE);
     } else {
       name = iri();
     }

@@ -10,6 +10,10 @@
 namespace rdf::sparql {
 namespace {
 
+Error failure_at(size_t offset, std::string detail) {
+  return Error{.detail = std::move(detail), .offset = offset};
+}
+
 using syntax::BindElement;
 using syntax::Element;
 using syntax::FilterElement;
@@ -26,7 +30,7 @@ using syntax::UnionElement;
 using syntax::ValuesElement;
 
 template <typename T>
-using Result = std::expected<T, TranslateError>;
+using Result = std::expected<T, Error>;
 
 Pattern join(Pattern left, Pattern right) {
   if (is_empty_bgp(left)) return right;
@@ -112,7 +116,7 @@ Result<Pattern> Translator::triples(const std::vector<const PathTriple*>& run, s
   for (const PathTriple* t : run) {
     if (!check_blank(t->subject, bgp) || !check_blank(t->predicate, bgp) ||
         !check_blank(t->object, bgp)) {
-      return std::unexpected(TranslateError{offset, blank_error_});
+      return std::unexpected(failure_at(offset, blank_error_));
     }
     if (t->path) {
       add_path(t->subject, *t->path, t->object, current, result);
@@ -144,8 +148,8 @@ Result<Pattern> Translator::element(Pattern g, const Element& e) {
     std::vector<Variable> scope;
     in_scope_variables(g, scope);
     if (contains(scope, bind->var)) {
-      return std::unexpected(TranslateError{
-          bind->offset, str_cat("BIND assigns ?", bind->var.name, ", which is already in scope")});
+      return std::unexpected(failure_at(
+          bind->offset, str_cat("BIND assigns ?", bind->var.name, ", which is already in scope")));
     }
     return Pattern{Extend{Box<Pattern>(std::move(g)), bind->var, bind->expr}};
   }
@@ -264,7 +268,7 @@ Result<Pattern> Translator::select(const SubSelect& s, bool project) {
   if (aggregated) {
     if (s.select.star && project) {
       return std::unexpected(
-          TranslateError{s.offset, "SELECT * cannot be used with GROUP BY or aggregates"});
+          failure_at(s.offset, "SELECT * cannot be used with GROUP BY or aggregates"));
     }
     std::vector<Variable> keys;
     for (const GroupKey& k : m.group_by) {
@@ -280,34 +284,34 @@ Result<Pattern> Translator::select(const SubSelect& s, bool project) {
     for (syntax::SelectItem& item : items) {
       if (!item.expr) {
         if (!contains(keys, item.var)) {
-          return std::unexpected(TranslateError{
+          return std::unexpected(failure_at(
               item.offset, str_cat("?", item.var.name,
-                                   " is selected but is neither a group key nor an aggregate")});
+                                   " is selected but is neither a group key nor an aggregate")));
         }
         continue;
       }
       if (!replace_aggregates(*item.expr, aggregates)) {
-        return std::unexpected(TranslateError{item.offset, nested});
+        return std::unexpected(failure_at(item.offset, nested));
       }
       std::vector<Variable> used;
       expression_variables(*item.expr, used);
       for (const Variable& v : used) {
         if (!is_generated(v) && !contains(visible, v)) {
-          return std::unexpected(TranslateError{
+          return std::unexpected(failure_at(
               item.offset,
-              str_cat("?", v.name, " is used outside an aggregate but is not a group key")});
+              str_cat("?", v.name, " is used outside an aggregate but is not a group key")));
         }
       }
       visible.push_back(item.var);
     }
     for (Expr& h : having) {
       if (!replace_aggregates(h, aggregates)) {
-        return std::unexpected(TranslateError{s.offset, nested});
+        return std::unexpected(failure_at(s.offset, nested));
       }
     }
     for (OrderKey& k : order) {
       if (!replace_aggregates(k.expr, aggregates)) {
-        return std::unexpected(TranslateError{s.offset, nested});
+        return std::unexpected(failure_at(s.offset, nested));
       }
     }
     p = Pattern{Group{Box<Pattern>(std::move(p)), m.group_by, std::move(aggregates)}};
@@ -328,8 +332,8 @@ Result<Pattern> Translator::select(const SubSelect& s, bool project) {
     for (syntax::SelectItem& item : items) {
       if (item.expr) {
         if (contains(scope, item.var) || contains(projected, item.var)) {
-          return std::unexpected(TranslateError{
-              item.offset, str_cat("?", item.var.name, " is assigned by AS but already in scope")});
+          return std::unexpected(failure_at(
+              item.offset, str_cat("?", item.var.name, " is assigned by AS but already in scope")));
         }
         p = Pattern{Extend{Box<Pattern>(std::move(p)), item.var, std::move(*item.expr)}};
       }
@@ -348,16 +352,15 @@ Result<Pattern> Translator::select(const SubSelect& s, bool project) {
 
 }  // namespace
 
-std::expected<Pattern, TranslateError> translate_group(const syntax::GroupPattern& group,
-                                                       TranslateContext& context) {
+std::expected<Pattern, Error> translate_group(const syntax::GroupPattern& group,
+                                              TranslateContext& context) {
   Translator t(context);
   Result<GroupResult> r = t.group(group);
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(r->pattern);
 }
 
-std::expected<Query, TranslateError> translate_query(syntax::QueryAst&& ast,
-                                                     TranslateContext& context) {
+std::expected<Query, Error> translate_query(syntax::QueryAst&& ast, TranslateContext& context) {
   Translator t(context);
   Query q;
   q.form = ast.form;

@@ -12,14 +12,10 @@
 
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/syntax/ast.h"
+#include "lib/util/error.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
-
-struct TranslateError {
-  size_t offset = 0;  // byte offset in the query text
-  std::string message;
-};
 
 // State shared by the translation of all parts of one query.
 struct TranslateContext {
@@ -30,11 +26,10 @@ struct TranslateContext {
 };
 
 // Translates one group graph pattern (used for EXISTS while parsing).
-std::expected<Pattern, TranslateError> translate_group(const syntax::GroupPattern& group,
-                                                       TranslateContext& context);
+std::expected<Pattern, Error> translate_group(const syntax::GroupPattern& group,
+                                              TranslateContext& context);
 
 // Translates a whole query.
-std::expected<Query, TranslateError> translate_query(syntax::QueryAst&& ast,
-                                                     TranslateContext& context);
+std::expected<Query, Error> translate_query(syntax::QueryAst&& ast, TranslateContext& context);
 
 }  // namespace rdf::sparql

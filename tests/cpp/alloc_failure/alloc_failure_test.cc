@@ -303,6 +303,9 @@ TEST(AllocationFailure, ReportAndSerialisation) {
 
 // A small document in every syntax the loader reads, each with the forms that make its parser
 // keep tables (prefixes, blank-node labels, rdf:ID, term definitions) and build nested terms.
+// expat allocates through operator new too, so the RDF/XML case also fails the creation of the
+// expat parser and expat's own allocations while it parses (some of which expat would report as
+// a syntax error, "unbound prefix").
 TEST(AllocationFailure, LoadEverySyntax) {
   struct Case {
     const char* syntax;

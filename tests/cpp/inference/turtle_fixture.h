@@ -40,7 +40,7 @@ inline void load_turtle(Loaded& loaded, std::string_view text, std::string_view 
                                     TermId object = intern_term(loaded.store, o, DATA_BLANK_SCOPE);
                                     loaded.triples.push_back({subject, predicate, object});
                                   });
-  ASSERT_TRUE(ok.has_value()) << ok.error().message;
+  ASSERT_TRUE(ok.has_value()) << ok.error().message();
 }
 
 inline std::string line_of(const TermStore& store, const Triple& t) {

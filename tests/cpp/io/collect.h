@@ -15,7 +15,7 @@ enum class Syntax { NTriples, NQuads, Turtle, TriG };
 
 struct Parsed {
   std::vector<RdfQuad> quads;
-  std::optional<SyntaxError> error;
+  std::optional<Error> error;
 
   // One line per statement: N-Triples terms, the graph name last when present.
   std::string text() const {

@@ -14,7 +14,7 @@ TEST(NTriplesParser, ReadsStatementsAndGraphNames) {
                   "VERSION \"1.2\"\n# comment\r\n<http://s> <http://p> \"a\"@en-US--rtl . # c\n"
                   "_:b <http://p> <<( _:b <http://q> \"1\"^^<http://t> )>> .\n\n"
                   "<http://s> <http://p> \"x\" ^^ <http://www.w3.org/2001/XMLSchema#string> .");
-  ASSERT_FALSE(nt.error) << nt.error->message;
+  ASSERT_FALSE(nt.error) << nt.error->message();
   EXPECT_EQ(nt.text(),
             "<http://s> <http://p> \"a\"@en-US--rtl\n"
             "_:b <http://p> <<( _:b <http://q> \"1\"^^<http://t> )>>\n"
@@ -52,7 +52,7 @@ TEST(NTriplesParser, Errors) {
   for (const auto& [doc, message] : cases) {
     auto parsed = parse(Syntax::NTriples, doc);
     ASSERT_TRUE(parsed.error) << doc;
-    EXPECT_EQ(parsed.error->message, message) << doc;
+    EXPECT_EQ(parsed.error->message(), message) << doc;
   }
 }
 

@@ -17,7 +17,7 @@ using testing::gzip_bytes;
 std::expected<std::string, std::string> read_everything(Reader reader) {
   std::string out;
   auto ok = reader.read_all(out);
-  if (!ok) return std::unexpected(ok.error());
+  if (!ok) return std::unexpected(ok.error().message());
   return out;
 }
 
@@ -87,11 +87,12 @@ TEST(Reader, Files) {
 
   auto missing = Reader::open_file((dir / "missing.nt").string(), false);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(missing.error().io);
   auto directory = Reader::open_file(dir.string(), false);
   ASSERT_TRUE(directory.has_value());
   EXPECT_EQ(read_everything(std::move(*directory)).error(), "Is a directory (os error 21)");
-  EXPECT_EQ(Reader::open_file(std::string("a\0b", 3), false).error(),
+  EXPECT_EQ(Reader::open_file(std::string("a\0b", 3), false).error().message(),
             "file name contained an unexpected NUL byte");
   std::filesystem::remove_all(dir);
 }

@@ -17,7 +17,7 @@ constexpr const char* PREFIXES = "@prefix : <http://ex/> .\n";
 
 std::string turtle_text(const std::string& doc) {
   auto parsed = parse(Syntax::Turtle, std::string(PREFIXES) + doc);
-  if (parsed.error) return "ERROR " + parsed.error->message;
+  if (parsed.error) return "ERROR " + parsed.error->message();
   return parsed.text();
 }
 
@@ -84,7 +84,7 @@ TEST(TurtleParser, DirectivesAndBase) {
   // Without a base, a relative IRI is an error.
   auto parsed = parse(Syntax::Turtle, "<a> <http://p> <http://o> .", "");
   ASSERT_TRUE(parsed.error);
-  EXPECT_EQ(parsed.error->message, "line 1, column 1: relative IRI <a> without a base IRI");
+  EXPECT_EQ(parsed.error->message(), "line 1, column 1: relative IRI <a> without a base IRI");
   // A byte-order mark at the start is skipped.
   EXPECT_EQ(parse(Syntax::Turtle, "\xEF\xBB\xBF<http://s> <http://p> 1 .").quads.size(), 1u);
 }
@@ -175,7 +175,7 @@ TEST(TrigParser, GraphNamesReachTheSink) {
   auto parsed = parse(Syntax::TriG,
                       "PREFIX : <http://ex/>\n:s :p :o .\n:g { :s :p :o1 . :s :p :o2 }\n"
                       "GRAPH _:g2 { :a :b :c }\n{ :d :e :f }\n[] { :x :y :z }");
-  ASSERT_FALSE(parsed.error) << parsed.error->message;
+  ASSERT_FALSE(parsed.error) << parsed.error->message();
   EXPECT_EQ(parsed.text(),
             "<http://ex/s> <http://ex/p> <http://ex/o>\n"
             "<http://ex/s> <http://ex/p> <http://ex/o1> <http://ex/g>\n"
@@ -200,15 +200,19 @@ TEST(TurtleParser, StreamingMatchesWholeText) {
     auto whole = parse(syntax, std::string_view(doc));
     auto reader = Reader::from_bytes(doc, false);
     auto streamed = parse(syntax, reader);
-    ASSERT_FALSE(whole.error) << whole.error->message;
-    ASSERT_FALSE(streamed.error) << streamed.error->message;
+    ASSERT_FALSE(whole.error) << whole.error->message();
+    ASSERT_FALSE(streamed.error) << streamed.error->message();
     EXPECT_EQ(whole.quads, streamed.quads);
     auto whole_bad = parse(syntax, std::string_view(bad));
     auto reader_bad = Reader::from_bytes(bad, false);
     auto streamed_bad = parse(syntax, reader_bad);
     ASSERT_TRUE(whole_bad.error && streamed_bad.error);
-    EXPECT_EQ(whole_bad.error->message, "line 3002, column 19: expected an object, found ')'");
-    EXPECT_EQ(streamed_bad.error->message, whole_bad.error->message);
+    EXPECT_EQ(whole_bad.error->message(), "line 3002, column 19: expected an object, found ')'");
+    // The position stays apart from the detail, for callers that point into a text of their own.
+    EXPECT_EQ(whole_bad.error->line, 3002u);
+    EXPECT_EQ(whole_bad.error->column, 19u);
+    EXPECT_EQ(whole_bad.error->detail, "expected an object, found ')'");
+    EXPECT_EQ(streamed_bad.error->message(), whole_bad.error->message());
   }
 }
 
@@ -217,7 +221,8 @@ TEST(TurtleParser, ReaderFailureIsAnIoError) {
   auto parsed = parse(Syntax::Turtle, reader);
   ASSERT_TRUE(parsed.error);
   EXPECT_TRUE(parsed.error->io);
-  EXPECT_EQ(parsed.error->message, "corrupt gzip stream: incorrect header check");
+  EXPECT_EQ(parsed.error->line, 0u);
+  EXPECT_EQ(parsed.error->message(), "corrupt gzip stream: incorrect header check");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(Writers, RoundTripThroughOurParsers) {
     auto text = writer(triples, PREFIXES);
     ASSERT_TRUE(text.has_value());
     auto back = parse(syntax, *text);
-    ASSERT_FALSE(back.error) << back.error->message << "\n" << *text;
+    ASSERT_FALSE(back.error) << back.error->message() << "\n" << *text;
     // Labels are kept as given, so the graphs are equal, not only isomorphic.
     EXPECT_EQ(back.triples(), triples) << *text;
   }

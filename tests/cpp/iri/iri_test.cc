@@ -98,7 +98,7 @@ TEST(IriCheck, AcceptsValidIris) {
            "a+b-c.d:x",
        }) {
     EXPECT_TRUE(check_absolute_iri(text).has_value())
-        << text << ": " << check_absolute_iri(text).error();
+        << text << ": " << check_absolute_iri(text).error().message();
   }
 }
 
@@ -125,7 +125,7 @@ TEST(IriCheck, RefusesInvalidIris) {
   for (const auto& [text, message] : cases) {
     auto result = check_absolute_iri(text);
     ASSERT_FALSE(result.has_value()) << text;
-    EXPECT_EQ(result.error(), message) << text;
+    EXPECT_EQ(result.error().message(), message) << text;
   }
 }
 
@@ -134,8 +134,8 @@ TEST(IriCheck, References) {
     EXPECT_TRUE(check_iri_reference(text).has_value()) << text;
   }
   // A relative path's first segment holds no ':' (it would read as a scheme).
-  EXPECT_EQ(check_iri_reference("1a:b").error(), "invalid character ':' at 2");
-  EXPECT_EQ(check_iri_reference("a b").error(), "invalid character ' ' at 1");
+  EXPECT_EQ(check_iri_reference("1a:b").error().message(), "invalid character ':' at 2");
+  EXPECT_EQ(check_iri_reference("a b").error().message(), "invalid character ' ' at 1");
   EXPECT_TRUE(check_iri_reference("http://a/b").has_value());
 }
 

@@ -130,11 +130,11 @@ std::string run(const TestCase& t) {
   auto parsed = parse(syntax_of(t.action), read_file(t.action), t.base, got);
   bool negative = t.type.find("Negative") != std::string::npos;
   if (negative) return parsed ? "parsed, but must be rejected" : "";
-  if (!parsed) return "rejected: " + parsed.error().message;
+  if (!parsed) return "rejected: " + parsed.error().message();
   if (t.type.ends_with("Eval")) {
     std::vector<RdfQuad> expected;
     auto ok = parse(syntax_of(t.result), read_file(t.result), t.base, expected);
-    if (!ok) return "expected result does not parse: " + ok.error().message;
+    if (!ok) return "expected result does not parse: " + ok.error().message();
     if (!isomorphic(got, expected)) {
       return "not isomorphic to the expected result\n got:\n" + canonical_text(got) +
              " expected:\n" + canonical_text(expected);

@@ -14,7 +14,7 @@ std::expected<Dataset, std::string> collect(const TextParser& parse, std::string
                  [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm* g) {
                    out.push_back(Quad{s, p, o, g ? std::optional<RdfTerm>(*g) : std::nullopt});
                  });
-  if (!r) return std::unexpected(r.error().message);
+  if (!r) return std::unexpected(r.error().message());
   return out;
 }
 

@@ -21,7 +21,7 @@ using Quad = RdfQuad;
 using Dataset = std::vector<RdfQuad>;
 
 // A parser over a whole text, as the syntaxes offer it.
-using TextParser = std::function<std::expected<void, io::SyntaxError>(
+using TextParser = std::function<std::expected<void, Error>(
     std::string_view text, std::string_view base, io::StatementSink sink)>;
 
 // Runs a parser and collects its statements.

@@ -162,7 +162,7 @@ TEST(JsonLdParserSecurity, AGivenLoaderIsTheOnlyWayIn) {
         d.push_back(Quad{s, p, o, {}});
       },
       options);
-  ASSERT_TRUE(r.has_value()) << r.error().message;
+  ASSERT_TRUE(r.has_value()) << r.error().message();
   EXPECT_EQ(asked, std::vector<std::string>{"http://example.org/ctx.jsonld"});
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].predicate, make_iri("http://xmlns.com/foaf/0.1/name"));

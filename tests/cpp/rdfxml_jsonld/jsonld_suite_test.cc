@@ -35,7 +35,7 @@ TEST(W3cJsonLd, ToRdf) {
   fs::path manifest_path = dir / "toRdf-manifest.jsonld";
   if (!fs::exists(manifest_path)) GTEST_SKIP() << "test suite not present: " << manifest_path;
   auto manifest = io::jsonld::parse_json(*try_read_file(manifest_path), 64);
-  ASSERT_TRUE(manifest.has_value()) << manifest.error();
+  ASSERT_TRUE(manifest.has_value()) << manifest.error().message();
   std::string suite_base = string_member(*manifest, "baseIri");
   ASSERT_FALSE(suite_base.empty());
 
@@ -78,7 +78,7 @@ TEST(W3cJsonLd, ToRdf) {
     if (has_type(test, "jld:NegativeEvaluationTest")) {
       if (r) why = "parsed, but must fail with " + string_member(test, "expectErrorCode");
     } else if (!r) {
-      why = "failed: " + r.error().message;
+      why = "failed: " + r.error().message();
     } else if (has_type(test, "jld:PositiveEvaluationTest")) {
       TextParser nquads = [](std::string_view t, std::string_view b, io::StatementSink s) {
         return io::parse_nquads(t, b, s);

@@ -47,7 +47,7 @@ TEST(MutatedDocuments, FailCleanly) {
       if (!doc || doc->empty()) continue;
       for (int k = 0; k < 4; ++k) {
         std::string text = mutate(*doc, rng);
-        std::expected<void, io::SyntaxError> r;
+        std::expected<void, Error> r;
         if (ext == ".rdf") {
           r = io::parse_rdfxml(text, "http://example.org/x", sink);
         } else if (ext == ".jsonld") {
@@ -56,7 +56,7 @@ TEST(MutatedDocuments, FailCleanly) {
           r = io::parse_n3(text, "http://example.org/x", sink);
         }
         ++runs;
-        if (!r) EXPECT_FALSE(r.error().message.empty()) << entry.path();
+        if (!r) EXPECT_FALSE(r.error().message().empty()) << entry.path();
       }
     }
   }

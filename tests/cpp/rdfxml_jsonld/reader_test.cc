@@ -8,15 +8,15 @@
 namespace rdf::testing {
 namespace {
 
-using ReaderParser = std::expected<void, io::SyntaxError> (*)(io::Reader&, std::string_view,
-                                                              io::StatementSink);
+using ReaderParser = std::expected<void, Error> (*)(io::Reader&, std::string_view,
+                                                    io::StatementSink);
 
-std::expected<void, io::SyntaxError> rdfxml_reader(io::Reader& r, std::string_view base,
-                                                   io::StatementSink sink) {
+std::expected<void, Error> rdfxml_reader(io::Reader& r, std::string_view base,
+                                         io::StatementSink sink) {
   return io::parse_rdfxml(r, base, sink);
 }
-std::expected<void, io::SyntaxError> jsonld_reader(io::Reader& r, std::string_view base,
-                                                   io::StatementSink sink) {
+std::expected<void, Error> jsonld_reader(io::Reader& r, std::string_view base,
+                                         io::StatementSink sink) {
   return io::parse_jsonld(r, base, sink);
 }
 
@@ -66,7 +66,7 @@ TEST(ReaderParsers, GiveWhatTheTextParsersGive) {
         [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm*) {
           streamed.push_back(Quad{s, p, o, {}});
         });
-    ASSERT_TRUE(r.has_value()) << syntax.name << ": " << r.error().message;
+    ASSERT_TRUE(r.has_value()) << syntax.name << ": " << r.error().message();
     EXPECT_TRUE(isomorphic(*whole, streamed)) << syntax.name;
   }
 }
@@ -78,7 +78,7 @@ TEST(ReaderParsers, AReaderFailureIsAnIoError) {
         syntax.reader_parser(reader, "http://example.org/",
                              [](const RdfTerm&, const RdfTerm&, const RdfTerm&, const RdfTerm*) {});
     ASSERT_FALSE(r.has_value()) << syntax.name;
-    EXPECT_TRUE(r.error().io) << syntax.name << ": " << r.error().message;
+    EXPECT_TRUE(r.error().io) << syntax.name << ": " << r.error().message();
   }
 }
 

@@ -13,12 +13,12 @@ namespace {
 
 // "true", "false" or "error".
 std::string answer(MemoryDataset& data, const std::string& text) {
-  std::expected<Query, std::string> q =
+  std::expected<Query, rdf::Error> q =
       parse_query("PREFIX xsd: <http://www.w3.org/2001/XMLSchema#>\nPREFIX : <http://e/>\n" + text);
-  EXPECT_TRUE(q) << q.error() << "\n" << text;
+  EXPECT_TRUE(q) << q.error().message() << "\n" << text;
   if (!q) return "unparsed";
   auto result = evaluate_query(*q, data);
-  EXPECT_TRUE(result) << result.error();
+  EXPECT_TRUE(result) << result.error().message();
   auto& rows = std::get<Solutions>(result->value);
   std::vector<std::optional<RdfTerm>> row;
   auto more = rows.next(row);

@@ -44,17 +44,17 @@ struct Outcome {
 
 Outcome run(const std::string& text, bool optimize, const InitialBindings& initial = {}) {
   CountingDataset& data = chain();
-  std::expected<Query, std::string> q = parse_query("PREFIX : <http://e/>\n" + text);
-  EXPECT_TRUE(q) << q.error();
+  std::expected<Query, rdf::Error> q = parse_query("PREFIX : <http://e/>\n" + text);
+  EXPECT_TRUE(q) << q.error().message();
   data.lookups = 0;
   auto result = evaluate_query(*q, data, initial, {.optimize = optimize});
-  EXPECT_TRUE(result) << result.error();
+  EXPECT_TRUE(result) << result.error().message();
   Outcome r;
   std::vector<std::optional<RdfTerm>> row;
   auto& rows = std::get<Solutions>(result->value);
   while (true) {
     auto more = rows.next(row);
-    EXPECT_TRUE(more) << more.error();
+    EXPECT_TRUE(more) << more.error().message();
     if (!more || !*more) break;
     ++r.rows;
   }

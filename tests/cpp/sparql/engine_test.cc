@@ -36,7 +36,7 @@ std::unique_ptr<MemoryDataset> load(const char* turtle) {
   auto ok = io::parse_turtle(turtle, "http://e/",
                              [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o,
                                  const RdfTerm* g) { ds->add(s, p, o, g); });
-  EXPECT_TRUE(ok) << ok.error().message;
+  EXPECT_TRUE(ok) << ok.error().message();
   ds->build();
   return ds;
 }
@@ -46,16 +46,16 @@ using Rows = std::vector<std::string>;
 // Each solution as its terms in N-Triples, separated by spaces ("-" for unbound).
 std::expected<Rows, std::string> select(Dataset& ds, const std::string& text,
                                         const InitialBindings& initial = {}) {
-  std::expected<Query, std::string> q = parse_query("PREFIX : <http://e/>\n" + text);
-  if (!q) return std::unexpected(q.error());
+  std::expected<Query, rdf::Error> q = parse_query("PREFIX : <http://e/>\n" + text);
+  if (!q) return std::unexpected(q.error().message());
   auto result = evaluate_query(*q, ds, initial);
-  if (!result) return std::unexpected(result.error());
+  if (!result) return std::unexpected(result.error().message());
   Solutions& s = std::get<Solutions>(result->value);
   Rows rows;
   std::vector<std::optional<RdfTerm>> row;
   while (true) {
     auto more = s.next(row);
-    if (!more) return std::unexpected(more.error());
+    if (!more) return std::unexpected(more.error().message());
     if (!*more) break;
     std::string line;
     for (const auto& t : row) line += (line.empty() ? "" : " ") + (t ? ntriples_text(*t) : "-");
@@ -65,7 +65,7 @@ std::expected<Rows, std::string> select(Dataset& ds, const std::string& text,
 }
 
 RdfTerm first_value(Dataset& ds, const std::string& query) {
-  std::expected<Query, std::string> q = parse_query("PREFIX : <http://e/>\n" + query);
+  std::expected<Query, rdf::Error> q = parse_query("PREFIX : <http://e/>\n" + query);
   auto result = evaluate_query(*q, ds);
   std::vector<std::optional<RdfTerm>> row;
   EXPECT_TRUE(*std::get<Solutions>(result->value).next(row));
@@ -115,7 +115,7 @@ TEST(EngineTest, FreshBlankNodesHaveUniqueLabelsWithoutUnderscore) {
       labels.push_back(r.substr(c + 1, d - c - 1));
       EXPECT_EQ(r.substr(c + 1, d - c - 1), r.substr(d + 1)) << "one node per text and solution";
     }
-    std::expected<Query, std::string> q =
+    std::expected<Query, rdf::Error> q =
         parse_query("PREFIX : <http://e/> CONSTRUCT { ?s :r [ :v ?o ] } WHERE { ?s :p ?o }");
     auto result = evaluate_query(*q, *ds);
     Triples& triples = std::get<Triples>(result->value);
@@ -324,8 +324,8 @@ TEST(EngineTest, ArbitraryLengthPathsEndOnCyclesAndCountNodesOnce) {
 }
 
 std::vector<std::string> triples(Dataset& ds, const std::string& text) {
-  std::expected<Query, std::string> q = parse_query("PREFIX : <http://e/>\n" + text);
-  EXPECT_TRUE(q) << q.error();
+  std::expected<Query, rdf::Error> q = parse_query("PREFIX : <http://e/>\n" + text);
+  EXPECT_TRUE(q) << q.error().message();
   auto result = evaluate_query(*q, ds);
   Triples& t = std::get<Triples>(result->value);
   std::vector<std::string> out;
@@ -413,7 +413,7 @@ TEST(EngineTest, ResultsAreLazy) {
            make_simple_literal(std::to_string(i)));
   }
   ds.build();
-  std::expected<Query, std::string> q = parse_query("SELECT * { ?a ?p ?b . ?c ?p ?d . ?e ?p ?f }");
+  std::expected<Query, rdf::Error> q = parse_query("SELECT * { ?a ?p ?b . ?c ?p ?d . ?e ?p ?f }");
   auto result = evaluate_query(*q, ds);
   Solutions& s = std::get<Solutions>(result->value);
   std::vector<std::optional<RdfTerm>> row;

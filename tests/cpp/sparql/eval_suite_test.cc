@@ -73,9 +73,9 @@ std::vector<SolutionRow> dedupe(std::vector<SolutionRow> rows) {
 std::optional<std::string> run(const TestEntry& e, bool optimize) {
   std::optional<std::string> text = try_read_file(e.query);
   if (!text) return "cannot read the query";
-  std::expected<Query, std::string> query =
+  std::expected<Query, rdf::Error> query =
       parse_query("BASE <" + file_iri(e.query) + ">\n" + *text);
-  if (!query) return "parse error: " + query.error();
+  if (!query) return "parse error: " + query.error().message();
 
   MemoryDataset ds;
   std::string error;
@@ -104,8 +104,8 @@ std::optional<std::string> run(const TestEntry& e, bool optimize) {
 
   EvalOptions options;
   options.optimize = optimize;
-  std::expected<QueryResult, std::string> result = evaluate_query(*query, ds, {}, options);
-  if (!result) return "evaluation error: " + result.error();
+  std::expected<QueryResult, rdf::Error> result = evaluate_query(*query, ds, {}, options);
+  if (!result) return "evaluation error: " + result.error().message();
 
   if (query->form == QueryForm::Construct || query->form == QueryForm::Describe) {
     std::vector<RdfTriple> actual;
@@ -113,7 +113,7 @@ std::optional<std::string> run(const TestEntry& e, bool optimize) {
     RdfTriple t;
     while (true) {
       auto more = triples.next(t);
-      if (!more) return "evaluation error: " + more.error();
+      if (!more) return "evaluation error: " + more.error().message();
       if (!*more) break;
       actual.push_back(t);
     }
@@ -145,7 +145,7 @@ std::optional<std::string> run(const TestEntry& e, bool optimize) {
   }
   while (true) {
     auto more = solutions.next(row);
-    if (!more) return "evaluation error: " + more.error();
+    if (!more) return "evaluation error: " + more.error().message();
     if (!*more) break;
     SolutionRow aligned(position.size());
     for (size_t i = 0; i < position.size(); ++i) {

@@ -23,17 +23,17 @@ std::string value_of(const std::string& expr) {
   ds.build();
   auto run = [&](const std::string& text) -> std::vector<std::string> {
     auto q = parse_query(text);
-    EXPECT_TRUE(q.has_value()) << text << ": " << q.error();
+    EXPECT_TRUE(q.has_value()) << text << ": " << q.error().message();
     if (!q) return {};
     auto result = evaluate_query(*q, ds);
-    EXPECT_TRUE(result.has_value()) << text << ": " << result.error();
+    EXPECT_TRUE(result.has_value()) << text << ": " << result.error().message();
     if (!result) return {};
     std::vector<std::string> rows;
     std::vector<std::optional<RdfTerm>> row;
     auto& solutions = std::get<Solutions>(result->value);
     while (true) {
       auto more = solutions.next(row);
-      EXPECT_TRUE(more.has_value()) << text << ": " << more.error();
+      EXPECT_TRUE(more.has_value()) << text << ": " << more.error().message();
       if (!more || !*more) break;
       rows.push_back(row.empty() || !row[0] ? "-" : ntriples_text(*row[0]));
     }

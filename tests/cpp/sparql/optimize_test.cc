@@ -45,13 +45,13 @@ TEST(OptimizeTest, Rewrites) {
        "(bgp (triple ?s <http://e/q> ?z))) (bgp (triple ?s <http://e/r> ?w)))))"},
   };
   for (const Case& c : cases) {
-    std::expected<Query, std::string> q = parse_query(c.query);
-    ASSERT_TRUE(q) << q.error();
+    std::expected<Query, rdf::Error> q = parse_query(c.query);
+    ASSERT_TRUE(q) << q.error().message();
     EXPECT_TRUE(can_optimize(q->pattern)) << c.query;
     EXPECT_EQ(to_sexpr(optimize(q->pattern)), c.optimized) << c.query;
   }
   // Nothing to do: the same pattern.
-  std::expected<Query, std::string> q = parse_query("SELECT * { ?s <http://e/p> ?o FILTER(?o) }");
+  std::expected<Query, rdf::Error> q = parse_query("SELECT * { ?s <http://e/p> ?o FILTER(?o) }");
   EXPECT_FALSE(can_optimize(q->pattern));
   EXPECT_EQ(optimize(q->pattern), q->pattern);
 }

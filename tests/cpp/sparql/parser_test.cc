@@ -124,8 +124,8 @@ const Golden GOLDEN[] = {
 
 TEST(ParserTest, AlgebraShapes) {
   for (const Golden& g : GOLDEN) {
-    std::expected<Query, std::string> q = parse_query(g.query);
-    ASSERT_TRUE(q) << g.what << ": " << q.error();
+    std::expected<Query, rdf::Error> q = parse_query(g.query);
+    ASSERT_TRUE(q) << g.what << ": " << q.error().message();
     EXPECT_EQ(to_sexpr(*q), g.algebra) << g.what;
   }
 }
@@ -162,17 +162,42 @@ const Refused REFUSED[] = {
 
 TEST(ParserTest, ErrorsNameThePlace) {
   for (const Refused& r : REFUSED) {
-    std::expected<Query, std::string> q = parse_query(r.query);
+    std::expected<Query, rdf::Error> q = parse_query(r.query);
     ASSERT_FALSE(q) << r.query;
-    EXPECT_NE(q.error().find(r.error), std::string::npos) << r.query << " gave " << q.error();
+    EXPECT_NE(q.error().message().find(r.error), std::string::npos)
+        << r.query << " gave " << q.error().message();
+  }
+}
+
+// The place is also given apart from the detail (the byte offset too), for callers that point
+// into a text of their own; a translation error (found after parsing) has it as well.
+TEST(ParserTest, ErrorsGiveThePlaceApart) {
+  struct Case {
+    std::string query;
+    uint64_t line, column;
+    size_t offset;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"SELECT * { ?s <http://e/p> ?o }\n  é X", 2, 3, 34, "unexpected character"},
+      {"SELECT * {\n ?s <http://e/p> ?o BIND(1 AS ?o) }", 2, 31, 41,
+       "BIND assigns ?o, which is already in scope"},
+  };
+  for (const Case& c : cases) {
+    std::expected<Query, rdf::Error> q = parse_query(c.query);
+    ASSERT_FALSE(q) << c.query;
+    EXPECT_EQ(q.error().line, c.line) << q.error().message();
+    EXPECT_EQ(q.error().column, c.column) << q.error().message();
+    EXPECT_EQ(q.error().offset, c.offset) << q.error().message();
+    EXPECT_EQ(q.error().detail, c.detail);
   }
 }
 
 TEST(ParserTest, EscapesAreDecodedPerToken) {
-  std::expected<Query, std::string> q = parse_query(
+  std::expected<Query, rdf::Error> q = parse_query(
       "SELECT * { <http://e/\\u0041> <http://e/p> \"a\\\"b\\u00e9\", 'x\\'y', "
       "\"\"\"q\"\"\\\"\"\"\" }");
-  ASSERT_TRUE(q) << q.error();
+  ASSERT_TRUE(q) << q.error().message();
   EXPECT_EQ(to_sexpr(*q),
             "(project () (bgp (triple <http://e/A> <http://e/p> \"a\\\"b\xc3\xa9\") "
             "(triple <http://e/A> <http://e/p> \"x'y\") "
@@ -203,9 +228,10 @@ TEST(ParserTest, NestingIsLimited) {
       "SELECT * { ?s " + std::string(5000, '^') + "<http://e/p> ?o }",
   };
   for (const std::string& q : deep) {
-    std::expected<Query, std::string> r = parse_query(q);
+    std::expected<Query, rdf::Error> r = parse_query(q);
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("nested more than 256 levels"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().message().find("nested more than 256 levels"), std::string::npos)
+        << r.error().message();
   }
   // Long chains of operators and of group elements count as nesting too.
   std::string sum = "1";
@@ -220,9 +246,9 @@ TEST(ParserTest, NestingIsLimited) {
 }
 
 TEST(ParserTest, CopiesAreDeep) {
-  std::expected<Query, std::string> q =
+  std::expected<Query, rdf::Error> q =
       parse_query("SELECT ?x { ?x <http://e/p> ?y OPTIONAL { ?y <http://e/q> ?z FILTER(?z) } }");
-  ASSERT_TRUE(q) << q.error();
+  ASSERT_TRUE(q) << q.error().message();
   Query copy = *q;
   EXPECT_EQ(copy, *q);
   Project& project = std::get<Project>(copy.pattern.node);

@@ -165,7 +165,7 @@ std::optional<RdfTerm> json_term(const io::jsonld::Json& j) {
 std::optional<ResultSet> read_srj(const std::string& text, std::string* error) {
   auto json = io::jsonld::parse_json(text, 1000);
   if (!json) {
-    *error = json.error();
+    *error = json.error().message();
     return std::nullopt;
   }
   ResultSet r;
@@ -484,7 +484,7 @@ bool read_rdf_quads(const std::string& path,
   };
   std::string ext = extension(path);
   std::string base = file_iri(path);
-  std::expected<void, io::SyntaxError> ok;
+  std::expected<void, Error> ok;
   if (ext == "rdf" || ext == "xml") {
     ok = io::parse_rdfxml(*text, base, sink);
   } else if (ext == "nt") {
@@ -497,7 +497,7 @@ bool read_rdf_quads(const std::string& path,
     ok = io::parse_turtle(*text, base, sink);
   }
   if (!ok) {
-    *error = path + ": " + ok.error().message;
+    *error = path + ": " + ok.error().message();
     return false;
   }
   return true;

@@ -14,9 +14,9 @@ namespace rdf::sparql::testing {
 namespace {
 
 void run_to_the_end(Dataset& ds, const std::string& text) {
-  std::expected<Query, std::string> q = parse_query(text);
+  std::expected<Query, rdf::Error> q = parse_query(text);
   if (!q) {
-    EXPECT_FALSE(q.error().empty());
+    EXPECT_FALSE(q.error().message().empty());
     return;
   }
   auto result = evaluate_query(*q, ds);

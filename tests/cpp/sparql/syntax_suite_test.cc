@@ -31,10 +31,10 @@ TEST(SparqlSyntaxSuite, W3C) {
       std::optional<std::string> text = try_read_file(e.query);
       ASSERT_TRUE(text) << "cannot read " << e.query;
       // The suites resolve relative IRIs against the query file's location.
-      std::expected<Query, std::string> q =
+      std::expected<Query, rdf::Error> q =
           parse_query("BASE <" + file_iri(e.query) + ">\n" + *text);
       std::string failure;
-      if (positive && !q) failure = "should parse: " + q.error();
+      if (positive && !q) failure = "should parse: " + q.error().message();
       if (!positive && q) failure = "should not parse";
       ++total;
       passed += check_outcome(expected, key, failure);

@@ -143,7 +143,7 @@ TEST(PreBoundTemplate, BlankFocusNodesReachTheTemplate) {
     rdf::RdfTriple t;
     while (true) {
       auto more = triples.next(t);
-      ASSERT_TRUE(more.has_value()) << more.error();
+      ASSERT_TRUE(more.has_value()) << more.error().message();
       if (!*more) break;
       all.push_back(t);
     }

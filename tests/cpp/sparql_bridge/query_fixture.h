@@ -12,8 +12,8 @@
 namespace shacl {
 
 inline rdf::sparql::Query parse_algebra(std::string_view text) {
-  std::expected<rdf::sparql::Query, std::string> q = rdf::sparql::parse_query(text);
-  EXPECT_TRUE(q.has_value()) << text << ": " << (q ? "" : q.error());
+  std::expected<rdf::sparql::Query, rdf::Error> q = rdf::sparql::parse_query(text);
+  EXPECT_TRUE(q.has_value()) << text << ": " << (q ? "" : q.error().message());
   return q ? std::move(*q) : rdf::sparql::Query{};
 }
 

@@ -122,7 +122,7 @@ std::vector<rdf::RdfTriple> triples_of(Fixture& f, std::string_view text,
   rdf::RdfTriple t;
   while (true) {
     auto more = triples.next(t);
-    EXPECT_TRUE(more.has_value()) << text << ": " << (more ? "" : more.error());
+    EXPECT_TRUE(more.has_value()) << text << ": " << (more ? "" : more.error().message());
     if (!more || !*more) break;
     all.push_back(t);
   }

@@ -94,7 +94,7 @@ inline std::expected<ManifestGraph, std::string> parse_manifest_graph(std::strin
                                       const rdf::RdfTerm& o, const rdf::RdfTerm*) {
                                     triples.push_back(rdf::RdfTriple{s, p, o});
                                   });
-  if (!ok) return std::unexpected(ok.error().message);
+  if (!ok) return std::unexpected(ok.error().message());
   return ManifestGraph(std::move(triples));
 }
 

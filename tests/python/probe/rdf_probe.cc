@@ -74,7 +74,7 @@ std::expected<std::vector<rdf::RdfTriple>, std::string> parse_document(std::stri
   } else {
     return std::unexpected(rdf::str_cat("unknown syntax ", syntax));
   }
-  if (!parsed) return std::unexpected(parsed.error().message);
+  if (!parsed) return std::unexpected(parsed.error().message());
   return triples;
 }
 
