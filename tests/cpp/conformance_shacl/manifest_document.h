@@ -136,8 +136,7 @@ inline std::string triples_text(const std::vector<RdfTriple>& triples) {
 // against the expected failures of `suite`.
 inline void run_cases(const std::string& suite, const std::vector<TestCase>& tests,
                       const std::function<std::string(const TestCase&)>& run) {
-  std::map<std::string, std::string> known = testing::read_expected_failures(
-      rdf::str_cat("tests/cpp/conformance_shacl/expected_failures_", suite, ".txt"));
+  std::map<std::string, std::string> known = testing::read_expected_failures(suite);
   size_t passed = 0;
   for (const TestCase& test : tests) {
     std::string failure;

@@ -125,10 +125,12 @@ void run_suite(const std::string& suite, const fs::path& root, const std::string
   run_cases(suite, tests, run_test);
 }
 
-TEST(ShaclSuiteTest, Shacl10Core) { run_suite("shacl10", testing::testsuites_dir() / "shacl10"); }
+TEST(ShaclSuiteTest, Shacl10Core) {
+  run_suite("shacl10-core", testing::testsuites_dir() / "shacl10");
+}
 
 TEST(ShaclSuiteTest, Shacl12Core) {
-  run_suite("shacl12", testing::testsuites_dir() / "shacl12-partial");
+  run_suite("shacl12-core", testing::testsuites_dir() / "shacl12-partial");
 }
 
 TEST(ShaclSuiteTest, Shacl10Sparql) {
