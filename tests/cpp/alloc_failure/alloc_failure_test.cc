@@ -16,6 +16,7 @@
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
 #include "src/inference/rules.h"
+#include "src/model/loader.h"
 #include "src/model/serializer.h"
 #include "src/model/term_export.h"
 #include "src/shapes/sparql_query.h"
