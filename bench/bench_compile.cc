@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/loader.h"
-#include "src/model/vocabulary.h"
+#include "src/load/loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 namespace {

@@ -31,13 +31,13 @@
 #include <fstream>
 #include <string>
 
-#include "src/model/file_loader.h"
-#include "src/model/graph.h"
-#include "src/model/loader.h"
-#include "src/model/parallel_turtle.h"
-#include "src/model/piece_parser.h"
-#include "src/model/turtle_pieces.h"
-#include "src/model/vocabulary.h"
+#include "src/load/file_loader.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_turtle.h"
+#include "src/load/piece_parser.h"
+#include "src/load/turtle_pieces.h"
+#include "src/store/graph.h"
+#include "src/store/vocabulary.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "bench/bench_shapes.h"
 #include "lib/util/str_cat.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/loader.h"
-#include "src/model/serializer.h"
-#include "src/model/vocabulary.h"
+#include "src/load/loader.h"
+#include "src/load/serializer.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/run.h"
 
 namespace shacl {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "src/model/graph.h"
-#include "src/model/interner.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
 #include "src/validator.h"
 
 namespace shacl {

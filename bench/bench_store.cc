@@ -10,9 +10,9 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "lib/util/str_cat.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 namespace {

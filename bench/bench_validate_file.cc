@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 #include "src/validator.h"
 
 namespace shacl {

@@ -8,8 +8,8 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/shacl_steps.h"
 #include "lib/util/str_cat.h"
-#include "src/model/loader.h"
-#include "src/model/serializer.h"
+#include "src/load/loader.h"
+#include "src/load/serializer.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "src/model/file_loader.h"
-#include "src/model/loader.h"
-#include "src/model/vocabulary.h"
+#include "src/load/file_loader.h"
+#include "src/load/loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -31,10 +31,10 @@
 #include <string_view>
 
 #include "src/inference/inference_mode.h"
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/syntax_names.h"
+#include "src/load/syntax_names.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
 #include "src/validate/report.h"
 #include "src/validate/run.h"
 

@@ -16,8 +16,8 @@
 #include "lib/xsd/duration.h"
 #include "lib/xsd/order.h"
 #include "lib/xsd/value.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

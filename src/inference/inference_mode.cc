@@ -7,7 +7,7 @@
 #include "lib/util/str_cat.h"
 #include "src/inference/rdfs_closure.h"
 #include "src/inference/rules.h"
-#include "src/model/syntax_names.h"
+#include "src/load/syntax_names.h"
 
 namespace shacl {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/term.h"
-#include "src/model/vocabulary.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/term.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

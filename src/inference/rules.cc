@@ -7,12 +7,12 @@
 
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_session.h"
 #include "src/sparql/run_query.h"
+#include "src/store/term_export.h"
 #include "src/validate/context.h"
 #include "src/validate/focus_nodes.h"
 

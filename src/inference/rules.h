@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "lib/sparql/engine.h"
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

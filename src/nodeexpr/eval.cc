@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/list_ops.h"
 #include "src/path/path.h"
+#include "src/store/term_export.h"
 #include "src/valueset/value_set.h"
 
 namespace shacl {

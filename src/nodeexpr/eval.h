@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/term.h"
-#include "src/model/vocabulary.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "src/model/error.h"
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/sparql_call.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

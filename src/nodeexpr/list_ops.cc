@@ -5,8 +5,8 @@
 
 #include "lib/util/hash_containers.h"
 #include "src/datatypes/compare.h"
-#include "src/model/term_export.h"
 #include "src/nodeexpr/literals.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/term.h"
-#include "src/model/vocabulary.h"
 #include "src/nodeexpr/eval.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

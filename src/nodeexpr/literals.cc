@@ -8,7 +8,7 @@
 
 #include "lib/util/ascii.h"
 #include "lib/xsd/floating.h"
-#include "src/model/vocabulary.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

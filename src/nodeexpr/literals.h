@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "lib/term/rdf_term.h"
-#include "src/model/interner.h"
-#include "src/model/term.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lib/term/language_tag.h"
-#include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/literals.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

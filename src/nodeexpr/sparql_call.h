@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/term.h"
 #include "src/nodeexpr/eval.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/literals.h"
 #include "src/nodeexpr/sparql_call.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/bindings.h"
 #include "src/sparql/query_rows.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

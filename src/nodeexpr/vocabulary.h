@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "src/model/interner.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

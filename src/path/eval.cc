@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "src/model/graph.h"
 #include "src/path/path.h"
+#include "src/store/graph.h"
 
 namespace shacl {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/term.h"
+#include "src/store/error.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -1,8 +1,8 @@
 // A compiled path as SPARQL 1.1 property-path text.
 #include <string>
 
-#include "src/model/interner.h"
 #include "src/path/path.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/error.h"
 #include "src/python/text.h"
+#include "src/store/error.h"
 
 namespace shacl::python {
 

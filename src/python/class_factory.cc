@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/error.h"
 #include "src/python/classes.h"
 #include "src/python/guard.h"
 #include "src/python/text.h"
+#include "src/store/error.h"
 
 namespace shacl::python {
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <utility>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 namespace shacl::python {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lib/util/str_cat.h"
-#include "src/model/serializer.h"
-#include "src/model/syntax_names.h"
+#include "src/load/serializer.h"
+#include "src/load/syntax_names.h"
 #include "src/python/arguments.h"
 #include "src/python/classes.h"
 #include "src/python/convert.h"

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 namespace shacl::python {
 

@@ -7,11 +7,11 @@
 
 #include "lib/term/rdf_graph.h"
 #include "src/inference/rdfs_closure.h"
-#include "src/model/graph.h"
-#include "src/model/loader.h"
-#include "src/model/serializer.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/load/loader.h"
+#include "src/load/serializer.h"
+#include "src/store/graph.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 #include "src/validator.h"
 
 namespace shacl::python {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "src/model/syntax_names.h"
+#include "src/load/syntax_names.h"
 #include "src/python/guard.h"
 #include "src/python/values.h"
 

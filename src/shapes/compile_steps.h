@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/model/graph.h"
-#include "src/model/term.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/compile_steps.h"
 #include "src/shapes/constraints.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "lib/util/hash_containers.h"
-#include "src/model/error.h"
-#include "src/model/term.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/error.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -5,14 +5,14 @@
 
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/compile_steps.h"
 #include "src/shapes/custom_components.h"
 #include "src/shapes/pattern.h"
 #include "src/shapes/sparql_query.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -5,9 +5,9 @@
 #include <expected>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/term.h"
 #include "src/shapes/compiler.h"
+#include "src/store/error.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "lib/regex/regex.h"
-#include "src/model/error.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

@@ -1,11 +1,11 @@
 // Compiling sh:rule values: triple rules, SPARQL CONSTRUCT rules, and invalid rules that
 // keep their message for the rules engine.
 #include "lib/util/str_cat.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/compile_steps.h"
 #include "src/shapes/sparql_query.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

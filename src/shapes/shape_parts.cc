@@ -7,11 +7,11 @@
 
 #include "lib/util/upper_case.h"
 #include "lib/util/utf8.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/compile_steps.h"
 #include "src/shapes/sparql_query.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "lib/util/hash_containers.h"
-#include "src/model/error.h"
-#include "src/model/term.h"
 #include "src/path/path.h"
+#include "src/store/error.h"
+#include "src/store/term.h"
 
 namespace rdf::regex {
 struct Regex;

@@ -6,8 +6,8 @@
 #include "lib/sparql/syntax/parser.h"
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/shapes/sparql_query.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

@@ -3,11 +3,11 @@
 
 #include "lib/util/hash_containers.h"
 #include "lib/util/str_cat.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/compile_steps.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

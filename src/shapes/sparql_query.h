@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "lib/sparql/algebra/algebra.h"
-#include "src/model/error.h"
-#include "src/model/term.h"
 #include "src/shapes/compiler.h"
+#include "src/store/error.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "lib/term/rdf_graph.h"
-#include "src/model/error.h"
-#include "src/model/term_export.h"
 #include "src/sparql/bindings.h"
+#include "src/store/error.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

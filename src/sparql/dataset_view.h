@@ -20,8 +20,8 @@
 #include "lib/sparql/dataset.h"
 #include "lib/term/rdf_term.h"
 #include "lib/util/hash_containers.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/bindings.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

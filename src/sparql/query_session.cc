@@ -2,9 +2,9 @@
 #include "src/sparql/query_session.h"
 
 #include "absl/container/inlined_vector.h"
-#include "src/model/term_export.h"
 #include "src/sparql/run_query.h"
 #include "src/sparql/substitute.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

@@ -29,12 +29,12 @@
 #include "absl/container/inlined_vector.h"
 #include "lib/sparql/engine.h"
 #include "lib/util/hash_containers.h"
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/prebinding.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

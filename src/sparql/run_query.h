@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "lib/sparql/engine.h"
-#include "src/model/error.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/bindings.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/prebinding.h"
 #include "src/sparql/substitute.h"
+#include "src/store/error.h"
 
 namespace shacl {
 

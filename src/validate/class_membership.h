@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "src/model/graph.h"
-#include "src/model/vocabulary.h"
+#include "src/store/graph.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

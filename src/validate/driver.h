@@ -15,7 +15,7 @@
 #include <expected>
 #include <span>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

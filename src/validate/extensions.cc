@@ -2,8 +2,8 @@
 // and the components sh:expression and sh:nodeByExpression. (SPARQL: sparql_components.cc.)
 #include "src/validate/extensions.h"
 
-#include "src/model/term_export.h"
 #include "src/nodeexpr/eval.h"
+#include "src/store/term_export.h"
 #include "src/validate/components.h"
 
 namespace shacl {

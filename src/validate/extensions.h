@@ -6,7 +6,7 @@
 #include <expected>
 #include <vector>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

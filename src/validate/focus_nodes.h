@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "src/model/error.h"
+#include "src/store/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "src/model/interner.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/interner.h"
 #include "src/validate/context.h"
 
 namespace shacl {

@@ -2,7 +2,7 @@
 #include "src/validate/message_template.h"
 
 #include "lib/term/ntriples_text.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

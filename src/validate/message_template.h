@@ -14,8 +14,8 @@
 
 #include "absl/functional/function_ref.h"
 #include "lib/term/rdf_term.h"
-#include "src/model/interner.h"
 #include "src/sparql/bindings.h"
+#include "src/store/interner.h"
 
 namespace shacl {
 

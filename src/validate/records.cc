@@ -6,8 +6,8 @@
 #include "oneapi/tbb/blocked_range.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
-#include "src/model/term_export.h"
 #include "src/path/path.h"
+#include "src/store/term_export.h"
 
 namespace shacl {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lib/util/hash_containers.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/report.h"
 #include "src/validate/results.h"
 

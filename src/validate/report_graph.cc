@@ -10,7 +10,7 @@
 #include "lib/util/threads.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "src/validate/records.h"
 
 namespace shacl {

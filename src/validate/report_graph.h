@@ -8,10 +8,10 @@
 #include <span>
 
 #include "lib/term/rdf_graph.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/results.h"
 
 namespace shacl {

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "src/model/term.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

@@ -15,11 +15,11 @@
 #include <expected>
 #include <optional>
 
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
 #include "src/shapes/shape_set.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/context.h"
 #include "src/validate/report.h"
 

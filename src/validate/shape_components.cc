@@ -1,7 +1,7 @@
 // The shape-based components: sh:not, sh:and, sh:or, sh:xone, sh:node, the sh:property
 // fallback, sh:qualifiedValueShape, sh:someValue, sh:memberShape and sh:reifierShape. Each
 // asks whether nodes conform to another shape through a nested validate_shape call.
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "src/validate/components.h"
 #include "src/validate/driver.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "src/model/term_export.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/query_session.h"
+#include "src/store/term_export.h"
 #include "src/validate/components.h"
 #include "src/validate/extensions.h"
 #include "src/validate/message_template.h"

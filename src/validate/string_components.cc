@@ -6,7 +6,7 @@
 #include "lib/regex/regex.h"
 #include "lib/term/language_tag.h"
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "src/validate/components.h"
 
 namespace shacl {

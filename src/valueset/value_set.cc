@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "src/model/error.h"
-#include "src/model/graph.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
 
 namespace shacl {
 namespace {

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "src/model/term.h"
 #include "src/path/path.h"
+#include "src/store/term.h"
 
 namespace shacl {
 

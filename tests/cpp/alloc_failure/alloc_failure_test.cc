@@ -16,13 +16,13 @@
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
 #include "src/inference/rules.h"
-#include "src/model/loader.h"
-#include "src/model/serializer.h"
-#include "src/model/term_export.h"
+#include "src/load/loader.h"
+#include "src/load/serializer.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_rows.h"
 #include "src/sparql/run_query.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace {

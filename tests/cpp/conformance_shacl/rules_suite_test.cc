@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "src/inference/inference_mode.h"
-#include "src/model/file_loader.h"
-#include "src/model/term_export.h"
+#include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/term_export.h"
 #include "src/validate/run.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "src/model/graph.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
 #include "src/validate/run.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "lib/xsd/decimal.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/datatypes/literal_store.h"
 
 namespace shacl {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "lib/term/rdf_term.h"
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

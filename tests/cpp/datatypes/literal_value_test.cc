@@ -8,7 +8,7 @@
 
 #include "lib/xsd/floating.h"
 #include "lib/xsd/integer.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/datatypes/literal_store.h"
 #include "tests/cpp/xsd/lexical_cases.h"
 

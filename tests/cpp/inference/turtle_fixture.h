@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "lib/io/turtle/parsers.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl::testing {
 

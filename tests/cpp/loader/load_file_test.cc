@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "lib/util/utf8.h"
-#include "src/model/file_loader.h"
+#include "src/load/file_loader.h"
 #include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
 

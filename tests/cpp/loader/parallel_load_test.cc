@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "src/model/file_loader.h"
-#include "src/model/loader.h"
-#include "src/model/parallel_lines.h"
-#include "src/model/parallel_turtle.h"
+#include "src/load/file_loader.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_lines.h"
+#include "src/load/parallel_turtle.h"
 #include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
 

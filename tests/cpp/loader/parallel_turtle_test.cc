@@ -1,6 +1,6 @@
 // Parallel Turtle loading: statement scan, chunk plan, equality with the one-thread road,
 // fallbacks, and the first failing chunk's error.
-#include "src/model/parallel_turtle.h"
+#include "src/load/parallel_turtle.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cctype>
 #include <random>
 
-#include "src/model/loader.h"
-#include "src/model/turtle_pieces.h"
+#include "src/load/loader.h"
+#include "src/load/turtle_pieces.h"
 #include "tests/cpp/loader/store_fixture.h"
 
 namespace shacl {

@@ -1,8 +1,8 @@
 // Loading from text: interning order, graph merging, base refusal, error texts, scopes.
 #include <gtest/gtest.h>
 
-#include "src/model/graph.h"
-#include "src/model/loader.h"
+#include "src/load/loader.h"
+#include "src/store/graph.h"
 #include "tests/cpp/loader/store_fixture.h"
 
 namespace shacl {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "lib/term/ntriples_text.h"
-#include "src/model/error.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/store/error.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 

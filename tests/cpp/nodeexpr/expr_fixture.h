@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/error.h"
-#include "src/model/graph.h"
-#include "src/model/loader.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/load/loader.h"
 #include "src/nodeexpr/eval.h"
 #include "src/shapes/compiler.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl::testing {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/graph.h"
-#include "src/model/loader.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/load/loader.h"
 #include "src/nodeexpr/eval.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 #include "tests/cpp/support/suite_files.h"
 
 namespace shacl {

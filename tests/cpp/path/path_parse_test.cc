@@ -1,8 +1,8 @@
 // Reading property paths from a shapes graph: structure, limits and every message.
 #include <gtest/gtest.h>
 
-#include "src/model/term_export.h"
 #include "src/path/path.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/shapes/shapes_fixture.h"
 
 namespace shacl {

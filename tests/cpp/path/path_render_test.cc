@@ -1,9 +1,9 @@
 // Property paths as SPARQL path text.
 #include <gtest/gtest.h>
 
-#include "src/model/interner.h"
-#include "src/model/vocabulary.h"
 #include "src/path/path.h"
+#include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/inference/inference_mode.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl {

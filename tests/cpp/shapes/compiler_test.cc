@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/shapes/shapes_fixture.h"
 
 namespace shacl {

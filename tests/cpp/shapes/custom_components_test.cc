@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/model/term_export.h"
 #include "src/shapes/sparql_query.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/shapes/shapes_fixture.h"
 
 namespace shacl {

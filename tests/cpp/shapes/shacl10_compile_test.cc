@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/file_loader.h"
-#include "src/model/graph.h"
-#include "src/model/interner.h"
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 namespace {

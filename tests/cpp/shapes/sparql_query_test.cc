@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sparql/syntax/parser.h"
-#include "src/model/term_export.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/shapes/shapes_fixture.h"
 
 namespace shacl {

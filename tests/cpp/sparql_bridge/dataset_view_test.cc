@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "src/model/term_export.h"
 #include "src/sparql/bindings.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/sparql_bridge/bridge_fixture.h"
 
 namespace shacl {

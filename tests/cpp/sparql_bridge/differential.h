@@ -14,9 +14,9 @@
 
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/sparql/query_rows.h"
 #include "src/sparql/query_session.h"
+#include "src/store/term_export.h"
 
 namespace shacl::differential {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "src/model/term_export.h"
-#include "src/model/vocabulary.h"
+#include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 namespace {

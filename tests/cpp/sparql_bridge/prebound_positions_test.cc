@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "src/model/term_export.h"
 #include "src/sparql/query_rows.h"
 #include "src/sparql/run_query.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/sparql_bridge/bridge_fixture.h"
 #include "tests/cpp/validate/validate_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/term_export.h"
 #include "src/sparql/query_session.h"
 #include "src/sparql/run_query.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/sparql_bridge/bridge_fixture.h"
 #include "tests/cpp/sparql_bridge/differential.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "src/model/term_export.h"
 #include "src/sparql/run_query.h"
+#include "src/store/term_export.h"
 #include "tests/cpp/sparql_bridge/bridge_fixture.h"
 
 namespace shacl {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "src/model/loader.h"
-#include "src/model/parallel_lines.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_lines.h"
 #include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
 

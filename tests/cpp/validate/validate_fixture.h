@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/model/graph.h"
-#include "src/model/vocabulary.h"
+#include "src/store/graph.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/run.h"
 #include "src/validator.h"
 

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "src/model/error.h"
 #include "src/python/classes.h"
 #include "src/python/guard.h"
 #include "src/python/text.h"
+#include "src/store/error.h"
 
 namespace {
 

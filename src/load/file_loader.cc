@@ -1,0 +1,267 @@
+// Loading from files: syntax by extension, canonical path and file IRI, plain and gzip readers.
+#include "src/load/file_loader.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+#include "lib/io/reader.h"
+#include "lib/util/ascii.h"
+#include "lib/util/str_cat.h"
+#include "lib/util/threads.h"
+#include "lib/util/utf8.h"
+#include "src/load/formats.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_lines.h"
+#include "src/load/parallel_turtle.h"
+
+namespace shacl {
+namespace {
+
+using rdf::str_cat;
+
+constexpr std::string_view NUL_IN_PATH = "file name contained an unexpected NUL byte";
+
+// The last component of a path: components are separated by '/', empty ones and
+// '.' ones after the first are ignored; "..", "." alone, a root or an empty path
+// give none.
+std::optional<std::string_view> file_name(std::string_view path) {
+  std::optional<std::string_view> last;
+  bool first = true;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view part = path.substr(i, slash - i);
+    if (!part.empty() && !(part == "." && !first)) last = part;
+    if (!part.empty() || slash == 0) first = false;
+    i = slash + 1;
+  }
+  if (!last || *last == "." || *last == "..") return std::nullopt;
+  return last;
+}
+
+// The text after the last '.', none for a name without '.', a name whose only '.'
+// leads (".ttl") and "..".
+std::optional<std::string_view> extension(std::string_view name) {
+  if (name == "..") return std::nullopt;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+// Realpath of `path`: absolute, every link, '.' and '..' resolved; fails for a missing file.
+std::expected<std::string, std::string> canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) return std::unexpected(rdf::io::os_error_text(errno));
+  return std::string(resolved.get());
+}
+
+// `bytes` as UTF-8 text with each maximal ill-formed subsequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t length;
+    if (rdf::utf8::decode(bytes, i, length) >= 0) {
+      out.append(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    // Skip the longest prefix of a well-formed sequence that starts here.
+    auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    unsigned char lead = b(i);
+    size_t need = lead >= 0xC2 && lead <= 0xDF   ? 1
+                  : lead >= 0xE0 && lead <= 0xEF ? 2
+                  : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                 : 0;
+    size_t taken = 1;
+    for (size_t k = 1; k <= need && i + k < bytes.size(); ++k) {
+      unsigned char c = b(i + k);
+      unsigned char lo = 0x80, hi = 0xBF;
+      if (k == 1) {
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+      }
+      if (c < lo || c > hi) break;
+      ++taken;
+    }
+    out.append("\xEF\xBF\xBD");
+    i += taken;
+  }
+  return out;
+}
+
+bool file_iri_escaped(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '#' || c == '%' || c == '<' ||
+         c == '>' || c == '?' || c == '[' || c == ']' || c == '^' || c == '`' || c == '{' ||
+         c == '|' || c == '}';
+}
+
+// A regular file of `size` bytes read into `text` in blocks on the pool. None when
+// the file changed size meanwhile (it is then read again the plain way).
+std::optional<std::expected<void, std::string>> read_in_blocks(const rdf::io::Reader& reader,
+                                                               size_t size, size_t block,
+                                                               std::string& text) {
+  const size_t blocks = (size + block - 1) / block;
+  std::vector<std::expected<size_t, std::string>> read(blocks);
+  text.resize_and_overwrite(size, [&](char* out, size_t) {
+    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+      const size_t start = b * block, want = std::min(block, size - start);
+      size_t done = 0;
+      while (done < want) {
+        auto n = reader.read_at(start + done, out + start + done, want - done);
+        if (!n || *n == 0) {
+          read[b] = n ? std::expected<size_t, std::string>(done) : n;
+          return;
+        }
+        done += *n;
+      }
+      read[b] = done;
+    });
+    return size;
+  });
+  for (size_t b = 0; b < blocks; ++b) {
+    if (!read[b]) return std::unexpected(read[b].error());
+    if (*read[b] != std::min(block, size - b * block)) {
+      return std::nullopt;  // the file shrank
+    }
+  }
+  char probe;
+  auto more = reader.read_at(size, &probe, 1);
+  if (!more) return std::unexpected(more.error());
+  if (*more != 0) return std::nullopt;  // the file grew
+  return std::expected<void, std::string>();
+}
+
+// Whether `text` is valid UTF-8, checked in blocks on the pool. Blocks start at a byte
+// that does not continue a sequence, so a sequence cut at a block's end fails there.
+bool valid_utf8_in_blocks(std::string_view text, size_t block) {
+  std::vector<size_t> starts{0};
+  for (size_t at = block; at < text.size(); at += block) {
+    size_t start = std::max(at, starts.back());
+    for (int k = 0; k < 3 && start < text.size() &&
+                    (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+         ++k) {
+      ++start;
+    }
+    if (start < text.size() && start > starts.back()) starts.push_back(start);
+  }
+  starts.push_back(text.size());
+  std::atomic<bool> valid{true};
+  tbb::parallel_for(size_t{0}, starts.size() - 1, [&](size_t b) {
+    if (!rdf::utf8::is_valid(text.substr(starts[b], starts[b + 1] - starts[b]))) valid = false;
+  });
+  return valid;
+}
+
+}  // namespace
+
+std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path,
+                                             unsigned threads, size_t block_bytes) {
+  std::string text;
+  const size_t block = std::max<size_t>(block_bytes, 1);
+  const auto size = threads >= 2 ? reader.plain_file_size() : std::nullopt;
+  const bool in_blocks = size && *size >= 2 * block;
+  std::optional<std::expected<void, std::string>> read;
+  if (in_blocks) read = read_in_blocks(reader, *size, block, text);
+  if (!read) {
+    text.clear();
+    read = reader.read_all(text);
+  }
+  if (!*read) return std::unexpected(io_error_for_path(path, read->error()));
+  if (!(in_blocks ? valid_utf8_in_blocks(text, block) : rdf::utf8::is_valid(text))) {
+    return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
+  }
+  return text;
+}
+
+Error io_error_for_path(std::string_view path, std::string_view why) {
+  return Error::io(str_cat(path, ": ", why));
+}
+
+std::expected<FileSyntax, Error> format_for_path(std::string_view path) {
+  auto unknown = [&] {
+    return std::unexpected(Error::parse(str_cat("unknown RDF syntax for ", path)));
+  };
+  auto name = file_name(path);
+  if (!name) return unknown();
+  auto ext = extension(*name);
+  if (!ext) return unknown();
+  bool gzip = false;
+  if (ext->size() == 2 && ((*ext)[0] == 'g' || (*ext)[0] == 'G') &&
+      ((*ext)[1] == 'z' || (*ext)[1] == 'Z')) {
+    gzip = true;
+    std::string_view stem = name->substr(0, name->size() - 3);
+    ext = extension(stem);
+    if (!ext) return unknown();
+  }
+  std::string lower = rdf::ascii_lower(*ext);
+  for (const FormatEntry& entry : format_table()) {
+    for (std::string_view known : entry.extensions) {
+      if (known == lower) {
+        return FileSyntax{entry.format, gzip, entry.format == RdfFormat::Turtle};
+      }
+    }
+  }
+  return unknown();
+}
+
+std::string file_base_iri(std::string_view canonical_path) {
+  std::string text = lossy_utf8(canonical_path);
+  std::string_view rest = text;
+  if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
+  std::string encoded;
+  for (char ch : rest) {
+    auto c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
+    if (file_iri_escaped(c)) {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      encoded += '%';
+      encoded += HEX[c >> 4];
+      encoded += HEX[c & 15];
+    } else {
+      encoded += static_cast<char>(c);
+    }
+  }
+  return str_cat(!encoded.empty() && encoded[0] == '/' ? "file://" : "file:///", encoded);
+}
+
+std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
+                                     TermStore& store, std::vector<Triple>& triples) {
+  return load_file(path, blank_scope, store, triples, rdf::available_threads());
+}
+
+std::expected<void, Error> load_file(const std::string& path, uint32_t blank_scope,
+                                     TermStore& store, std::vector<Triple>& triples,
+                                     unsigned threads) {
+  auto syntax = format_for_path(path);
+  if (!syntax) return std::unexpected(syntax.error());
+  if (path.find('\0') != std::string::npos)
+    return std::unexpected(io_error_for_path(path, NUL_IN_PATH));
+  auto canonical = canonical_path(path);
+  if (!canonical) return std::unexpected(io_error_for_path(path, canonical.error()));
+  std::string base = file_base_iri(*canonical);
+  auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
+  if (!reader) return std::unexpected(io_error_for_path(path, reader.error()));
+  if (!syntax->read_whole) {
+    const bool lines =
+        syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;
+    if (lines && threads >= 2) {
+      return load_lines(std::move(*reader), syntax->format, base, blank_scope, store, triples,
+                        threads);
+    }
+    return parse_reader(std::move(*reader), syntax->format, base, blank_scope, store, triples);
+  }
+  auto text = read_whole(std::move(*reader), path, threads);
+  if (!text) return std::unexpected(text.error());
+  return load_turtle_text(*text, base, blank_scope, store, triples, threads);
+}
+
+}  // namespace shacl

@@ -1,0 +1,290 @@
+// N-Triples and N-Quads in windows cut at line ends, parsed and interned on the pool.
+#include "src/load/parallel_lines.h"
+
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "lib/io/turtle/parsers.h"
+#include "lib/util/str_cat.h"
+#include "src/load/loader.h"
+#include "src/load/parallel_intern.h"
+#include "src/load/piece_parser.h"
+#include "src/load/term_batch.h"
+
+namespace shacl {
+namespace {
+
+using rdf::io::SyntaxError;
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+// Bytes asked of the reader at a time.
+constexpr size_t READ_BYTES = size_t{1} << 20;
+
+struct LinePiece {
+  size_t start = 0;
+  size_t end = 0;
+};
+
+struct LineResult {
+  std::vector<TermBatch> batches;
+  size_t newlines = 0;
+  std::optional<SyntaxError> error;
+};
+
+// A parser's error with its line counted from the start of the document.
+SyntaxError shifted(SyntaxError error, uint64_t lines_before) {
+  if (error.line == 0 || lines_before == 0) return error;
+  const std::string prefix = rdf::str_cat("line ", error.line, ", column ", error.column, ": ");
+  if (!error.message.starts_with(prefix)) return error;
+  error.line += lines_before;
+  error.message = rdf::str_cat("line ", error.line, ", column ", error.column, ": ",
+                               std::string_view(error.message).substr(prefix.size()));
+  return error;
+}
+
+class LineRun {
+ public:
+  LineRun(rdf::io::Reader reader, RdfFormat format, std::string_view base_iri,
+          uint32_t blank_scope, TermStore& store, std::vector<Triple>& triples, unsigned threads,
+          size_t piece_bytes, size_t long_line_bytes)
+      : reader_(std::move(reader)),
+        quads_(format == RdfFormat::NQuads),
+        base_iri_(base_iri),
+        blank_scope_(blank_scope),
+        store_(store),
+        triples_(triples),
+        piece_bytes_(std::max<size_t>(piece_bytes, 1)),
+        window_bytes_(piece_bytes_ * pieces_per_window(threads)),
+        long_line_bytes_(long_line_bytes),
+        seed_(string_seed(store)),
+        merger_(store, triples),
+        interner_(store, triples) {}
+
+  std::expected<void, Error> run() {
+    if (auto ok = check_base_iri(base_iri_); !ok) return ok;
+    // Typical N-Triples spends 80 to 120 bytes on a triple and holds a new term every few.
+    if (auto size = reader_.plain_file_size()) {
+      reserve_for_load(store_, triples_, *size / 80, *size / 256);
+    }
+    fill(buffer_, window_bytes_);
+    for (;;) {
+      window_eof_ = eof_;
+      const size_t cut = eof_ && !read_error_ ? buffer_.size() : line_cut(0, buffer_.size());
+      if (cut == 0 && !eof_) {
+        // One line fills the window: read on, or stream the rest from its start.
+        if (buffer_.size() >= long_line_bytes_) return stream_rest();
+        fill(buffer_, buffer_.size() + window_bytes_);
+        continue;
+      }
+      // The next window is read on the pool while this one is parsed and interned.
+      next_.assign(buffer_, cut);
+      const bool reading = !eof_;
+      if (reading) tasks_.run([this] { fill(next_, window_bytes_); });
+      std::expected<void, Error> loaded;
+      try {
+        loaded = load_window(cut);
+      } catch (...) {
+        if (reading) tasks_.wait();
+        throw;
+      }
+      if (reading) tasks_.wait();
+      if (!loaded) return loaded;
+      std::swap(buffer_, next_);
+      if (read_error_ && !reading) return finish_after_read_error();
+      if (eof_ && buffer_.empty() && !read_error_) return {};
+    }
+  }
+
+ private:
+  // Reads into `text` until it holds `want` bytes or the reader ends or fails.
+  void fill(std::string& text, size_t want) {
+    while (!eof_ && text.size() < want) {
+      const size_t old = text.size();
+      text.resize(old + READ_BYTES);
+      auto n = reader_.read(text.data() + old, READ_BYTES);
+      text.resize(old + (n ? *n : 0));
+      if (!n) read_error_ = n.error();
+      if (!n || *n == 0) eof_ = true;
+    }
+  }
+
+  // Whether a piece may begin at `at`, just after a line end: not at a byte-order mark,
+  // which may begin only the document.
+  bool may_begin(size_t at) const {
+    std::string_view next = std::string_view(buffer_).substr(at, 3);
+    if (next == BOM) return false;
+    return next.size() == 3 || window_eof_ || !BOM.starts_with(next);  // else it cannot tell yet
+  }
+
+  // The end of the last line that ends in [from, to) where a piece may begin, or `from`.
+  size_t line_cut(size_t from, size_t to) const {
+    std::string_view text(buffer_);
+    for (size_t end = to; end > from;) {
+      const size_t newline = text.rfind('\n', end - 1);
+      if (newline == std::string_view::npos || newline < from) return from;
+      if (may_begin(newline + 1)) return newline + 1;
+      end = newline;
+    }
+    return from;
+  }
+
+  // The end of the first line that ends at or after `from` and before `to` where a piece
+  // may begin, or `to`.
+  size_t next_cut(size_t from, size_t to) const {
+    std::string_view text(buffer_);
+    for (size_t at = from; at < to;) {
+      const size_t newline = text.find('\n', at > 0 ? at - 1 : 0);
+      if (newline == std::string_view::npos || newline + 1 >= to) return to;
+      if (may_begin(newline + 1)) return newline + 1;
+      at = newline + 2;
+    }
+    return to;
+  }
+
+  // Interns the statements of buffer_[0, cut); the first syntax error ends it.
+  std::expected<void, Error> load_window(size_t cut) {
+    pieces_.clear();
+    for (size_t start = 0; start < cut;) {
+      const size_t end = next_cut(std::min(start + piece_bytes_, cut), cut);
+      pieces_.push_back({start, end});
+      start = end;
+    }
+    if (results_.size() < pieces_.size()) results_.resize(pieces_.size());
+    if (pieces_.size() == 1) {
+      parse(0);
+    } else {
+      tbb::parallel_for(size_t{0}, pieces_.size(), [&](size_t p) { parse(p); });
+    }
+    size_t good = pieces_.size();
+    for (size_t p = 0; p < pieces_.size(); ++p) {
+      if (results_[p].error) {
+        good = p + 1;
+        break;
+      }
+    }
+    intern(good);
+    for (size_t p = 0; p < good; ++p) {
+      const LineResult& result = results_[p];
+      if (result.error) {
+        return std::unexpected(wrap_parse_error(base_iri_, shifted(*result.error, lines_before_)));
+      }
+      lines_before_ += result.newlines;
+    }
+    return {};
+  }
+
+  // Parses piece `p` with this thread's recorder.
+  void parse(size_t p) {
+    Local& local = locals_.local();
+    if (!local.recorder) local.recorder.emplace(local.batch, seed_);
+    TermRecorder& recorder = *local.recorder;
+    LineResult& result = results_[p];
+    result.batches.clear();
+    result.error.reset();
+    std::string_view text = std::string_view(buffer_).substr(
+        pieces_[p].start, pieces_[p].end - pieces_[p].start);
+    result.newlines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    auto sink = [&](const rdf::RdfTerm& s, const rdf::RdfTerm& pr, const rdf::RdfTerm& o,
+                    const rdf::RdfTerm*) {
+      recorder.add(s, pr, o);
+      if (local.batch.terms.size() >= BATCH_RECORDS) {
+        result.batches.push_back(recorder.take(pool_.get()));
+      }
+    };
+    auto parsed = quads_ ? rdf::io::parse_nquads(text, base_iri_, sink)
+                         : rdf::io::parse_ntriples(text, base_iri_, sink);
+    if (!local.batch.terms.empty()) result.batches.push_back(recorder.take(pool_.get()));
+    if (!parsed) result.error = parsed.error();
+  }
+
+  // Interns the statements of the first `count` pieces, in order.
+  void intern(size_t count) {
+    batches_.clear();
+    for (size_t p = 0; p < count; ++p) {
+      for (const TermBatch& batch : results_[p].batches) {
+        batches_.push_back({&batch, blank_scope_, blank_scope_, 0});
+      }
+    }
+    if (count == 1) {
+      for (const BatchToIntern& b : batches_) merger_.merge(*b.batch, blank_scope_);
+    } else {
+      interner_.intern(batches_, merger_);
+    }
+    for (size_t p = 0; p < count; ++p) {
+      for (TermBatch& batch : results_[p].batches) pool_.put(std::move(batch));
+      results_[p].batches.clear();
+    }
+  }
+
+  // The reader failed; buffer_ holds what it gave after the last line end. That text is
+  // streamed on this thread and then the reader's failure comes again, as a stream parse
+  // of the whole would meet them.
+  std::expected<void, Error> finish_after_read_error() {
+    reader_ = rdf::io::Reader::failing_after(std::move(buffer_), *read_error_);
+    buffer_.clear();
+    return stream_rest();
+  }
+
+  // From the start of buffer_ (a line start) to the end, streamed on this thread.
+  std::expected<void, Error> stream_rest() {
+    if (!buffer_.empty()) reader_.unread(std::move(buffer_));
+    buffer_.clear();
+    StatementInterner interner(store_, triples_, blank_scope_);
+    auto sink = [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
+                    const rdf::RdfTerm*) { interner.add(s, p, o); };
+    auto result = quads_ ? rdf::io::parse_nquads(reader_, base_iri_, sink, lines_before_ + 1)
+                         : rdf::io::parse_ntriples(reader_, base_iri_, sink, lines_before_ + 1);
+    interner.flush();
+    if (!result) return std::unexpected(wrap_parse_error(base_iri_, result.error()));
+    return {};
+  }
+
+  struct Local {
+    TermBatch batch;
+    std::optional<TermRecorder> recorder;
+  };
+
+  rdf::io::Reader reader_;
+  bool quads_;
+  std::string_view base_iri_;
+  uint32_t blank_scope_;
+  TermStore& store_;
+  std::vector<Triple>& triples_;
+  size_t piece_bytes_;
+  size_t window_bytes_;
+  size_t long_line_bytes_;
+  uint64_t seed_;
+  std::string buffer_;  // the window's text
+  std::string next_;    // the next window's, read meanwhile
+  bool eof_ = false;
+  bool window_eof_ = false;  // eof_ when the window's cut was made
+  std::optional<std::string> read_error_;
+  uint64_t lines_before_ = 0;
+  std::vector<LinePiece> pieces_;
+  std::vector<LineResult> results_;
+  std::vector<BatchToIntern> batches_;
+  BatchPool pool_;
+  tbb::enumerable_thread_specific<Local> locals_;
+  tbb::task_group tasks_;
+  TermMerger merger_;
+  BatchInterner interner_;
+};
+
+}  // namespace
+
+std::expected<void, Error> load_lines(rdf::io::Reader reader, RdfFormat format,
+                                      std::string_view base_iri, uint32_t blank_scope,
+                                      TermStore& store, std::vector<Triple>& triples,
+                                      unsigned threads, size_t piece_bytes,
+                                      size_t long_line_bytes) {
+  LineRun run(std::move(reader), format, base_iri, blank_scope, store, triples, threads,
+              piece_bytes, long_line_bytes);
+  return run.run();
+}
+
+}  // namespace shacl

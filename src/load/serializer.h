@@ -1,0 +1,28 @@
+// The graph serialiser: an RdfGraph as text in one of the syntaxes, its triples
+// in ascending order of their N-Triples lines, so that a graph always gives the
+// same text.
+//
+//   auto text = serialize_graph(report_graph, RdfFormat::Turtle);
+//   if (!text) return std::unexpected(text.error());   // always an Io error
+//
+// N3 is written by the Turtle writer. Turtle, TriG and RDF/XML declare the
+// prefixes sh, rdf, rdfs and xsd; N-Triples, N-Quads and JSON-LD declare none.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "lib/io/writer.h"
+#include "lib/term/rdf_graph.h"
+#include "src/load/syntax_names.h"
+#include "src/store/error.h"
+
+namespace shacl {
+
+// The prefix declarations of the writers that take them, in this order.
+const std::vector<rdf::io::Prefix>& output_prefixes();
+
+std::expected<std::string, Error> serialize_graph(const rdf::RdfGraph& graph, RdfFormat format);
+
+}  // namespace shacl

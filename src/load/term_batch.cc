@@ -1,0 +1,295 @@
+// TermRecorder and TermMerger: compact statement records, and their ordered interning.
+#include "src/load/term_batch.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "src/store/error.h"
+#include "src/store/hash.h"
+
+namespace shacl {
+
+namespace {
+// How many records ahead of the one being interned the merge prefetches table slots.
+constexpr size_t PREFETCH_DISTANCE = 12;
+
+// A generated label "-N" as "-(N + shift)"; any other label as it is.
+void shift_label(std::string& label, uint64_t shift) {
+  uint64_t n = 0;
+  const char* end = label.data() + label.size();
+  if (label.size() < 2 || label[0] != '-') return;
+  auto [at, error] = std::from_chars(label.data() + 1, end, n);
+  if (error != std::errc() || at != end) return;
+  label.resize(1);
+  label += std::to_string(n + shift);
+}
+
+rdf::RdfTerm shift_labels(const rdf::RdfTerm& term, uint64_t shift) {
+  if (term.is_blank()) {
+    rdf::BlankNode blank = term.blank();
+    shift_label(blank.label, shift);
+    return blank;
+  }
+  if (!term.is_triple()) return term;
+  const rdf::TripleParts& parts = *term.triple().parts;
+  return rdf::make_triple(shift_labels(parts.subject, shift), parts.predicate,
+                          shift_labels(parts.object, shift));
+}
+}  // namespace
+
+TermRecorder::TermRecorder(TermBatch& out, uint64_t string_seed)
+    : out_(out), seed_(string_seed), recent_(RECENT) {
+  out_.seed = string_seed;
+}
+
+void TermRecorder::clear() {
+  out_.text.clear();
+  out_.terms.clear();
+  out_.triple_terms.clear();
+  for (Recent& r : recent_) r.record = NO_RECORD;
+  have_previous_ = false;
+}
+
+TermBatch TermRecorder::take(TermBatch&& reuse) {
+  TermBatch done = std::move(out_);
+  out_ = std::move(reuse);
+  out_.seed = seed_;
+  out_.directive_in_body = false;
+  clear();
+  return done;
+}
+
+TermBatch TermRecorder::take() {
+  TermBatch done = std::move(out_);
+  out_ = TermBatch();
+  out_.seed = seed_;
+  out_.text.reserve(done.text.size());
+  out_.terms.reserve(done.terms.size());
+  clear();
+  return done;
+}
+
+void TermRecorder::add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o) {
+  if (have_previous_ && s == previous_subject_) {
+    out_.terms.push_back({.kind = ChunkTermKind::SameAsBefore});
+  } else {
+    record(s);
+    previous_subject_ = s;
+  }
+  if (have_previous_ && p == previous_predicate_) {
+    out_.terms.push_back({.kind = ChunkTermKind::SameAsBefore});
+  } else {
+    record(p);
+    previous_predicate_ = p;
+  }
+  have_previous_ = true;
+  record(o);
+}
+
+uint32_t TermRecorder::append(std::string_view text) {
+  if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
+  out_.text.append(text);
+  return static_cast<uint32_t>(text.size());
+}
+
+void TermRecorder::record(const rdf::RdfTerm& t) {
+  ChunkTerm term;
+  term.offset = out_.text.size();
+  std::string_view second;
+  if (t.is_iri()) {
+    term.kind = ChunkTermKind::Iri;
+    term.first = append(t.iri().text);
+  } else if (t.is_blank()) {
+    term.kind = ChunkTermKind::Blank;
+    term.first = append(t.blank().label);
+  } else if (t.is_literal()) {
+    const rdf::Literal& l = t.literal();
+    term.first = append(l.lexical);
+    if (l.has_language()) {
+      term.kind = !l.direction                          ? ChunkTermKind::Language
+                  : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
+                                                        : ChunkTermKind::LanguageRtl;
+      second = l.language;
+    } else if (l.datatype.empty()) {
+      term.kind = ChunkTermKind::Simple;
+    } else {
+      term.kind = ChunkTermKind::Typed;
+      second = l.datatype;
+    }
+    term.second = append(second);
+  } else {
+    term.kind = ChunkTermKind::Triple;
+    term.offset = out_.triple_terms.size();
+    out_.triple_terms.push_back(t);
+    out_.terms.push_back(term);
+    return;
+  }
+  std::string_view first(out_.text.data() + term.offset, term.first);
+  term.first_hash = text_hash(seed_, first);
+  if (!second.empty()) term.second_hash = text_hash(seed_, second);
+  // A term met recently is recorded as a reference to its first record.
+  uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
+                            uint64_t{term.first_hash} | uint64_t{term.second_hash} << 32,
+                            uint64_t{term.first} | uint64_t{term.second} << 32);
+  Recent& slot = recent_[key & (RECENT - 1)];
+  const size_t length = size_t{term.first} + term.second;
+  std::string_view texts(out_.text.data() + term.offset, length);
+  if (slot.record != NO_RECORD && slot.kind == term.kind && slot.first == term.first &&
+      slot.second == term.second && slot.first_hash == term.first_hash &&
+      slot.second_hash == term.second_hash) {
+    std::string_view seen =
+        length <= RECENT_TEXT
+            ? std::string_view(slot.text, length)
+            : std::string_view(out_.text.data() + out_.terms[slot.record].offset, length);
+    if (seen == texts) {
+      out_.text.resize(term.offset);
+      out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
+      return;
+    }
+  }
+  slot.record = static_cast<uint32_t>(out_.terms.size());
+  slot.first_hash = term.first_hash;
+  slot.second_hash = term.second_hash;
+  slot.first = term.first;
+  slot.second = term.second;
+  slot.kind = term.kind;
+  if (length <= RECENT_TEXT) std::memcpy(slot.text, texts.data(), length);
+  out_.terms.push_back(term);
+}
+
+TermMerger::TermMerger(TermStore& store, std::vector<Triple>& triples)
+    : store_(store),
+      triples_(triples),
+      implied_(store) {}
+
+void TermMerger::merge(const TermBatch& batch, uint32_t generated_scope, uint32_t label_scope) {
+  const size_t n = batch.terms.size();
+  if (n > 0 && batch.seed != string_seed(store_)) {
+    internal_failure("statements hashed for another store");
+  }
+  if (triples_.capacity() < triples_.size() + n / 3) {
+    triples_.reserve(std::max(2 * triples_.capacity(), triples_.size() + n / 3));
+  }
+  record_ids_.resize(n);
+  for (size_t i = 0; i < n && i < PREFETCH_DISTANCE; ++i) {
+    prefetch_recorded(store_, batch.terms[i], implied_);
+  }
+  for (size_t i = 0; i + 2 < n; i += 3) {
+    for (size_t k = 0; k < 3; ++k) {
+      if (i + k + PREFETCH_DISTANCE < n) {
+        prefetch_recorded(store_, batch.terms[i + k + PREFETCH_DISTANCE], implied_);
+      }
+      const ChunkTerm& term = batch.terms[i + k];
+      if (term.kind == ChunkTermKind::Earlier) {
+        ids_[k] = record_ids_[term.offset];
+      } else if (term.kind != ChunkTermKind::SameAsBefore) {
+        ids_[k] = intern(batch, term, generated_scope, label_scope);
+      }
+      record_ids_[i + k] = ids_[k];
+    }
+    triples_.push_back(Triple{ids_[0], ids_[1], ids_[2]});
+  }
+}
+
+ImpliedDatatypes::ImpliedDatatypes(const TermStore& store)
+    : xsd_string(hashed(store, rdf::XSD_STRING)),
+      lang_string(hashed(store, rdf::RDF_LANG_STRING)),
+      dir_lang_string(hashed(store, rdf::RDF_DIR_LANG_STRING)) {}
+
+HashedText ImpliedDatatypes::of(ChunkTermKind kind, HashedText second) const {
+  switch (kind) {
+    case ChunkTermKind::Language:
+      return lang_string;
+    case ChunkTermKind::LanguageLtr:
+    case ChunkTermKind::LanguageRtl:
+      return dir_lang_string;
+    case ChunkTermKind::Typed:
+      return second;
+    default:
+      return xsd_string;
+  }
+}
+
+void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
+                       const ImpliedDatatypes& datatypes) {
+  switch (term.kind) {
+    case ChunkTermKind::Iri:
+      prefetch_str(store, term.first_hash);
+      break;
+    case ChunkTermKind::Simple:
+    case ChunkTermKind::Typed:
+      prefetch_literal(store, term.first_hash,
+                       datatypes.of(term.kind, HashedText{{}, term.second_hash}).hash,
+                       std::nullopt, std::nullopt);
+      break;
+    case ChunkTermKind::Language:
+    case ChunkTermKind::LanguageLtr:
+    case ChunkTermKind::LanguageRtl:
+      prefetch_literal(store, term.first_hash,
+                       datatypes.of(term.kind, HashedText{}).hash, term.second_hash,
+                       term.kind == ChunkTermKind::Language      ? std::nullopt
+                       : term.kind == ChunkTermKind::LanguageLtr ? std::optional(Direction::Ltr)
+                                                                 : std::optional(Direction::Rtl));
+      break;
+    default:
+      break;
+  }
+}
+
+StringId TermMerger::cached_str(HashedText text) {
+  CachedText& entry = text_cache_[text.hash & (TEXT_CACHE - 1)];
+  if (entry.id != NO_STRING && entry.hash == text.hash &&
+      string_text(store_, entry.id) == text.text)
+    return entry.id;
+  StringId id = intern_str(store_, text);
+  entry = {text.hash, id};
+  return id;
+}
+
+TermId TermMerger::intern(const TermBatch& batch, const ChunkTerm& term, uint32_t generated_scope,
+                          uint32_t label_scope) {
+  HashedText first{std::string_view(batch.text.data() + term.offset, term.first), term.first_hash};
+  HashedText second{std::string_view(batch.text.data() + term.offset + term.first, term.second),
+                    term.second_hash};
+  // A literal: lexical form, language tag, datatype IRI, then the record, in this order.
+  auto literal = [&](HashedText datatype, bool language, std::optional<Direction> direction) {
+    StringId lexical = intern_str(store_, first);
+    StringId language_id = language ? cached_str(second) : NO_STRING;
+    TermId datatype_id = term_for_string(store_, cached_str(datatype), false);
+    return intern_literal_record(store_, lexical, first.hash, datatype_id, datatype.hash,
+                                 language_id, second.hash, direction);
+  };
+  switch (term.kind) {
+    case ChunkTermKind::Iri:
+      return term_for_string(store_, intern_str(store_, first), false);
+    case ChunkTermKind::Blank: {
+      std::string& label = std::get<rdf::BlankNode>(blank_.value).label;
+      label.assign(first.text);
+      if (blank_shift_ != 0) shift_label(label, blank_shift_);
+      return intern_term(store_, blank_, generated_scope, label_scope);
+    }
+    case ChunkTermKind::Simple:
+      return literal(implied_.xsd_string, false, std::nullopt);
+    case ChunkTermKind::Language:
+      return literal(implied_.lang_string, true, std::nullopt);
+    case ChunkTermKind::LanguageLtr:
+      return literal(implied_.dir_lang_string, true, Direction::Ltr);
+    case ChunkTermKind::LanguageRtl:
+      return literal(implied_.dir_lang_string, true, Direction::Rtl);
+    case ChunkTermKind::Typed:
+      return literal(second, false, std::nullopt);
+    case ChunkTermKind::Triple:
+      if (blank_shift_ != 0) {
+        return intern_term(store_, shift_labels(batch.triple_terms[term.offset], blank_shift_),
+                           generated_scope, label_scope);
+      }
+      return intern_term(store_, batch.triple_terms[term.offset], generated_scope, label_scope);
+    case ChunkTermKind::SameAsBefore:
+    case ChunkTermKind::Earlier:
+      break;
+  }
+  internal_failure("a chunk term without a kind");
+}
+
+}  // namespace shacl

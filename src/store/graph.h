@@ -1,0 +1,79 @@
+// Graph: an immutable set of triples in three sorted copies, each with a row-offset index.
+//
+//   Graph g = build_graph(std::move(triples));        // duplicates and any order allowed
+//   for (const Triple& t : objects_of(g, s, p)) ...   // t.object ascending
+//   for (const Triple& t : subjects_of(g, p, o)) ...  // t.subject ascending
+//   std::optional<TermId> o = first_object(g, s, p);  // the smallest object
+//   auto members = read_list(g, head, vocabulary);    // an RDF collection, or none
+//
+// Every copy holds the same triples (fields keep their meaning); only the order differs.
+// Lookups are an index step plus at most two binary searches; they return views into
+// the graph and never fail. A built graph is never changed, so threads share it freely.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "src/store/term.h"
+#include "src/store/vocabulary.h"
+
+namespace shacl {
+
+// A graph holds at most this many triples ("a graph is indexed by u32 row offsets").
+inline constexpr uint64_t MAX_GRAPH_TRIPLES = 0xFFFFFFFE;
+
+// The three orders: by (subject, predicate, object), (predicate, object, subject) and
+// (object, subject, predicate). The first column of a copy is its key.
+enum class GraphCopy : uint8_t { Spo, Pos, Osp };
+
+// Offsets of the rows of each key in a copy sorted on its key: the rows of key k are
+// [offsets[k - base_key], offsets[k - base_key + 1]). Empty for an empty copy.
+struct RowIndex {
+  std::vector<uint32_t> offsets;
+  uint32_t base_key = 0;
+};
+
+struct Graph {
+  std::vector<Triple> spo;  // sorted by (subject, predicate, object), no duplicates
+  std::vector<Triple> pos;  // the same triples sorted by (predicate, object, subject)
+  std::vector<Triple> osp;  // the same triples sorted by (object, subject, predicate)
+  RowIndex spo_index;       // keyed by subject
+  RowIndex pos_index;       // keyed by predicate
+  RowIndex osp_index;       // keyed by object
+};
+
+// Builds the graph from `triples` (taken over; it becomes the spo copy). More than
+// MAX_GRAPH_TRIPLES distinct triples is an internal failure.
+Graph build_graph(std::vector<Triple> triples);
+
+// The index of rows sorted on the key column of `copy`.
+RowIndex build_row_index(std::span<const Triple> rows, GraphCopy copy);
+
+// The key column of `copy` in `t`: subject for Spo, predicate for Pos, object for Osp.
+inline TermId key_of(const Triple& t, GraphCopy copy) {
+  return copy == GraphCopy::Spo ? t.subject : copy == GraphCopy::Pos ? t.predicate : t.object;
+}
+
+inline size_t triple_count(const Graph& graph) { return graph.spo.size(); }
+
+// All rows of `copy` whose key is `key`, in that copy's order.
+std::span<const Triple> rows_of(const Graph& graph, GraphCopy copy, TermId key);
+
+// The triples (subject, predicate, *), objects ascending.
+std::span<const Triple> objects_of(const Graph& graph, TermId subject, TermId predicate);
+
+// The triples (*, predicate, object), subjects ascending.
+std::span<const Triple> subjects_of(const Graph& graph, TermId predicate, TermId object);
+
+// The smallest object of (subject, predicate, *).
+std::optional<TermId> first_object(const Graph& graph, TermId subject, TermId predicate);
+
+// The members of the RDF collection at `head` (rdf:nil gives an empty list); none when a
+// node lacks rdf:first or rdf:rest, or the list runs on longer than the graph could hold
+// (a cycle). A node with several values uses the smallest of each.
+std::optional<std::vector<TermId>> read_list(const Graph& graph, TermId head,
+                                             const Vocabulary& vocabulary);
+
+}  // namespace shacl

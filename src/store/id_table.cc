@@ -1,0 +1,77 @@
+// Seeds for the hash tables of the term store.
+#include "src/store/id_table.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+
+#include "src/store/error.h"
+
+namespace shacl {
+
+namespace {
+
+uint64_t splitmix64(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+uint64_t process_seed() {
+  std::random_device device;
+  return (uint64_t{device()} << 32) ^ device();
+}
+
+}  // namespace
+
+uint64_t new_hash_seed() {
+  static const uint64_t base = process_seed();
+  static std::atomic<uint64_t> counter{0};
+  return splitmix64(base + counter.fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed));
+}
+
+namespace {
+// Tables with fewer slots are rebuilt on the calling thread.
+constexpr size_t PARALLEL_REBUILD_SLOTS = size_t{1} << 16;
+}  // namespace
+
+void IdTable::grow() {
+  // Tags are 32 bits, so 2^32 slots is the largest table; the ids run out first.
+  if (slots_.size() >= (size_t{1} << 32))
+    internal_failure("a hash table of the term store is full");
+  rebuild(slots_.empty() ? 16 : slots_.size() * 2);
+}
+
+void IdTable::reserve(size_t count) {
+  size_t slots = std::max<size_t>(slots_.size(), 16);
+  while ((size_ + count) * 4 > slots * 3) slots *= 2;
+  if (slots > (size_t{1} << 32)) internal_failure("a hash table of the term store is full");
+  if (slots != slots_.size()) rebuild(slots);
+}
+
+void IdTable::rebuild(size_t slots) {
+  // The new array is made before the old one is touched, so a failed allocation changes nothing.
+  ZeroedArray<Slot> grown(slots);
+  ZeroedArray<Slot> old = std::move(slots_);
+  slots_ = std::move(grown);
+  mask_ = slots - 1;
+  if (slots < PARALLEL_REBUILD_SLOTS) {
+    for (size_t i = 0; i < old.size(); ++i) {
+      if (old[i].id_plus_one != 0) place(old[i]);
+    }
+    return;
+  }
+  // The old entries are placed from the pool, which thereby also touches the new pages.
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, old.size(), 4096),
+                    [&](const tbb::blocked_range<size_t>& range) {
+                      for (size_t i = range.begin(); i < range.end(); ++i) {
+                        const Slot& slot = old[i];
+                        if (slot.id_plus_one != 0) insert_shared(slot.tag, slot.id_plus_one - 1);
+                      }
+                    });
+}
+
+}  // namespace shacl

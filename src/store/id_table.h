@@ -1,0 +1,102 @@
+// IdTable: an open-addressing hash set of 32-bit ids whose keys live elsewhere.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "src/store/huge_pages.h"
+
+namespace shacl {
+
+// Draws a fresh random seed for one hash table (thread-safe, cheap).
+uint64_t new_hash_seed();
+
+// A hash set of 32-bit ids. The table stores only ids and 32 bits of each id's hash (the
+// tag, which also picks the home slot, so growing never re-reads the keys); the caller
+// hashes keys itself (with `seed()`) and compares candidates by id through its own data,
+// passing a predicate to `find`. Holding no pointer to that data, the table stays valid
+// when its owner is copied or moved. Linear probing over a power-of-two array of at most
+// 2^32 slots, kept at most 3/4 full.
+class IdTable {
+ public:
+  static constexpr uint32_t EMPTY = 0xFFFFFFFF;
+
+  IdTable() : seed_(new_hash_seed()) {}
+
+  uint64_t seed() const { return seed_; }
+  size_t size() const { return size_; }
+
+  // The id whose key equals the probe (hash `hash`, `equals(id)` true), or EMPTY.
+  template <typename Equals>
+  uint32_t find(uint64_t hash, Equals&& equals) const {
+    if (slots_.empty()) return EMPTY;
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.id_plus_one == 0) return EMPTY;
+      if (slot.tag == tag && equals(slot.id_plus_one - 1)) return slot.id_plus_one - 1;
+    }
+  }
+
+  // Brings the home slot of `hash` into cache.
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
+  }
+
+  // Makes room for one more id, so that the next `insert` cannot fail. Callers that record a
+  // key before inserting its id call it first: running out of memory then leaves no key that
+  // the table does not find.
+  void make_room() {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+  }
+
+  // Adds `id` (not present yet) under `hash`.
+  void insert(uint64_t hash, uint32_t id) {
+    make_room();
+    place(Slot{id + 1, static_cast<uint32_t>(hash)});
+    ++size_;
+  }
+
+  // Bulk insertion from several threads: `reserve` makes room for `count` more ids (on
+  // the worker pool when the table is large), then any number of threads may call
+  // `insert_shared` with ids not present yet, and nothing else, until the table's owner
+  // calls `inserted(count)`. Where each id lands depends on the threads' timing; what
+  // `find` answers does not.
+  void reserve(size_t count);
+  void insert_shared(uint64_t hash, uint32_t id) {
+    const Slot slot{id + 1, static_cast<uint32_t>(hash)};
+    for (size_t i = slot.tag & mask_;; i = (i + 1) & mask_) {
+      std::atomic_ref<Slot> at(slots_[i]);
+      Slot empty{};
+      if (at.load(std::memory_order_relaxed).id_plus_one != 0) continue;
+      if (at.compare_exchange_strong(empty, slot, std::memory_order_relaxed)) return;
+    }
+  }
+  void inserted(size_t count) { size_ += count; }
+
+ private:
+  // Ids are held plus one, so that an all-zero slot is empty and a new array needs no
+  // writing before use.
+  struct alignas(8) Slot {
+    uint32_t id_plus_one = 0;
+    uint32_t tag = 0;
+  };
+
+  void place(Slot slot) {
+    size_t i = slot.tag & mask_;
+    while (slots_[i].id_plus_one != 0) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
+
+  void grow();
+  void rebuild(size_t slots);
+
+  ZeroedArray<Slot> slots_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+  uint64_t seed_;
+};
+
+}  // namespace shacl

@@ -1,0 +1,172 @@
+// Batches interned at once on the pool give the store and triples of merging them one by one.
+#include "src/load/parallel_intern.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/term/ntriples_text.h"
+#include "src/store/term_export.h"
+#include "tests/cpp/store/store_fixture.h"
+
+namespace shacl {
+namespace {
+
+const std::string EX = "http://example.org/";
+
+// Every field of the store that the two roads must fill alike, and look-ups of every
+// text and term through the tables (which the two roads fill in different orders).
+void expect_same_store(const TermStore& a, const TermStore& b) {
+  ASSERT_EQ(string_count(a), string_count(b));
+  ASSERT_EQ(term_count(a), term_count(b));
+  for (StringId id = 0; id < string_count(a); ++id) {
+    ASSERT_EQ(string_text(a, id), string_text(b, id)) << id;
+    ASSERT_EQ(find_str(b, string_text(a, id)), id);
+  }
+  for (TermId id = 0; id < term_count(a); ++id) {
+    ASSERT_EQ(term_record(a, id), term_record(b, id)) << id;
+    rdf::RdfTerm term = export_term(a, id);
+    ASSERT_EQ(find_term(b, term), id) << rdf::ntriples_text(term);
+  }
+  EXPECT_EQ(a.iri_by_string, b.iri_by_string);
+  EXPECT_EQ(a.blank_by_string, b.blank_by_string);
+  ASSERT_EQ(a.blank_keys.spans.size(), b.blank_keys.spans.size());
+  for (size_t n = 0; n < a.blank_keys.spans.size(); ++n) {
+    EXPECT_EQ(a.blank_keys.arena.view(a.blank_keys.spans[n]),
+              b.blank_keys.arena.view(b.blank_keys.spans[n]));
+  }
+}
+
+// Terms of every kind the loaders record, drawn from small pools so that they repeat
+// within and across batches.
+rdf::RdfTerm random_term(std::mt19937& random, bool subject) {
+  const int n = static_cast<int>(random() % 40);
+  const std::string i = std::to_string(n);
+  switch (random() % (subject ? 3 : 10)) {
+    case 0:
+    case 1:
+      return make_iri(EX + "e" + i);
+    case 2:
+      // Labels written in the document, and labels the parser generated.
+      return make_blank(n % 2 ? "b" + i : "-" + std::to_string(1 + n / 2));
+    case 3:
+      return make_simple_literal("v" + i);
+    case 4:
+      return make_lang_literal("v" + i, n % 3 ? "en" : "de");
+    case 5:
+      return make_dir_literal("v" + i, "en", n % 2 ? rdf::Direction::Ltr : rdf::Direction::Rtl);
+    case 6:
+      return make_typed_literal(i, "http://www.w3.org/2001/XMLSchema#integer");
+    case 7:
+      // A new datatype IRI, and a typed literal that is the simple literal.
+      return make_typed_literal("v" + i, n % 2 ? EX + "type" + std::to_string(n % 5)
+                                               : "http://www.w3.org/2001/XMLSchema#string");
+    case 8:
+      // The text of an IRI met as a lexical form; triple terms, nested too.
+      if (n % 3 == 0) return make_simple_literal(EX + "e" + i);
+      return make_triple(random_term(random, true), make_iri(EX + "p" + std::to_string(n % 4)),
+                         random_term(random, false));
+    default:
+      return make_iri(EX + "p" + std::to_string(n % 4));
+  }
+}
+
+struct Batches {
+  std::deque<TermBatch> batches;
+  std::vector<BatchToIntern> plan;
+};
+
+Batches random_batches(std::mt19937& random, const TermStore& store, size_t count) {
+  Batches out;
+  for (size_t b = 0; b < count; ++b) {
+    TermBatch& batch = out.batches.emplace_back();
+    TermRecorder recorder(batch, string_seed(store));
+    const size_t statements = random() % 30;
+    for (size_t s = 0; s < statements; ++s) {
+      rdf::RdfTerm subject = random_term(random, true);
+      rdf::RdfTerm predicate = make_iri(EX + "p" + std::to_string(random() % 4));
+      recorder.add(subject, predicate, random_term(random, false));
+      if (random() % 3 == 0) recorder.add(subject, predicate, random_term(random, false));
+    }
+    // Batches of two chunks, with generated labels shifted in the second.
+    const uint32_t chunk = b < count / 2 ? 0 : 1;
+    out.plan.push_back({&batch, (chunk + 1) * CHUNK_BLANK_SCOPE_STRIDE, DATA_BLANK_SCOPE,
+                        chunk == 0 ? 0u : uint64_t{random() % 5}});
+  }
+  return out;
+}
+
+TEST(ParallelIntern, WindowsOfBatchesGiveTheOneByOneIds) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    TermStore reference = vocabulary_store();
+    // Some terms are in the store before: they keep their ids.
+    for (int k = 0; k < round % 7; ++k) {
+      intern_term(reference, random_term(random, false), DATA_BLANK_SCOPE);
+    }
+    TermStore store = clone_store(reference);
+    Batches input = random_batches(random, store, 1 + random() % 12);
+    std::vector<Triple> expected, triples;
+    TermMerger merger(reference, expected);
+    for (const BatchToIntern& b : input.plan) {
+      merger.set_blank_shift(b.blank_shift);
+      merger.merge(*b.batch, b.generated_scope, b.label_scope);
+    }
+    // In windows of any size, each interned on the pool.
+    std::span<const BatchToIntern> rest(input.plan);
+    while (!rest.empty()) {
+      const size_t window = std::min<size_t>(rest.size(), 1 + random() % 5);
+      ASSERT_TRUE(intern_in_parallel(store, triples, rest.first(window)));
+      rest = rest.subspan(window);
+    }
+    EXPECT_EQ(triples, expected);
+    expect_same_store(reference, store);
+    // The tables were filled: interning more goes on alike in both stores.
+    for (int k = 0; k < 20; ++k) {
+      rdf::RdfTerm term = random_term(random, false);
+      ASSERT_EQ(intern_term(store, term, 5), intern_term(reference, term, 5));
+    }
+    expect_same_store(reference, store);
+  }
+}
+
+TEST(ParallelIntern, LeavesToTheOneByOneRoadWhatItDoesNotIntern) {
+  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
+  struct Case {
+    std::string name;
+    rdf::RdfTerm object;
+  };
+  // A lexical form equal to the stored label the new blank node gets (vocabulary_store has
+  // no blank nodes, so the first is 0:b0), alone or inside a triple term.
+  const std::vector<Case> cases = {
+      {"label as lexical form", make_simple_literal("0:b0")},
+      {"label in a triple term", make_triple(s, p, make_simple_literal("0:b0"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore store = vocabulary_store();
+    TermStore reference = clone_store(store);
+    TermBatch batch;
+    TermRecorder recorder(batch, string_seed(store));
+    recorder.add(make_blank("a"), p, c.object);
+    std::vector<Triple> triples, expected;
+    const std::vector<BatchToIntern> plan = {{&batch, 0, 0, 0}};
+    EXPECT_FALSE(intern_in_parallel(store, triples, plan));
+    EXPECT_TRUE(triples.empty());
+    expect_same_store(reference, store);
+    // intern_batches then merges one by one.
+    TermMerger merger(store, triples);
+    intern_batches(store, triples, plan, merger);
+    TermMerger one_by_one(reference, expected);
+    one_by_one.merge(batch, 0);
+    EXPECT_EQ(triples, expected);
+    expect_same_store(reference, store);
+  }
+}
+
+}  // namespace
+}  // namespace shacl
