@@ -31,6 +31,7 @@
 #include <fstream>
 #include <string>
 
+#include "lib/io/turtle/turtle_split.h"
 #include "src/load/file_loader.h"
 #include "src/load/loader.h"
 #include "src/load/parallel_turtle.h"
@@ -150,12 +151,20 @@ std::string flag(int argc, char** argv, std::string_view name, std::string fallb
   return fallback;
 }
 
+// CPU seconds the calling thread has run.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 // --load: times load_file (Turtle read whole, then the parallel road with the given
 // threads; other syntaxes streamed through the reader), then build_graph.
 int load_file_mode(const std::string& path, unsigned threads, int repeat) {
-  double best = 1e30;
+  double best = 1e30, best_thread_cpu = 0;
   size_t triples = 0, bytes = 0;
   for (int r = 0; r < repeat; ++r) {
+    const double thread_cpu = thread_cpu_seconds();
     auto start = std::chrono::steady_clock::now();
     TermStore store = new_term_store();
     intern_vocabulary(store);
@@ -169,15 +178,18 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
     benchmark::DoNotOptimize(graph);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = std::min(best, seconds);
+    if (seconds < best) {
+      best = seconds;
+      best_thread_cpu = thread_cpu_seconds() - thread_cpu;
+    }
   }
   bytes = std::filesystem::file_size(path);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf(
       "{\"bytes\": %zu, \"triples\": %zu, \"seconds\": %.4f, \"mb_per_s\": %.1f, "
-      "\"peak_rss_mb\": %.1f, \"threads\": %u}\n",
-      bytes, triples, best, bytes / best / 1e6, usage.ru_maxrss / 1024.0, threads);
+      "\"peak_rss_mb\": %.1f, \"threads\": %u, \"calling_thread_cpu_s\": %.3f}\n",
+      bytes, triples, best, bytes / best / 1e6, usage.ru_maxrss / 1024.0, threads, best_thread_cpu);
   return 0;
 }
 
@@ -255,12 +267,12 @@ int phases_mode(const std::string& path, unsigned threads) {
   }
 
   t = cpu_seconds();
-  auto split = split_turtle_statements(text);
+  auto split = rdf::io::split_turtle_statements(text);
   const double split_time = cpu_seconds() - t;
   if (!split) return 1;
-  auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
+  auto chunks = rdf::io::plan_turtle_chunks(text.size(), split->prologue_end, split->ends, threads);
   if (chunks.empty()) return 1;
-  auto pieces = plan_turtle_pieces(chunks, split->ends);
+  auto pieces = rdf::io::plan_turtle_pieces(chunks, split->ends, PIECE_BYTES);
   std::string_view prologue = std::string_view(text).substr(0, split->prologue_end);
   TermStore store = new_term_store();
   intern_vocabulary(store);

@@ -19,11 +19,11 @@ import tempfile
 
 # First match wins: (step, pattern over the demangled function name). The steps of a
 # window of the parallel interning run as lambdas of BatchInterner::Work::run, numbered in
-# order: #1 look-up, #2 to #4 numbering, #5 store writes.
+# order: #1 look-up, #2 numbering, #3 store writes.
 STEPS = [
     ("look-up in the store", r"Work::run\(.*\{lambda\(unsigned long\)#1\}"),
-    ("numbering", r"Work::run\(.*\{lambda\(unsigned long\)#[234]\}"),
-    ("store writes", r"Work::run\(.*\{lambda\(unsigned long\)#5\}"),
+    ("numbering", r"Work::run\(.*\{lambda\(unsigned long\)#2\}"),
+    ("store writes", r"Work::run\(.*\{lambda\(unsigned long\)#3\}"),
     ("statement scan", r"StatementScanner|split_turtle|PiecePlanner"),
     ("read, UTF-8 check", r"read_in_blocks|valid_utf8|utf8::|pread|Reader::|copy_to_iter|"
                           r"filemap|inflate|crc32"),
@@ -31,11 +31,11 @@ STEPS = [
               r"hash_text|text_hash|RdfTerm|Literal|basic_string|__memmove|__memcpy|__memset"),
     ("look-up in the store", r"look_up|BatchInterner::Work::(literal|iri|text|blank)|find_str|"
                              r"find_literal|find_blank|prefetch"),
-    ("first places (shards)", r"find_first_places|same_entry|missing_text"),
-    ("numbering", r"count_firsts|number_firsts|copy_from_firsts|label_clashes|place_texts"),
+    ("first places (shards)", r"find_first_places|group_by_shard|same_entry|missing_text"),
+    ("numbering", r"count_firsts|number_firsts|note_iri_text|label_clashes|place_texts"),
     ("store and list growth", r"grow_store|IdTable::reserve|IdTable::rebuild|ZeroedArray|"
                               r"_M_default_append|reserve_for_load"),
-    ("store writes", r"write_entries|insert_shared|write_triples|finish_tables"),
+    ("store writes", r"copy_from_firsts|write_entries|insert_shared|write_triples|finish_tables"),
     ("one-by-one merge", r"TermMerger|intern_str|intern_literal|term_for_string|intern_term|"
                          r"IdTable::grow|pool_add|pool_find|intern_blank"),
     ("graph build", r"build_graph|counting_sort|resort|sort_runs|build_row_index|parallel_sort|"

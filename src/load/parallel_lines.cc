@@ -3,6 +3,7 @@
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -71,36 +72,52 @@ class LineRun {
     if (auto size = reader_.plain_file_size()) {
       reserve_for_load(store_, triples_, *size / 80, *size / 256);
     }
-    fill(buffer_, window_bytes_);
+    fill(window_.text, window_bytes_);
     for (;;) {
-      window_eof_ = eof_;
-      const size_t cut = eof_ && !read_error_ ? buffer_.size() : line_cut(0, buffer_.size());
-      if (cut == 0 && !eof_) {
+      if (!window_.parsed && !prepare(window_)) {
         // One line fills the window: read on, or stream the rest from its start.
-        if (buffer_.size() >= long_line_bytes_) return stream_rest();
-        fill(buffer_, buffer_.size() + window_bytes_);
+        if (window_.text.size() >= long_line_bytes_) return stream_rest();
+        fill(window_.text, window_.text.size() + window_bytes_);
         continue;
       }
-      // The next window is read on the pool while this one is parsed and interned.
-      next_.assign(buffer_, cut);
+      // The next window is read, cut and parsed on the pool while this one is interned (its
+      // steps isolated, so that the calling thread does not wait in one of them for a piece
+      // of the next window).
+      next_.text.assign(window_.text, window_.cut);
+      next_.parsed = false;
       const bool reading = !eof_;
-      if (reading) tasks_.run([this] { fill(next_, window_bytes_); });
+      if (reading) {
+        tasks_.run([this] {
+          fill(next_.text, window_bytes_);
+          prepare(next_);
+        });
+      }
       std::expected<void, Error> loaded;
       try {
-        loaded = load_window(cut);
+        tbb::this_task_arena::isolate([&] { loaded = load_window(window_); });
       } catch (...) {
         if (reading) tasks_.wait();
         throw;
       }
       if (reading) tasks_.wait();
       if (!loaded) return loaded;
-      std::swap(buffer_, next_);
+      std::swap(window_, next_);
       if (read_error_ && !reading) return finish_after_read_error();
-      if (eof_ && buffer_.empty() && !read_error_) return {};
+      if (eof_ && window_.text.empty() && !read_error_) return {};
     }
   }
 
  private:
+  // A window of the text, cut after its last line end, and its pieces' parses.
+  struct Window {
+    std::string text;
+    bool eof = false;  // eof_ when the cut was made
+    size_t cut = 0;
+    bool parsed = false;
+    std::vector<LinePiece> pieces;
+    std::vector<LineResult> results;
+  };
+
   // Reads into `text` until it holds `want` bytes or the reader ends or fails.
   void fill(std::string& text, size_t want) {
     while (!eof_ && text.size() < want) {
@@ -113,21 +130,43 @@ class LineRun {
     }
   }
 
+  // Cuts the window at its last line end and parses its pieces; false when no line ends in
+  // it while the reader has more.
+  bool prepare(Window& w) {
+    w.eof = eof_;
+    w.cut = eof_ && !read_error_ ? w.text.size() : line_cut(w, 0, w.text.size());
+    if (w.cut == 0 && !eof_) return false;
+    w.pieces.clear();
+    for (size_t start = 0; start < w.cut;) {
+      const size_t end = next_cut(w, std::min(start + piece_bytes_, w.cut), w.cut);
+      w.pieces.push_back({start, end});
+      start = end;
+    }
+    if (w.results.size() < w.pieces.size()) w.results.resize(w.pieces.size());
+    if (w.pieces.size() == 1) {
+      parse(w, 0);
+    } else {
+      tbb::parallel_for(size_t{0}, w.pieces.size(), [&](size_t p) { parse(w, p); });
+    }
+    w.parsed = true;
+    return true;
+  }
+
   // Whether a piece may begin at `at`, just after a line end: not at a byte-order mark,
   // which may begin only the document.
-  bool may_begin(size_t at) const {
-    std::string_view next = std::string_view(buffer_).substr(at, 3);
+  static bool may_begin(const Window& w, size_t at) {
+    std::string_view next = std::string_view(w.text).substr(at, 3);
     if (next == BOM) return false;
-    return next.size() == 3 || window_eof_ || !BOM.starts_with(next);  // else it cannot tell yet
+    return next.size() == 3 || w.eof || !BOM.starts_with(next);  // else it cannot tell yet
   }
 
   // The end of the last line that ends in [from, to) where a piece may begin, or `from`.
-  size_t line_cut(size_t from, size_t to) const {
-    std::string_view text(buffer_);
+  static size_t line_cut(const Window& w, size_t from, size_t to) {
+    std::string_view text(w.text);
     for (size_t end = to; end > from;) {
       const size_t newline = text.rfind('\n', end - 1);
       if (newline == std::string_view::npos || newline < from) return from;
-      if (may_begin(newline + 1)) return newline + 1;
+      if (may_begin(w, newline + 1)) return newline + 1;
       end = newline;
     }
     return from;
@@ -135,41 +174,29 @@ class LineRun {
 
   // The end of the first line that ends at or after `from` and before `to` where a piece
   // may begin, or `to`.
-  size_t next_cut(size_t from, size_t to) const {
-    std::string_view text(buffer_);
+  static size_t next_cut(const Window& w, size_t from, size_t to) {
+    std::string_view text(w.text);
     for (size_t at = from; at < to;) {
       const size_t newline = text.find('\n', at > 0 ? at - 1 : 0);
       if (newline == std::string_view::npos || newline + 1 >= to) return to;
-      if (may_begin(newline + 1)) return newline + 1;
+      if (may_begin(w, newline + 1)) return newline + 1;
       at = newline + 2;
     }
     return to;
   }
 
-  // Interns the statements of buffer_[0, cut); the first syntax error ends it.
-  std::expected<void, Error> load_window(size_t cut) {
-    pieces_.clear();
-    for (size_t start = 0; start < cut;) {
-      const size_t end = next_cut(std::min(start + piece_bytes_, cut), cut);
-      pieces_.push_back({start, end});
-      start = end;
-    }
-    if (results_.size() < pieces_.size()) results_.resize(pieces_.size());
-    if (pieces_.size() == 1) {
-      parse(0);
-    } else {
-      tbb::parallel_for(size_t{0}, pieces_.size(), [&](size_t p) { parse(p); });
-    }
-    size_t good = pieces_.size();
-    for (size_t p = 0; p < pieces_.size(); ++p) {
-      if (results_[p].error) {
+  // Interns the statements of the parsed window; the first syntax error ends it.
+  std::expected<void, Error> load_window(Window& w) {
+    size_t good = w.pieces.size();
+    for (size_t p = 0; p < w.pieces.size(); ++p) {
+      if (w.results[p].error) {
         good = p + 1;
         break;
       }
     }
-    intern(good);
+    intern(w, good);
     for (size_t p = 0; p < good; ++p) {
-      const LineResult& result = results_[p];
+      const LineResult& result = w.results[p];
       if (result.error) {
         return std::unexpected(wrap_parse_error(base_iri_, shifted(*result.error, lines_before_)));
       }
@@ -178,16 +205,16 @@ class LineRun {
     return {};
   }
 
-  // Parses piece `p` with this thread's recorder.
-  void parse(size_t p) {
+  // Parses piece `p` of the window with this thread's recorder.
+  void parse(Window& w, size_t p) {
     Local& local = locals_.local();
     if (!local.recorder) local.recorder.emplace(local.batch, seed_);
     TermRecorder& recorder = *local.recorder;
-    LineResult& result = results_[p];
+    LineResult& result = w.results[p];
     result.batches.clear();
     result.error.reset();
-    std::string_view text = std::string_view(buffer_).substr(
-        pieces_[p].start, pieces_[p].end - pieces_[p].start);
+    std::string_view text =
+        std::string_view(w.text).substr(w.pieces[p].start, w.pieces[p].end - w.pieces[p].start);
     result.newlines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     auto sink = [&](const rdf::RdfTerm& s, const rdf::RdfTerm& pr, const rdf::RdfTerm& o,
                     const rdf::RdfTerm*) {
@@ -203,10 +230,10 @@ class LineRun {
   }
 
   // Interns the statements of the first `count` pieces, in order.
-  void intern(size_t count) {
+  void intern(Window& w, size_t count) {
     batches_.clear();
     for (size_t p = 0; p < count; ++p) {
-      for (const TermBatch& batch : results_[p].batches) {
+      for (const TermBatch& batch : w.results[p].batches) {
         batches_.push_back({&batch, blank_scope_, blank_scope_, 0});
       }
     }
@@ -216,24 +243,24 @@ class LineRun {
       interner_.intern(batches_, merger_);
     }
     for (size_t p = 0; p < count; ++p) {
-      for (TermBatch& batch : results_[p].batches) pool_.put(std::move(batch));
-      results_[p].batches.clear();
+      for (TermBatch& batch : w.results[p].batches) pool_.put(std::move(batch));
+      w.results[p].batches.clear();
     }
   }
 
-  // The reader failed; buffer_ holds what it gave after the last line end. That text is
+  // The reader failed; the window holds what it gave after the last line end. That text is
   // streamed on this thread and then the reader's failure comes again, as a stream parse
   // of the whole would meet them.
   std::expected<void, Error> finish_after_read_error() {
-    reader_ = rdf::io::Reader::failing_after(std::move(buffer_), *read_error_);
-    buffer_.clear();
+    reader_ = rdf::io::Reader::failing_after(std::move(window_.text), *read_error_);
+    window_.text.clear();
     return stream_rest();
   }
 
-  // From the start of buffer_ (a line start) to the end, streamed on this thread.
+  // From the start of the window (a line start) to the end, streamed on this thread.
   std::expected<void, Error> stream_rest() {
-    if (!buffer_.empty()) reader_.unread(std::move(buffer_));
-    buffer_.clear();
+    if (!window_.text.empty()) reader_.unread(std::move(window_.text));
+    window_.text.clear();
     StatementInterner interner(store_, triples_, blank_scope_);
     auto sink = [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
                     const rdf::RdfTerm*) { interner.add(s, p, o); };
@@ -259,14 +286,11 @@ class LineRun {
   size_t window_bytes_;
   size_t long_line_bytes_;
   uint64_t seed_;
-  std::string buffer_;  // the window's text
-  std::string next_;    // the next window's, read meanwhile
+  Window window_;  // the window interned
+  Window next_;    // the next one, read and parsed meanwhile
   bool eof_ = false;
-  bool window_eof_ = false;  // eof_ when the window's cut was made
   std::optional<std::string> read_error_;
   uint64_t lines_before_ = 0;
-  std::vector<LinePiece> pieces_;
-  std::vector<LineResult> results_;
   std::vector<BatchToIntern> batches_;
   BatchPool pool_;
   tbb::enumerable_thread_specific<Local> locals_;

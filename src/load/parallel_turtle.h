@@ -2,10 +2,10 @@
 // statements into chunks, each chunk is parsed on the worker pool after the
 // document's prologue (its leading directives), and the results are interned in
 // chunk order, on the pool as well (turtle_pieces.h tells how the work is shared
-// out; statement_scan.h how statement ends are found; parallel_intern.h how the
-// ids come out as on one thread). Texts that are small, have a directive after
-// data, or have too few statements are parsed on the calling thread by parse_text
-// instead.
+// out; lib/io/turtle/statement_scan.h how statement ends are found;
+// parallel_intern.h how the ids come out as on one thread). Texts that are small,
+// have a directive after data, or have too few statements are parsed on the
+// calling thread by parse_text instead.
 //
 // The parallel road gives the triples of the one-thread road in the same order
 // with the same ids. Blank nodes written with a label are document-wide and keep
@@ -33,19 +33,6 @@ namespace shacl {
 inline constexpr size_t PARALLEL_PARSE_MIN_BYTES = 1048576;
 inline constexpr size_t MIN_STATEMENTS_PER_THREAD = 2;
 
-// A byte range [start, end) of the text.
-struct TurtleChunk {
-  size_t start;
-  size_t end;
-  friend bool operator==(const TurtleChunk&, const TurtleChunk&) = default;
-};
-
-struct StatementSplit {
-  std::vector<size_t> ends;  // just after each statement's end, ascending
-  size_t prologue_end = 0;   // where the first data statement begins
-  bool saw_data = false;
-};
-
 // The Turtle step of a file load, with n = the hardware threads available to the process.
 std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
                                             uint32_t blank_scope, TermStore& store,
@@ -57,13 +44,5 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
                                             uint32_t blank_scope, TermStore& store,
                                             std::vector<Triple>& triples, unsigned threads,
                                             size_t piece_bytes = PIECE_BYTES);
-
-// The statement ends of `text`, or none when it must be parsed on one thread (a
-// directive after a data statement).
-std::optional<StatementSplit> split_turtle_statements(std::string_view text);
-
-// The chunks for n threads, or none when no cut can be made.
-std::vector<TurtleChunk> plan_turtle_chunks(size_t length, size_t prologue_end,
-                                            std::span<const size_t> ends, unsigned threads);
 
 }  // namespace shacl

@@ -1,6 +1,8 @@
 // PieceParser and BatchPool: a piece's statements recorded on a worker.
 #include "src/load/piece_parser.h"
 
+#include "lib/io/turtle/piece_parse.h"
+
 namespace shacl {
 
 TermBatch BatchPool::get() {
@@ -16,29 +18,26 @@ void BatchPool::put(TermBatch&& batch) {
   free_.push_back(std::move(batch));
 }
 
-PieceParser::PieceParser(std::string_view prologue, std::string_view base_iri,
-                         uint64_t string_seed, BatchPool& pool)
+PieceParser::PieceParser(std::string_view prologue, std::string_view base_iri, uint64_t string_seed,
+                         BatchPool& pool)
     : prologue_(prologue), base_iri_(base_iri), pool_(pool), recorder_(batch_, string_seed) {}
 
 rdf::io::ParseResult PieceParser::parse(std::string_view body, PieceResult& out, size_t skip) {
-  text_.assign(prologue_);
-  text_.append(body);
-  rdf::io::TurtleWatch watch{prologue_.size()};
-  size_t seen = 0;
-  auto parsed = rdf::io::parse_turtle(
-      text_, base_iri_,
+  rdf::io::PieceParse seen;
+  auto parsed = rdf::io::parse_turtle_piece(
+      prologue_, body, base_iri_, skip, text_,
       [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
           const rdf::RdfTerm*) {
-        if (seen++ < skip) return;
         recorder_.add(s, p, o);
-        if (batch_.terms.size() >= BATCH_RECORDS) out.batches.push_back(recorder_.take(pool_.get()));
+        if (batch_.terms.size() >= BATCH_RECORDS)
+          out.batches.push_back(recorder_.take(pool_.get()));
       },
-      watch);
+      seen);
   if (!batch_.terms.empty()) out.batches.push_back(recorder_.take(pool_.get()));
   out.failed = !parsed;
-  out.directive = watch.directive_seen;
-  out.blanks = watch.blanks;
-  out.statements = seen;
+  out.directive = seen.directive;
+  out.blanks = seen.blanks;
+  out.statements = seen.statements;
   return parsed;
 }
 

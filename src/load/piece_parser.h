@@ -1,5 +1,6 @@
-// Parsing a piece of a Turtle text after the document's prologue, on any thread, into
-// recorded statements (see term_batch.h) that the calling thread interns later.
+// Parsing a piece of a Turtle text after the document's prologue, on any thread
+// (lib/io/turtle/piece_parse.h), into recorded statements (see term_batch.h) that are
+// interned later.
 //
 //   BatchPool pool;
 //   PieceParser parser(prologue, base_iri, string_seed(store), pool);

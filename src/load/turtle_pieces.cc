@@ -1,89 +1,33 @@
-// Pieces of the parallel Turtle load: plan, scan and parse on the pool, ordered merge.
+// Pieces of the parallel Turtle load: scanned and parsed on the pool, interned in order.
 #include "src/load/turtle_pieces.h"
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 
+#include "lib/io/turtle/statement_scan.h"
+#include "lib/io/turtle/turtle_split.h"
 #include "src/load/loader.h"
 #include "src/load/parallel_intern.h"
 #include "src/load/parallel_turtle.h"
 #include "src/load/piece_parser.h"
-#include "src/load/statement_scan.h"
 
 namespace shacl {
 
-std::vector<TurtlePiece> plan_turtle_pieces(std::span<const TurtleChunk> chunks,
-                                            std::span<const size_t> ends, size_t piece_bytes) {
-  std::vector<TurtlePiece> pieces;
-  for (size_t k = 0; k < chunks.size(); ++k) {
-    size_t start = chunks[k].start;
-    while (chunks[k].end - start > piece_bytes) {
-      auto cut = std::lower_bound(ends.begin(), ends.end(), start + piece_bytes);
-      if (cut == ends.end() || *cut >= chunks[k].end) break;
-      pieces.push_back({k, start, *cut});
-      start = *cut;
-    }
-    pieces.push_back({k, start, chunks[k].end});
-  }
-  return pieces;
-}
-
-PiecePlanner::PiecePlanner(size_t length, unsigned threads, size_t piece_bytes)
-    : length_(length), threads_(threads), piece_bytes_(piece_bytes) {}
-
-uint64_t PiecePlanner::target(unsigned i) const {
-  uint64_t body = length_ - prologue_end_;
-  return prologue_end_ + i * body / threads_;
-}
-
-std::optional<TurtlePiece> PiecePlanner::statement_end(size_t end, size_t prologue_end) {
-  if (!started_) {
-    started_ = true;
-    prologue_end_ = chunk_start_ = piece_start_ = prologue_end;
-    // Targets at the prologue end find the end of the directive before it: no cut there.
-    while (prologue_end > 0 && next_target_ < threads_ && target(next_target_) <= prologue_end) {
-      ++next_target_;
-    }
-  }
-  bool cut = false;
-  while (next_target_ < threads_ && target(next_target_) <= end) {
-    cut = true;
-    ++next_target_;
-  }
-  if (cut && end > chunk_start_) {
-    chunks_.push_back({chunk_start_, end});
-    TurtlePiece piece{chunks_.size() - 1, piece_start_, end};
-    chunk_start_ = piece_start_ = end;
-    return piece;
-  }
-  if (end < length_ && end - piece_start_ >= piece_bytes_) {
-    TurtlePiece piece{chunks_.size(), piece_start_, end};
-    piece_start_ = end;
-    return piece;
-  }
-  return std::nullopt;
-}
-
-std::optional<TurtlePiece> PiecePlanner::finish() {
-  if (chunks_.empty()) return std::nullopt;
-  chunks_.push_back({chunk_start_, length_});
-  return TurtlePiece{chunks_.size() - 1, piece_start_, length_};
-}
-
 namespace {
 
-// One load's pieces, their results, and the tasks that parse them. The calling thread
-// scans ahead of the interning by at most a few windows, handing out each piece to a task
-// on the pool as the scan passes its end; then it interns the pieces window by window, on
-// the pool as well (parallel_intern.h), parsing pieces itself when no task has taken them.
+// One load's pieces, their results, and the task that scans and parses ahead. The calling
+// thread scans and parses the first window; then, window after window, it interns the
+// window on the pool (parallel_intern.h) while the task scans the next window for its
+// pieces and has the pool parse them.
 class PieceRun {
  public:
-  PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope,
-           TermStore& store, std::vector<Triple>& triples, size_t piece_bytes)
+  PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope, TermStore& store,
+           std::vector<Triple>& triples, size_t piece_bytes)
       : text_(text),
         base_iri_(base_iri),
         blank_scope_(blank_scope),
@@ -110,8 +54,10 @@ class PieceRun {
         std::min(text_.size() / piece_bytes_, text_.size() / 2 + 1) + threads + 1;
     pieces_.resize(capacity);
     results_ = std::vector<PieceResult>(capacity);
-    window_ = pieces_per_window(threads);
-    PiecePlanner planner(text_.size(), threads, piece_bytes_);
+    // Two windows are in hand at a time (one parsed while the other is interned): one piece
+    // per thread each holds as many pieces as two per thread did without the overlap.
+    window_ = std::max<size_t>(4, threads);
+    rdf::io::PiecePlanner planner(text_.size(), threads, piece_bytes_);
     // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
     reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
     // The store as it was, for the rare text that turns out to need one thread.
@@ -125,16 +71,22 @@ class PieceRun {
     };
     size_t next = 0;  // the first piece not interned yet
     if (!scan(planner, threads, window_)) return rollback();
+    size_t parsed = std::min(published_, window_);  // pieces [next, parsed) are parsed
+    tbb::parallel_for(next, parsed, [&](size_t p) { parse(p); });
     for (;;) {
-      const size_t end = std::min(published_, next + window_);
+      const size_t end = parsed;
       if (next == end) break;  // the scan is done and every piece interned
-      // The next window is scanned while this one is parsed and interned.
+      // The next window is scanned and parsed on the pool while this one is interned; the
+      // interning's steps run isolated, so that the calling thread does not wait in one of
+      // them for a piece it took from the next window.
       bool scanned = true;
-      if (!scan_done_) {
-        tasks_started_ = true;
-        tasks_.run([&, end] { scanned = scan(planner, threads, end + window_); });
-      }
-      tbb::parallel_for(next, end, [&](size_t p) { parse(p); });
+      tasks_started_ = true;
+      tasks_.run([&, end] {
+        scanned = scan(planner, threads, end + window_);
+        if (!scanned) return;
+        parsed = std::min(published_, end + window_);
+        tbb::parallel_for(end, parsed, [&](size_t p) { parse(p); });
+      });
       for (size_t p = next; p < end; ++p) {
         PieceResult& result = results_[p];
         if (result.thrown) {
@@ -152,7 +104,7 @@ class PieceRun {
           return rest;
         }
       }
-      intern(next, end);
+      tbb::this_task_arena::isolate([&] { intern(next, end); });
       stop_tasks();
       if (!scanned) return rollback();
       next = end;
@@ -165,14 +117,13 @@ class PieceRun {
   // Scans on until `until` pieces are handed out or the text ends; false when one thread
   // must parse the text: the scan finds a directive after data, no data, fewer than
   // MIN_STATEMENTS_PER_THREAD statements per thread or no cut.
-  bool scan(PiecePlanner& planner, unsigned threads, size_t until) {
+  bool scan(rdf::io::PiecePlanner& planner, unsigned threads, size_t until) {
     if (scan_done_) return true;
     while (published_ < until) {
-      ScanStep step = scanner_.next();
-      if (step == ScanStep::DirectiveAfterData) return false;
-      if (step == ScanStep::Done) {
-        if (!scanner_.saw_data() ||
-            scanner_.statements() < MIN_STATEMENTS_PER_THREAD * threads) {
+      rdf::io::ScanStep step = scanner_.next();
+      if (step == rdf::io::ScanStep::DirectiveAfterData) return false;
+      if (step == rdf::io::ScanStep::Done) {
+        if (!scanner_.saw_data() || scanner_.statements() < MIN_STATEMENTS_PER_THREAD * threads) {
           return false;
         }
         auto last = planner.finish();
@@ -190,7 +141,7 @@ class PieceRun {
     return true;
   }
 
-  void publish(const TurtlePiece& piece) {
+  void publish(const rdf::io::TurtlePiece& piece) {
     const size_t p = published_;
     if (p == pieces_.size()) internal_failure("more Turtle pieces than planned");
     pieces_[p] = piece;
@@ -203,7 +154,7 @@ class PieceRun {
     PieceResult& result = results_[p];
     try {
       if (!parser) parser.emplace(prologue_, base_iri_, seed_, pool_);
-      const TurtlePiece& piece = pieces_[p];
+      const rdf::io::TurtlePiece& piece = pieces_[p];
       parser->parse(text_.substr(piece.start, piece.end - piece.start), result);
     } catch (...) {
       result.thrown = std::current_exception();
@@ -224,8 +175,7 @@ class PieceRun {
         chunk_statements_ = 0;
       }
       for (const TermBatch& batch : results_[p].batches) {
-        window_batches_.push_back(
-            {&batch, chunk_scope(chunk_), blank_scope_, chunk_blanks_});
+        window_batches_.push_back({&batch, chunk_scope(chunk_), blank_scope_, chunk_blanks_});
       }
       chunk_blanks_ += results_[p].blanks;
       chunk_statements_ += results_[p].statements;
@@ -249,8 +199,8 @@ class PieceRun {
   // After a piece of chunk `chunk` failed: that chunk parsed whole, its first `skip`
   // statements (those of its pieces already interned) left out, then the later chunks,
   // each whole; the first error ends it.
-  std::expected<PiecesOutcome, Error> finish_one_thread(const std::vector<TurtleChunk>& chunks,
-                                                        size_t chunk, size_t skip) {
+  std::expected<PiecesOutcome, Error> finish_one_thread(
+      const std::vector<rdf::io::TurtleChunk>& chunks, size_t chunk, size_t skip) {
     if (chunk != chunk_) skip = 0;
     merger_.set_blank_shift(0);
     std::optional<PieceParser> own;
@@ -280,9 +230,9 @@ class PieceRun {
   std::vector<Triple>& triples_;
   size_t piece_bytes_;
   uint64_t seed_;
-  StatementScanner scanner_;
+  rdf::io::StatementScanner scanner_;
   bool scan_done_ = false;
-  std::vector<TurtlePiece> pieces_;
+  std::vector<rdf::io::TurtlePiece> pieces_;
   std::vector<PieceResult> results_;
   size_t published_ = 0;
   size_t window_ = 0;

@@ -44,6 +44,10 @@ class IdTable {
   void prefetch(uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
   }
+  // The same, ready to be written (by `insert_shared`).
+  void prefetch_to_write(uint64_t hash) {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_], 1);
+  }
 
   // Makes room for one more id, so that the next `insert` cannot fail. Callers that record a
   // key before inserting its id call it first: running out of memory then leaves no key that

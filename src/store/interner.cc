@@ -101,12 +101,18 @@ TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
   rdf::str_append(buffer, scope, ':', label);
   uint64_t hash = hash_text(keys.table.seed(), buffer);
   uint32_t n = pool_find(keys.arena, keys.spans, keys.table, buffer, hash);
+  if (n != IdTable::EMPTY && n < keys.terms.size() && keys.terms[n] != NO_TERM) {
+    return keys.terms[n];
+  }
   if (n == IdTable::EMPTY) {
     n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
   }
   buffer.clear();
   rdf::str_append(buffer, scope, ":b", n);
-  return term_for_string(store, intern_str(store, buffer), true);
+  const TermId term = term_for_string(store, intern_str(store, buffer), true);
+  if (keys.terms.size() <= n) keys.terms.resize(n + 1, NO_TERM);
+  keys.terms[n] = term;
+  return term;
 }
 
 // Any term but a triple term.

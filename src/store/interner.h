@@ -35,6 +35,9 @@ struct BlankKeys {
   TextArena arena;
   BigVector<Span> spans;
   IdTable table;
+  // Per serial number, its blank node (the term of the stored label "{scope}:b{n}"), or
+  // NO_TERM; may be shorter than `spans`.
+  BigVector<TermId> terms;
 };
 
 struct TermStore {

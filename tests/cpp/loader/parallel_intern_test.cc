@@ -33,6 +33,7 @@ void expect_same_store(const TermStore& a, const TermStore& b) {
   }
   EXPECT_EQ(a.iri_by_string, b.iri_by_string);
   EXPECT_EQ(a.blank_by_string, b.blank_by_string);
+  EXPECT_EQ(a.blank_keys.terms, b.blank_keys.terms);
   ASSERT_EQ(a.blank_keys.spans.size(), b.blank_keys.spans.size());
   for (size_t n = 0; n < a.blank_keys.spans.size(); ++n) {
     EXPECT_EQ(a.blank_keys.arena.view(a.blank_keys.spans[n]),
@@ -130,6 +131,42 @@ TEST(ParallelIntern, WindowsOfBatchesGiveTheOneByOneIds) {
       rdf::RdfTerm term = random_term(random, false);
       ASSERT_EQ(intern_term(store, term, 5), intern_term(reference, term, 5));
     }
+    expect_same_store(reference, store);
+  }
+}
+
+// A new IRI whose text came first as a lexical form: the IRI lookup list must still reach
+// that text, whether it came in an earlier batch of the window or earlier in the same one.
+TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
+  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
+  const std::string late = EX + "late";
+  struct Case {
+    std::string name;
+    std::vector<std::vector<rdf::RdfTerm>> objects;  // per batch, one statement each
+  };
+  const std::vector<Case> cases = {
+      {"earlier batch", {{make_simple_literal(late)}, {make_iri(late)}}},
+      {"same batch", {{make_simple_literal(late), make_iri(late)}}},
+      {"earlier batch, later IRIs",
+       {{make_simple_literal(late)}, {make_iri(late), make_iri(EX + "after")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore store = vocabulary_store();
+    TermStore reference = clone_store(store);
+    std::deque<TermBatch> batches;
+    std::vector<BatchToIntern> plan;
+    for (const std::vector<rdf::RdfTerm>& objects : c.objects) {
+      TermBatch& batch = batches.emplace_back();
+      TermRecorder recorder(batch, string_seed(store));
+      for (const rdf::RdfTerm& object : objects) recorder.add(s, p, object);
+      plan.push_back({&batch, 0, 0, 0});
+    }
+    std::vector<Triple> triples, expected;
+    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
+    TermMerger merger(reference, expected);
+    for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
+    EXPECT_EQ(triples, expected);
     expect_same_store(reference, store);
   }
 }

@@ -1,4 +1,4 @@
-// The statement scan of the parallel Turtle load: finds where statements end, byte by
+// The statement scan for parsing a Turtle text in pieces: finds where statements end, byte by
 // byte, knowing strings, long strings, comments, IRIs, escapes, brackets, the '<<' /
 // '>>' tokens of reified triples and triple terms, and SPARQL-style PREFIX / BASE /
 // VERSION directives (which end at the IRI's '>' or the version string's quote, not
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace shacl {
+namespace rdf::io {
 
 enum class ScanStep {
   Statement,           // a statement ends just before end()
@@ -26,9 +26,9 @@ class StatementScanner {
 
   ScanStep next();
 
-  size_t end() const { return end_; }                  // after the last statement found
-  size_t statements() const { return statements_; }    // statements found so far
-  bool saw_data() const { return saw_data_; }          // a data statement was found
+  size_t end() const { return end_; }                    // after the last statement found
+  size_t statements() const { return statements_; }      // statements found so far
+  bool saw_data() const { return saw_data_; }            // a data statement was found
   size_t prologue_end() const { return prologue_end_; }  // where the first data statement begins
 
  private:
@@ -44,4 +44,4 @@ class StatementScanner {
   size_t prologue_end_ = 0;
 };
 
-}  // namespace shacl
+}  // namespace rdf::io

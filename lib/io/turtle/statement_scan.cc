@@ -1,5 +1,5 @@
-// The statement scan of the parallel Turtle load.
-#include "src/load/statement_scan.h"
+// The statement scan for parsing a Turtle text in pieces.
+#include "lib/io/turtle/statement_scan.h"
 
 #include <array>
 #include <string>
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace shacl {
+namespace rdf::io {
 namespace {
 
 // The bytes that the scan acts on once a statement's first token is met.
@@ -38,8 +38,7 @@ size_t next_special(std::string_view text, size_t i) {
                                   bytes_equal(_mm_or_si128(v, _mm_set1_epi8(2)), '>')),
                      _mm_or_si128(_mm_or_si128(bytes_equal(v, '['), bytes_equal(v, ']')),
                                   _mm_or_si128(bytes_equal(v, '"'), bytes_equal(v, '\'')))),
-        _mm_or_si128(_mm_or_si128(bytes_equal(v, '#'), bytes_equal(v, '\\')),
-                     bytes_equal(v, '.')));
+        _mm_or_si128(_mm_or_si128(bytes_equal(v, '#'), bytes_equal(v, '\\')), bytes_equal(v, '.')));
     if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
   }
 #endif
@@ -230,4 +229,4 @@ ScanStep StatementScanner::next() {
   return done();
 }
 
-}  // namespace shacl
+}  // namespace rdf::io
