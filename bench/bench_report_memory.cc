@@ -1,11 +1,13 @@
 // Memory of a large report: the bytes a validation's Report holds per result (records and
-// report graph), and the peak that writing it as Turtle adds, against the length of the text.
-// One run per size: these are memory figures, not timings.
+// report graph), the peak that making it adds, and the peak that writing it adds in each syntax,
+// against the length of the text. One run per size: these are memory figures; the processor
+// seconds a writing takes are there to weigh them against.
 //
 //   build/bench/bench_report_memory
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,24 +74,34 @@ void BM_ReportMemory(benchmark::State& state) {
     const long before = status_bytes("VmRSS:");
     auto report = run_validation(shapes, store, graph, std::nullopt, false, options);
     if (!report) std::abort();
+    const long build_peak = status_bytes("VmHWM:") - before;
     malloc_trim(0);
     const long held = status_bytes("VmRSS:") - before;
-    reset_peak();
-    const long base = status_bytes("VmRSS:");
-    auto text = serialize_graph(report->report_graph, RdfFormat::Turtle);
-    if (!text) std::abort();
-    const long added = status_bytes("VmHWM:") - base;
-    const double results = static_cast<double>(report->results.size());
+    const double results = static_cast<double>(report->result_count());
     state.counters["results"] = results;
     state.counters["held_B_per_result"] = static_cast<double>(held) / results;
-    state.counters["text_MB"] = static_cast<double>(text->size()) / (1 << 20);
-    state.counters["turtle_peak_MB"] = static_cast<double>(added) / (1 << 20);
-    state.counters["peak_per_text"] =
-        static_cast<double>(added) / static_cast<double>(text->size());
+    state.counters["build_peak_B_per_result"] = static_cast<double>(build_peak) / results;
+    for (auto [format, name] :
+         {std::pair{RdfFormat::Turtle, "turtle"}, std::pair{RdfFormat::NTriples, "ntriples"},
+          std::pair{RdfFormat::RdfXml, "rdfxml"}, std::pair{RdfFormat::JsonLd, "jsonld"}}) {
+      reset_peak();
+      const long base = status_bytes("VmRSS:");
+      const std::clock_t start = std::clock();  // processor time: the machine is shared
+      auto text = serialize_graph(report->report_graph, format);
+      const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      if (!text) std::abort();
+      const long added = status_bytes("VmHWM:") - base;
+      const std::string key(name);
+      state.counters[key + "_MB"] = static_cast<double>(text->size()) / (1 << 20);
+      state.counters[key + "_peak_per_text"] =
+          static_cast<double>(added) / static_cast<double>(text->size());
+      state.counters[key + "_cpu_s"] = took;
+    }
   }
 }
 BENCHMARK(BM_ReportMemory)
     ->Arg(150'000)
+    ->Arg(600'000)
     ->ArgNames({"persons"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

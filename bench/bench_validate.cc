@@ -140,7 +140,7 @@ void BM_Validate(benchmark::State& state) {
     auto report = run_validation(shapes, set.store, set.data, std::nullopt, false, options);
     if (!report) std::abort();
     peak = std::max(peak, peak_rss_bytes() - base);
-    results = report->results.size();
+    results = report->results().size();
     benchmark::DoNotOptimize(report->conforms);
   }
   state.counters["triples"] = static_cast<double>(triple_count(set.data));

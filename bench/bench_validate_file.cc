@@ -53,10 +53,10 @@ int run(const std::string& shapes_path, const std::string& data_path,
   const double validate_s = seconds_since(validation);
 
   std::map<std::string, uint64_t> components;
-  for (const Result& r : report->results) ++components[r.component];
+  for (const Result& r : report->results()) ++components[r.component];
   if (!details_path.empty()) {
     std::ofstream out(details_path);
-    for (const Result& r : report->results) {
+    for (const Result& r : report->results()) {
       out << r.focus_node << '\t' << r.component << '\t' << r.path.value_or("") << '\t'
           << r.value.value_or("") << '\n';
     }
@@ -64,7 +64,7 @@ int run(const std::string& shapes_path, const std::string& data_path,
   std::printf(
       "{\"load_s\": %.6f, \"validate_s\": %.6f, \"conforms\": %s, \"results\": %zu, "
       "\"components\": {",
-      load_s, validate_s, report->conforms ? "true" : "false", report->results.size());
+      load_s, validate_s, report->conforms ? "true" : "false", report->results().size());
   bool first = true;
   for (const auto& [name, count] : components) {
     std::printf("%s\"%s\": %llu", first ? "" : ", ", name.c_str(),

@@ -34,14 +34,9 @@ const char* name_of(shacl::RdfFormat format) {
   }
 }
 
-bool has_triple_term(const rdf::RdfGraph& graph) {
-  for (const rdf::RdfTriple& t : graph.triples()) {
-    if (t.subject.is_triple() || t.object.is_triple()) return true;
-  }
-  return false;
-}
+bool has_triple_term(const rdf::TextGraph& graph) { return !graph.triple_terms.empty(); }
 
-void check_report_reads_back(const rdf::RdfGraph& graph) {
+void check_report_reads_back(const rdf::TextGraph& graph) {
   for (shacl::RdfFormat format : OUTPUTS) {
     auto text = shacl::serialize_graph(graph, format);
     // RDF/XML and JSON-LD cannot say everything (some predicates, triple terms).
@@ -84,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(first.error() == second.error(), "two runs fail differently");
     return 0;
   }
-  fuzz::check(first->results == second->results && first->conforms == second->conforms,
+  fuzz::check(first->results() == second->results() && first->conforms == second->conforms,
               "two runs give different results");
   fuzz::check(first->report_graph.size() == second->report_graph.size(),
               "two runs give report graphs of different sizes");

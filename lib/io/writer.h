@@ -11,7 +11,10 @@
 //   WriteResult write_X(TripleList triples, std::span<const Prefix> prefixes);
 //
 // A TripleList is a span of triples, or a span of triples and the order to take them in
-// (positions into it), so that a caller can hand over a sorted graph without copying it.
+// (positions into it), or a TextGraph read one triple at a time, so that a caller can hand
+// over a sorted graph without copying it. A writer writes the document twice: once measuring
+// it piece by piece, then into a text of exactly that length (write_measured), so that
+// writing takes the text's own memory and little more.
 //
 // Writers keep the given order (a syntax that groups, such as Turtle, groups
 // consecutive triples of one subject), write blank-node labels as given, and
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "lib/term/rdf_term.h"
+#include "lib/term/text_graph.h"
 
 namespace rdf::io {
 
@@ -42,7 +46,9 @@ struct Prefix {
 using WriteResult = std::expected<std::string, std::string>;
 
 // The triples a writer writes, in order: `triples` itself, or triples[order[0]],
-// triples[order[1]], ... when an order is given.
+// triples[order[1]], ... when an order is given, or the triples of a TextGraph. A triple of a
+// TextGraph is read back when asked for and stays valid until another one is asked for: a
+// writer keeps copies of the terms it compares with later triples.
 class TripleList {
  public:
   TripleList() = default;
@@ -52,10 +58,15 @@ class TripleList {
   TripleList(const Triples& triples) : triples_(triples) {}
   TripleList(std::span<const RdfTriple> triples, std::span<const uint32_t> order)
       : triples_(triples), order_(order), ordered_(true) {}
+  TripleList(const TextGraph& graph) : graph_(&graph) {}
 
-  size_t size() const { return ordered_ ? order_.size() : triples_.size(); }
+  size_t size() const {
+    return graph_ ? graph_->size() : ordered_ ? order_.size() : triples_.size();
+  }
   bool empty() const { return size() == 0; }
-  const RdfTriple& operator[](size_t i) const { return triples_[ordered_ ? order_[i] : i]; }
+  const RdfTriple& operator[](size_t i) const {
+    return graph_ ? read(i) : triples_[ordered_ ? order_[i] : i];
+  }
 
   class iterator {
    public:
@@ -83,9 +94,49 @@ class TripleList {
   iterator end() const { return iterator(this, size()); }
 
  private:
+  // Triple i of the text graph, its subject and predicate kept from the triple read before
+  // when they are the same.
+  const RdfTriple& read(size_t i) const;
+
   std::span<const RdfTriple> triples_;
   std::span<const uint32_t> order_;
   bool ordered_ = false;
+  const TextGraph* graph_ = nullptr;
+  mutable size_t read_index_ = SIZE_MAX;
+  mutable TextTriple read_ids_{};
+  mutable RdfTriple read_;
 };
+
+// Where a writer puts its text: it appends to `text` and calls piece_done() after each piece
+// (a triple, a subject's group). Measuring, the pieces are counted and dropped.
+class TextOut {
+ public:
+  explicit TextOut(bool measuring) : measuring_(measuring) {}
+  std::string text;
+  void piece_done() {
+    if (measuring_) {
+      measured_ += text.size();
+      text.clear();
+    }
+  }
+  size_t measured() const { return measured_; }
+
+ private:
+  bool measuring_;
+  size_t measured_ = 0;
+};
+
+// The document that `write` (TextOut& -> std::expected<void, std::string>) writes, written
+// once to measure it and once into a text of that length.
+template <typename Write>
+WriteResult write_measured(Write write) {
+  TextOut measure(true);
+  if (auto done = write(measure); !done) return std::unexpected(std::move(done.error()));
+  measure.piece_done();
+  TextOut out(false);
+  out.text.reserve(measure.measured());
+  if (auto done = write(out); !done) return std::unexpected(std::move(done.error()));
+  return std::move(out.text);
+}
 
 }  // namespace rdf::io

@@ -1,6 +1,6 @@
 // RdfGraph: a set of RdfTriples held by value, visited in insertion order.
-// The report graph and the RDFS closure output are RdfGraphs; writers take
-// `graph.triples()`.
+// The RDFS closure output is an RdfGraph (a report graph is a TextGraph, which
+// holds the same triples in far less memory); writers take `graph.triples()`.
 #pragma once
 
 #include <cstddef>

@@ -48,7 +48,8 @@ PyObject* to_python(const std::vector<std::string>& texts) {
 const ReportValue& report_of(PyObject* self) { return value_of<ReportValue>(self); }
 
 // The report graph written in the syntax named `format`; ValueError for a name that is no
-// output syntax, OSError for a writer's refusal.
+// output syntax, OSError for a writer's refusal. The text is copied once more into the str:
+// the limited C API has no str to write into in place.
 Outcome serialize_report_graph(const ReportValue& report, std::string_view format) {
   auto syntax = parse_output_format(format);
   if (!syntax) return std::unexpected(make_value_error(std::move(syntax.error())));
@@ -88,17 +89,17 @@ PyObject* report_get_conforms(PyObject* self, void*) {
   return call_guard([&]() -> Outcome { return PyBool_FromLong(report_of(self).conforms); });
 }
 
-// A new list of new Result objects, each holding its own copy of one record.
+// A new list of new Result objects, each holding the texts of one record.
 PyObject* report_get_results(PyObject* self, void*) {
   return call_guard([&]() -> Outcome {
-    const std::vector<ResultValue>& records = report_of(self).results;
+    const ReportValue& report = report_of(self);
     PyTypeObject* type = class_or_failure(result_class(), "Result");
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(records.size()));
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(report.result_count()));
     if (list == nullptr) return nullptr;
-    for (size_t i = 0; i < records.size(); ++i) {
+    for (size_t i = 0; i < report.result_count(); ++i) {
       PyObject* result = nullptr;
       try {
-        result = new_value_object(type, records[i]);
+        result = new_value_object(type, report.result(i));
       } catch (...) {
         Py_DECREF(list);
         throw;
@@ -121,7 +122,7 @@ PyObject* report_repr_slot(PyObject* self) {
   return call_guard([&]() -> Outcome {
     const ReportValue& report = report_of(self);
     return new_str(rdf::str_cat("<Report conforms=", report.conforms ? "true" : "false",
-                                " results=", report.results.size(), ">"));
+                                " results=", report.result_count(), ">"));
   });
 }
 
@@ -132,7 +133,7 @@ int report_bool_slot(PyObject* self) {
 
 Py_ssize_t report_len_slot(PyObject* self) {
   LockMark mark;
-  return static_cast<Py_ssize_t>(report_of(self).results.size());
+  return static_cast<Py_ssize_t>(report_of(self).result_count());
 }
 
 PyMethodDef REPORT_METHODS[] = {
@@ -214,7 +215,7 @@ constexpr char ROOT_SHAPE_DOC[] =
     "to `source_shape` when the constraint sits directly on a named shape.";
 
 #define SHACL_RESULT_ATTRIBUTE(name, doc) \
-  { #name, result_get < &ResultValue::name>, nullptr, doc, nullptr }
+  {#name, result_get<&ResultValue::name>, nullptr, doc, nullptr}
 
 PyGetSetDef RESULT_ATTRIBUTES[] = {
     SHACL_RESULT_ATTRIBUTE(focus_node, "The node the violation is about, in N-Triples syntax."),

@@ -9,7 +9,8 @@ namespace shacl::python {
 
 // Store, shapes graph, shape set and vocabulary; never changed once built.
 using ShapesValue = Shapes;
-// The result records in result order, the report graph and conformance; holds no ids.
+// The result records in result order, the report graph and conformance; holds no ids of the
+// run's store.
 using ReportValue = Report;
 // One result as twelve texts.
 using ResultValue = Result;

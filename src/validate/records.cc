@@ -1,7 +1,11 @@
 // The twelve texts of a result record.
 #include "src/validate/records.h"
 
+#include <optional>
+#include <stdexcept>
+
 #include "lib/util/hash_containers.h"
+#include "lib/util/shrink.h"
 #include "lib/util/threads.h"
 #include "oneapi/tbb/blocked_range.h"
 #include "oneapi/tbb/parallel_for.h"
@@ -75,25 +79,69 @@ Result RecordWriter::record(const ValidationResult& r) {
   return out;
 }
 
-std::vector<Result> make_records(std::span<const ValidationResult> results, const TermStore& store,
-                                 const Graph& shapes_graph, const Vocabulary& vocab,
-                                 uint32_t threads) {
-  std::vector<Result> records(results.size());
-  auto fill = [&](size_t first, size_t last) {
+namespace {
+
+// The record of `r`: the ids of its texts, its messages appended to `message_texts`.
+ResultRecord keep(const Result& r, rdf::TextPool& texts, std::vector<uint32_t>& message_texts) {
+  auto optional = [&](const std::optional<std::string>& text) {
+    return text ? texts.intern(*text) : NO_TEXT;
+  };
+  if (message_texts.size() + r.messages.size() > UINT32_MAX) {
+    throw std::length_error("too many messages");
+  }
+  ResultRecord out{
+      .focus_node = texts.intern(r.focus_node),
+      .value = optional(r.value),
+      .value_plain = optional(r.value_plain),
+      .path = optional(r.path),
+      .source_shape = optional(r.source_shape),
+      .root_shape = optional(r.root_shape),
+      .component = texts.intern(r.component),
+      .component_iri = texts.intern(r.component_iri),
+      .severity = texts.intern(r.severity),
+      .severity_iri = texts.intern(r.severity_iri),
+      .first_message = static_cast<uint32_t>(message_texts.size()),
+      .message_count = static_cast<uint32_t>(r.messages.size()),
+  };
+  for (const std::string& m : r.messages) message_texts.push_back(texts.intern(m));
+  return out;
+}
+
+}  // namespace
+
+void make_records(std::span<const ValidationResult> results, const TermStore& store,
+                  const Graph& shapes_graph, const Vocabulary& vocab, uint32_t threads,
+                  rdf::TextPool& texts, Report& report) {
+  report.records.reserve(results.size());
+  auto fill = [&](std::span<const ValidationResult> part, std::span<Result> out) {
     rdf::prepare_to_throw();
     RecordWriter writer(store, shapes_graph, vocab);
-    for (size_t i = first; i < last; ++i) records[i] = writer.record(results[i]);
+    for (size_t i = 0; i < part.size(); ++i) out[i] = writer.record(part[i]);
   };
-  if (threads < 2 || results.size() < PARALLEL_MIN_RECORDS) {
-    fill(0, results.size());
-    return records;
+  const bool parallel = threads >= 2 && results.size() >= PARALLEL_MIN_RECORDS;
+  // The texts of a run of results at a time, then kept in order.
+  const size_t window = parallel ? 256 * 8 * static_cast<size_t>(threads) : 4096;
+  std::vector<Result> made(std::min(window, results.size()));
+  std::optional<tbb::task_arena> arena;
+  if (parallel) arena.emplace(static_cast<int>(threads));
+  for (size_t start = 0; start < results.size(); start += window) {
+    const size_t count = std::min(window, results.size() - start);
+    const std::span<const ValidationResult> part = results.subspan(start, count);
+    if (!parallel) {
+      fill(part, made);
+    } else {
+      arena->execute([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<size_t>(0, count, 256), [&](const tbb::blocked_range<size_t>& r) {
+              fill(part.subspan(r.begin(), r.size()), std::span(made).subspan(r.begin(), r.size()));
+            });
+      });
+    }
+    for (size_t i = 0; i < count; ++i) {
+      report.records.push_back(keep(made[i], texts, report.message_texts));
+    }
   }
-  tbb::task_arena arena(static_cast<int>(threads));
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, results.size(), 256),
-                      [&](const tbb::blocked_range<size_t>& r) { fill(r.begin(), r.end()); });
-  });
-  return records;
+  rdf::shrink_exactly(report.message_texts);
 }
 
 }  // namespace shacl

@@ -1,11 +1,12 @@
 // Result records: a ValidationResult turned into the twelve texts of a Result while the run's
-// store and the shapes graph are at hand.
+// store and the shapes graph are at hand, then kept as ids of those texts in the report's pool.
 #pragma once
 
 #include <span>
 #include <string>
 #include <vector>
 
+#include "lib/term/text_graph.h"
 #include "lib/util/hash_containers.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
@@ -55,12 +56,13 @@ std::string term_ntriples(const TermStore& store, TermId id);
 // From this many results on, records and the report graph are made on the worker pool.
 inline constexpr size_t PARALLEL_MIN_RECORDS = 2048;
 
-// The records of `results`, in their order. With two threads or more and at least
-// PARALLEL_MIN_RECORDS results they are made on the worker pool (at most `threads` at once),
-// each task with a writer of its own; a record depends on its result alone, so they are the
-// records one writer makes.
-std::vector<Result> make_records(std::span<const ValidationResult> results, const TermStore& store,
-                                 const Graph& shapes_graph, const Vocabulary& vocab,
-                                 uint32_t threads);
+// The records of `results`, in their order, into `report` (records and message_texts), their
+// texts kept in `texts`. With two threads or more and at least PARALLEL_MIN_RECORDS results the
+// texts are made on the worker pool (at most `threads` at once, a bounded run of results at a
+// time), each task with a writer of its own; a record depends on its result alone, so they are
+// the records one writer makes.
+void make_records(std::span<const ValidationResult> results, const TermStore& store,
+                  const Graph& shapes_graph, const Vocabulary& vocab, uint32_t threads,
+                  rdf::TextPool& texts, Report& report);
 
 }  // namespace shacl

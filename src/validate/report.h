@@ -1,12 +1,12 @@
-// The outcome of a validation as values that outlive the run's store: Result records of texts,
-// the report graph of terms by value, and conformance.
+// The outcome of a validation as values that outlive the run's store: the result records and
+// the report graph, their texts kept once each in one pool, and conformance.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lib/term/rdf_graph.h"
+#include "lib/term/text_graph.h"
 
 namespace shacl {
 
@@ -28,10 +28,36 @@ struct Result {
   friend bool operator==(const Result&, const Result&) = default;
 };
 
+// A Result as the ids of its texts in the report's pool; NO_TEXT for an absent text. Its
+// messages are message_texts[first_message] onwards; `message` is the first of them.
+inline constexpr uint32_t NO_TEXT = UINT32_MAX;
+struct ResultRecord {
+  uint32_t focus_node = NO_TEXT;
+  uint32_t value = NO_TEXT;
+  uint32_t value_plain = NO_TEXT;
+  uint32_t path = NO_TEXT;
+  uint32_t source_shape = NO_TEXT;
+  uint32_t root_shape = NO_TEXT;
+  uint32_t component = NO_TEXT;
+  uint32_t component_iri = NO_TEXT;
+  uint32_t severity = NO_TEXT;
+  uint32_t severity_iri = NO_TEXT;
+  uint32_t first_message = 0;
+  uint32_t message_count = 0;
+};
+
 struct Report {
-  std::vector<Result> results;  // in result order
-  rdf::RdfGraph report_graph;
+  std::vector<ResultRecord> records;  // in result order
+  std::vector<uint32_t> message_texts;
+  // Its pool holds the records' texts as well.
+  rdf::TextGraph report_graph;
   bool conforms = true;
+
+  size_t result_count() const { return records.size(); }
+  // The texts of record i.
+  Result result(size_t i) const;
+  // Every record's texts, in order.
+  std::vector<Result> results() const;
 };
 
 }  // namespace shacl

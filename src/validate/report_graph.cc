@@ -154,14 +154,11 @@ class ReportWriter {
 
 }  // namespace
 
-rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool conforms,
-                                 bool allow_warnings, const ReportSource& source,
-                                 uint32_t threads) {
+rdf::TextGraph build_report_graph(std::span<const ValidationResult> results, bool conforms,
+                                  bool allow_warnings, const ReportSource& source, uint32_t threads,
+                                  rdf::TextPool texts) {
   const Vocabulary& v = source.vocabulary;
-  rdf::RdfGraph graph;
-  // About nine triples per result: links, type, focus node, severity, component, value, shape,
-  // path and a message.
-  graph.reserve(3 + 9 * results.size());
+  rdf::TextGraphBuilder graph(std::move(texts));
   std::vector<RdfTriple> head;
   ReportWriter writer(source, head, 0);
   const RdfTerm report = writer.new_result_node();
@@ -169,7 +166,7 @@ rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool
   writer.insert(report, v.sh_conforms,
                 rdf::make_typed_literal(conforms ? "true" : "false", SHACL_VOCAB_NS_xsd "boolean"));
   if (allow_warnings) writer.insert(report, v.sh_conformanceDisallows, writer.term(v.sh_Violation));
-  for (RdfTriple& t : head) graph.insert(std::move(t));
+  for (const RdfTriple& t : head) graph.insert(t);
 
   // Result i is numbered first[i], after the report node and every node before it, so that
   // batches of results can be written apart and still get the labels of one pass.
@@ -193,14 +190,14 @@ rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool
     for (size_t b = 0; b < batches; ++b) {
       out.clear();
       write_batch(b, out);
-      for (RdfTriple& t : out) graph.insert(std::move(t));
+      for (const RdfTriple& t : out) graph.insert(t);
     }
-    return graph;
+    return std::move(graph).finish();
   }
   // On the worker pool, a bounded number of batches at a time; the graph takes their triples
   // in batch order, as one pass would have inserted them.
   tbb::task_arena arena(static_cast<int>(threads));
-  const size_t window = 64 * static_cast<size_t>(threads);
+  const size_t window = 8 * static_cast<size_t>(threads);
   std::vector<std::vector<RdfTriple>> outs(std::min(window, batches));
   for (size_t start = 0; start < batches; start += window) {
     const size_t count = std::min(window, batches - start);
@@ -211,10 +208,10 @@ rdf::RdfGraph build_report_graph(std::span<const ValidationResult> results, bool
       });
     });
     for (size_t k = 0; k < count; ++k) {
-      for (RdfTriple& t : outs[k]) graph.insert(std::move(t));
+      for (const RdfTriple& t : outs[k]) graph.insert(t);
     }
   }
-  return graph;
+  return std::move(graph).finish();
 }
 
 }  // namespace shacl

@@ -180,10 +180,11 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   std::sort(results.begin(), results.end(), result_less);
 
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);
-  report.results = make_records(results, store, shapes.shapes_graph, vocab, threads);
-  report.report_graph =
-      build_report_graph(results, report.conforms, allow_warnings,
-                         ReportSource{store, vocab, shapes.shapes_graph, set}, threads);
+  rdf::TextPool texts;
+  make_records(results, store, shapes.shapes_graph, vocab, threads, texts, report);
+  report.report_graph = build_report_graph(results, report.conforms, allow_warnings,
+                                           ReportSource{store, vocab, shapes.shapes_graph, set},
+                                           threads, std::move(texts));
   return report;
 }
 

@@ -3,6 +3,7 @@
 #include "lib/io/rdfxml/rdfxml_writer.h"
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,27 +81,14 @@ char hex_digit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 class Writer {
  public:
-  std::expected<std::string, std::string> write(TripleList triples,
-                                                std::span<const Prefix> prefixes) {
+  std::expected<void, std::string> write(TripleList triples, std::span<const Prefix> prefixes,
+                                         TextOut& sink) {
     if (auto r = declare_prefixes(prefixes); !r) return std::unexpected(r.error());
     for (const RdfTriple& t : triples) {
       if (auto r = scan(t, 0); !r) return std::unexpected(r.error());
     }
-    std::string body;
-    const RdfTerm* current = nullptr;
-    for (const RdfTriple& t : triples) {
-      if (!current || !(*current == t.subject)) {
-        if (current) body += "  </rdf:Description>\n";
-        body += "  ";
-        if (auto r = open_description(body, t.subject); !r) return std::unexpected(r.error());
-        body += ">\n";
-        current = &t.subject;
-      }
-      if (auto r = property(body, t.predicate, t.object, 2); !r) return std::unexpected(r.error());
-    }
-    if (current) body += "  </rdf:Description>\n";
-
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rdf:RDF";
+    std::string& out = sink.text;
+    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rdf:RDF";
     for (const auto& [prefix, ns] : declared_) {
       out += "\n    xmlns:";
       out += prefix;
@@ -111,9 +99,24 @@ class Writer {
     if (needs_its_) out += "\n    xmlns:its=\"http://www.w3.org/2005/11/its\" its:version=\"2.0\"";
     if (needs_12_) out += "\n    rdf:version=\"1.2\"";
     out += ">\n";
-    out += body;
+    // The subject of the description open, copied: a triple list may hand out each triple only
+    // until the next is read.
+    std::optional<RdfTerm> current;
+    for (const RdfTriple& t : triples) {
+      if (!current || !(*current == t.subject)) {
+        if (current) out += "  </rdf:Description>\n";
+        out += "  ";
+        if (auto r = open_description(out, t.subject); !r) return std::unexpected(r.error());
+        out += ">\n";
+        current = t.subject;
+      }
+      if (auto r = property(out, t.predicate, t.object, 2); !r) return std::unexpected(r.error());
+      sink.piece_done();
+    }
+    if (current) out += "  </rdf:Description>\n";
     out += "</rdf:RDF>\n";
-    return out;
+    sink.piece_done();
+    return {};
   }
 
  private:
@@ -319,8 +322,7 @@ std::string rdfxml_node_id(std::string_view label) {
 }
 
 WriteResult write_rdfxml(TripleList triples, std::span<const Prefix> prefixes) {
-  Writer writer;
-  return writer.write(triples, prefixes);
+  return write_measured([&](TextOut& sink) { return Writer().write(triples, prefixes, sink); });
 }
 
 }  // namespace rdf::io

@@ -7,19 +7,22 @@ namespace rdf::io {
 namespace {
 
 WriteResult write_lines(TripleList triples, std::string_view syntax) {
-  std::string out;
-  for (const RdfTriple& t : triples) {
-    for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
-      if (auto why = unwritable(*term, syntax, false)) return std::unexpected(*why);
+  return write_measured([&](TextOut& sink) -> std::expected<void, std::string> {
+    std::string& out = sink.text;
+    for (const RdfTriple& t : triples) {
+      for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
+        if (auto why = unwritable(*term, syntax, false)) return std::unexpected(*why);
+      }
+      append_ntriples_text(out, t.subject);
+      out += ' ';
+      append_ntriples_text(out, t.predicate);
+      out += ' ';
+      append_ntriples_text(out, t.object);
+      out += " .\n";
+      sink.piece_done();
     }
-    append_ntriples_text(out, t.subject);
-    out += ' ';
-    append_ntriples_text(out, t.predicate);
-    out += ' ';
-    append_ntriples_text(out, t.object);
-    out += " .\n";
-  }
-  return out;
+    return {};
+  });
 }
 
 }  // namespace

@@ -79,9 +79,10 @@ bool is_double_form(std::string_view s) {
 
 class TurtleWriter {
  public:
-  explicit TurtleWriter(std::span<const Prefix> prefixes) : prefixes_(prefixes) {}
+  TurtleWriter(std::span<const Prefix> prefixes, TextOut& sink)
+      : prefixes_(prefixes), sink_(sink), out_(sink.text) {}
 
-  WriteResult write(TripleList triples) {
+  std::expected<void, std::string> write(TripleList triples) {
     for (const Prefix& p : prefixes_) {
       if (!is_prefix_name(p.name)) {
         return std::unexpected(str_cat("bad prefix ", p.name, ": invalid prefix name"));
@@ -94,31 +95,39 @@ class TurtleWriter {
       str_append(out_, "@prefix ", p.name, ": <", p.iri, "> .\n");
     }
     if (!prefixes_.empty() && !triples.empty()) out_ += '\n';
-    const RdfTriple* previous = nullptr;
+    // The subject and predicate of the triple before, copied: a triple list may hand out each
+    // triple only until the next is read.
+    bool first = true;
+    RdfTerm subject, predicate_before;
     for (const RdfTriple& t : triples) {
       for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
         if (auto why = unwritable(*term, "Turtle", true)) return std::unexpected(*why);
       }
-      if (previous && previous->subject == t.subject) {
-        if (previous->predicate == t.predicate) {
+      if (!first && subject == t.subject) {
+        if (predicate_before == t.predicate) {
           out_ += ",\n        ";
         } else {
           out_ += " ;\n    ";
           predicate(t.predicate);
           out_ += ' ';
+          predicate_before = t.predicate;
         }
       } else {
-        if (previous) out_ += " .\n";
+        if (!first) out_ += " .\n";
         term(t.subject);
         out_ += ' ';
         predicate(t.predicate);
         out_ += ' ';
+        subject = t.subject;
+        predicate_before = t.predicate;
       }
       term(t.object);
-      previous = &t;
+      first = false;
+      sink_.piece_done();
     }
-    if (previous) out_ += " .\n";
-    return std::move(out_);
+    if (!first) out_ += " .\n";
+    sink_.piece_done();
+    return {};
   }
 
  private:
@@ -184,17 +193,18 @@ class TurtleWriter {
   }
 
   std::span<const Prefix> prefixes_;
-  std::string out_;
+  TextOut& sink_;
+  std::string& out_;
 };
 
 }  // namespace
 
 WriteResult write_turtle(TripleList triples, std::span<const Prefix> prefixes) {
-  return TurtleWriter(prefixes).write(triples);
+  return write_measured([&](TextOut& sink) { return TurtleWriter(prefixes, sink).write(triples); });
 }
 
 WriteResult write_trig(TripleList triples, std::span<const Prefix> prefixes) {
-  return TurtleWriter(prefixes).write(triples);
+  return write_turtle(triples, prefixes);
 }
 
 }  // namespace rdf::io

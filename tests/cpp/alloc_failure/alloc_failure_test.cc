@@ -282,9 +282,9 @@ TEST(AllocationFailure, ReportAndSerialisation) {
     TermStore store = clone_store(run.store);
     auto report = run_validation(shapes, store, run.data, std::nullopt, true, options);
     if (!report) return error_display(report.error());
-    std::string text = rdf::str_cat(report->results.size(), " results, ",
+    std::string text = rdf::str_cat(report->results().size(), " results, ",
                                     report->report_graph.size(), " triples\n");
-    for (const Result& r : report->results) {
+    for (const Result& r : report->results()) {
       rdf::str_append(text, r.focus_node, " ", r.path.value_or("-"), " ", r.message.value_or("-"),
                       "\n");
     }

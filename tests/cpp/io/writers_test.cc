@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/io/jsonld/jsonld_writer.h"
+#include "lib/io/rdfxml/rdfxml_writer.h"
+#include "lib/term/text_graph.h"
 #include "tests/cpp/io/collect.h"
 
 namespace rdf::io {
@@ -78,6 +81,30 @@ TEST(Writers, RoundTripThroughOurParsers) {
     ASSERT_FALSE(back.error) << back.error->message << "\n" << *text;
     // Labels are kept as given, so the graphs are equal, not only isomorphic.
     EXPECT_EQ(back.triples(), triples) << *text;
+  }
+}
+
+// A TextGraph hands its triples out one at a time, each read back from its texts: every writer
+// writes the same document from it as from the same triples held whole, and the document fills
+// its text exactly (it was measured before it was written).
+TEST(Writers, SameTextFromATextGraph) {
+  std::vector<RdfTriple> plain;
+  for (const RdfTriple& t : sample()) {
+    if (!t.object.is_triple()) plain.push_back(t);
+  }
+  for (const std::vector<RdfTriple>& triples : {sample(), plain}) {
+    RdfGraph graph;
+    for (const RdfTriple& t : triples) graph.insert(t);
+    const TextGraph text_graph = rdf::text_graph(graph);
+    std::vector<RdfTriple> whole;
+    for (size_t i = 0; i < text_graph.size(); ++i) whole.push_back(text_graph.triple(i));
+    for (auto writer : {&write_ntriples, &write_nquads, &write_turtle, &write_trig, &write_rdfxml,
+                        &write_jsonld}) {
+      const WriteResult from_text = writer(text_graph, PREFIXES);
+      const WriteResult from_whole = writer(whole, PREFIXES);
+      EXPECT_EQ(from_text, from_whole);
+      if (from_text) EXPECT_EQ(from_text->capacity(), from_text->size());
+    }
   }
 }
 

@@ -250,6 +250,28 @@ TEST(JsonLdWriter, WritesExpandedFormWithoutContext) {
   EXPECT_NE(text->find("\"http://www.w3.org/ns/shacl#p\""), std::string::npos) << *text;
 }
 
+// A subject's values are grouped by predicate in order of appearance, whether its triples come
+// predicate by predicate (as from a sorted graph) or interleaved.
+TEST(JsonLdWriter, GroupsValuesByPredicate) {
+  const RdfTerm s = make_iri("http://e/s"), t = make_blank("t");
+  const std::string expected =
+      "[\n  {\n    \"@id\": \"http://e/s\",\n    \"http://e/p\": [\n      {\"@value\": \"1\"},\n"
+      "      {\"@value\": \"3\"}\n    ],\n    \"http://e/q\": [\n      {\"@id\": \"_:t\"}\n    ]\n"
+      "  },\n  {\n    \"@id\": \"_:t\",\n    \"http://e/p\": [\n      {\"@value\": \"2\"}\n    ]\n"
+      "  }\n]\n";
+  for (const std::vector<RdfTriple>& triples :
+       {std::vector<RdfTriple>{triple(s, "http://e/p", make_simple_literal("1")),
+                               triple(s, "http://e/p", make_simple_literal("3")),
+                               triple(s, "http://e/q", t),
+                               triple(t, "http://e/p", make_simple_literal("2"))},
+        std::vector<RdfTriple>{triple(s, "http://e/p", make_simple_literal("1")),
+                               triple(s, "http://e/q", t),
+                               triple(s, "http://e/p", make_simple_literal("3")),
+                               triple(t, "http://e/p", make_simple_literal("2"))}}) {
+    EXPECT_EQ(io::write_jsonld(triples, PREFIXES).value(), expected);
+  }
+}
+
 // Every document of the RDF/XML suite that parses is written by both writers
 // and read back (JSON-LD refuses graphs with triple terms).
 TEST(Writers, RoundTripTheRdfXmlSuite) {

@@ -148,7 +148,7 @@ TEST(SparqlConstraint, BlankFocusNodesAreBoundByTheEngine) {
       rdf::str_cat(PEOPLE, "[] ex:age 5 .\n"));
   ASSERT_TRUE(report) << error_of(report);
   ASSERT_EQ(summaries(*report), Lines{"SPARQL _:b _:b"});
-  const std::string& message = report->results[0].messages.at(0);
+  const std::string message = report->results()[0].messages.at(0);
   EXPECT_TRUE(message.starts_with("_:0_b")) << message;
   EXPECT_TRUE(message.ends_with(" is 5")) << message;
 }
@@ -163,8 +163,8 @@ TEST(SparqlConstraint, ResultFieldsMessagesAndSeverity) {
           "; sh:severity sh:Info"),
       PEOPLE);
   ASSERT_TRUE(report) << error_of(report);
-  ASSERT_EQ(report->results.size(), 1u);
-  const Result& r = report->results[0];
+  ASSERT_EQ(report->results().size(), 1u);
+  const Result r = report->results()[0];
   EXPECT_EQ(r.path, "<http://example.org/knows>");
   EXPECT_EQ(r.severity, "Warning");
   EXPECT_EQ(r.source_shape, "<http://example.org/S>");
@@ -176,10 +176,10 @@ TEST(SparqlConstraint, ResultFieldsMessagesAndSeverity) {
                                      "; sh:severity sh:Info ; sh:message \"about {$this}\""),
                         PEOPLE);
   ASSERT_TRUE(plain) << error_of(plain);
-  ASSERT_EQ(plain->results.size(), 1u);
-  EXPECT_EQ(plain->results[0].severity, "Info");
-  EXPECT_EQ(plain->results[0].messages, Lines{"about {$this}"});
-  EXPECT_EQ(plain->results[0].path, std::nullopt);
+  ASSERT_EQ(plain->results().size(), 1u);
+  EXPECT_EQ(plain->results()[0].severity, "Info");
+  EXPECT_EQ(plain->results()[0].messages, Lines{"about {$this}"});
+  EXPECT_EQ(plain->results()[0].path, std::nullopt);
 }
 
 TEST(SparqlConstraint, QueryErrorsEndTheValidation) {
@@ -239,7 +239,7 @@ TEST(CustomComponent, MessagesFromTheValidatorSeverityFromTheShape) {
       PEOPLE);
   ASSERT_TRUE(report) << error_of(report);
   ASSERT_EQ(summaries(*report), ANN_TOO_YOUNG);
-  const Result& r = report->results[0];
+  const Result r = report->results()[0];
   EXPECT_EQ(r.severity, "Warning");
   EXPECT_EQ(r.source_shape, "<http://example.org/P>");
   EXPECT_EQ(r.component_iri, "http://example.org/MinAge");
@@ -250,8 +250,8 @@ TEST(CustomComponent, MessagesFromTheValidatorSeverityFromTheShape) {
                             "ex:P sh:message \"shape message {$value}\" .\n",
                         PEOPLE);
   ASSERT_TRUE(plain) << error_of(plain);
-  ASSERT_EQ(plain->results.size(), 1u);
-  EXPECT_EQ(plain->results[0].messages, Lines{"shape message {$value}"});
+  ASSERT_EQ(plain->results().size(), 1u);
+  EXPECT_EQ(plain->results()[0].messages, Lines{"shape message {$value}"});
 }
 
 }  // namespace

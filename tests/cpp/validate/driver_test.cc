@@ -23,7 +23,7 @@ TEST(DriverTest, SelfReferenceMeetsTheGuard) {
   auto report = validate("ex:S sh:targetNode ex:a ; sh:node ex:S .", "ex:a ex:p 1 .");
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_TRUE(report->conforms);
-  EXPECT_TRUE(report->results.empty());
+  EXPECT_TRUE(report->results().empty());
 }
 
 TEST(DriverTest, MutuallyRecursivePropertyShapesOverCyclicData) {
@@ -83,7 +83,7 @@ TEST(DriverTest, DeactivatedShapesYieldNothing) {
   for (const Case& c : cases) {
     auto report = validate(c.shapes, "ex:a ex:p 1 .");
     ASSERT_TRUE(report) << c.name;
-    EXPECT_TRUE(report->results.empty()) << c.name;
+    EXPECT_TRUE(report->results().empty()) << c.name;
   }
 }
 

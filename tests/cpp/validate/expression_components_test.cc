@@ -26,10 +26,11 @@ INSTANTIATE_TEST_SUITE_P(
     Components, ExpressionTest,
     ::testing::Values(
         // The first output decides: boolean true passes, 1 and "TRUE" fail, nothing fails.
-        ExpressionCase{"ExpressionFirstOutput",
-                       "ex:S sh:targetSubjectsOf ex:ok ; sh:expression [ sh:path ex:ok ] .",
-                       "ex:a ex:ok true . ex:b ex:ok 1 . ex:c ex:ok \"TRUE\" . ex:d ex:ok \"true\" .",
-                       {"Expression ex:b ex:b", "Expression ex:c ex:c"}},
+        ExpressionCase{
+            "ExpressionFirstOutput",
+            "ex:S sh:targetSubjectsOf ex:ok ; sh:expression [ sh:path ex:ok ] .",
+            "ex:a ex:ok true . ex:b ex:ok 1 . ex:c ex:ok \"TRUE\" . ex:d ex:ok \"true\" .",
+            {"Expression ex:b ex:b", "Expression ex:c ex:c"}},
         ExpressionCase{"ExpressionEmptyOutputFails",
                        "ex:S sh:targetNode ex:a ; sh:expression [ sh:path ex:missing ] .",
                        "ex:a ex:p 1 .",
@@ -40,12 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "ex:a ex:p ex:v1, ex:v2 . ex:v1 ex:ok true . ex:v2 ex:ok false .",
                        {"Expression ex:a ex:v2"}},
         // Each output node that is a shape is tested; other nodes are ignored.
-        ExpressionCase{"NodeByExpressionTestsNamedShapes",
-                       "ex:S sh:targetSubjectsOf ex:kind ; sh:nodeByExpression [ sh:path ex:kind ] ."
-                       " ex:Named sh:property [ sh:path ex:name ; sh:minCount 1 ] .",
-                       "ex:a ex:kind ex:Named ; ex:name \"A\" . ex:b ex:kind ex:Named ."
-                       " ex:c ex:kind ex:NoShape .",
-                       {"NodeByExpression ex:b ex:b"}},
+        ExpressionCase{
+            "NodeByExpressionTestsNamedShapes",
+            "ex:S sh:targetSubjectsOf ex:kind ; sh:nodeByExpression [ sh:path ex:kind ] ."
+            " ex:Named sh:property [ sh:path ex:name ; sh:minCount 1 ] .",
+            "ex:a ex:kind ex:Named ; ex:name \"A\" . ex:b ex:kind ex:Named ."
+            " ex:c ex:kind ex:NoShape .",
+            {"NodeByExpression ex:b ex:b"}},
         // The values expression replaces the path's values.
         ExpressionCase{"ValuesExpressionReplacesPath",
                        "ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ;"
@@ -58,11 +60,11 @@ TEST(ExpressionComponents, SourceConstraintIsTheExpressionNode) {
   auto report = validate("ex:S sh:targetNode ex:a ; sh:expression ex:E . ex:E sh:path ex:ok .",
                          "ex:a ex:ok false .");
   ASSERT_TRUE(report) << report.error().message;
-  ASSERT_EQ(report->results.size(), 1u);
+  ASSERT_EQ(report->results().size(), 1u);
   const rdf::RdfTriple expected{rdf::make_blank("r1"),
                                 rdf::make_iri("http://www.w3.org/ns/shacl#sourceConstraint"),
                                 rdf::make_iri("http://example.org/E")};
-  EXPECT_TRUE(report->report_graph.contains(expected));
+  EXPECT_TRUE(rdf::to_rdf_graph(report->report_graph).contains(expected));
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ namespace shacl::testing {
 namespace {
 
 // Focus nodes ex:n0 .. ex:n{count-1} of class ex:C with values that fail now and then.
+// The triples of a report graph, read back in its order.
+std::vector<rdf::RdfTriple> graph_triples(const Report& report) {
+  const rdf::RdfGraph graph = rdf::to_rdf_graph(report.report_graph);
+  return {graph.triples().begin(), graph.triples().end()};
+}
+
 std::string generated_data(int count) {
   std::string data;
   for (int i = 0; i < count; ++i) {
@@ -208,11 +214,9 @@ void expect_same_report_on_every_road(const Shapes& shapes, const std::string& d
     ASSERT_TRUE(parallel) << parallel.error().message;
     EXPECT_GE(stats.work_items, threads) << threads;
     EXPECT_EQ(parallel->conforms, sequential.conforms);
-    EXPECT_EQ(parallel->results, sequential.results) << threads;
-    EXPECT_TRUE(std::equal(
-        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
-        sequential.report_graph.triples().begin(), sequential.report_graph.triples().end()))
-        << threads;
+    EXPECT_EQ(parallel->results(), sequential.results()) << threads;
+    EXPECT_TRUE(parallel->report_graph.triples == sequential.report_graph.triples) << threads;
+    EXPECT_TRUE(graph_triples(*parallel) == graph_triples(sequential)) << threads;
   }
 }
 
@@ -223,7 +227,7 @@ TEST(ParallelTest, SameReportOnEveryRoad) {
   auto sequential = run_with(shapes, data, 1, &sequential_stats);
   ASSERT_TRUE(sequential) << sequential.error().message;
   EXPECT_EQ(sequential_stats.work_items, 0u);
-  EXPECT_GT(sequential->results.size(), 1000u);
+  EXPECT_GT(sequential->results().size(), 1000u);
   expect_same_report_on_every_road(shapes, data, *sequential);
 }
 
@@ -232,9 +236,9 @@ TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
   const std::string data = generated_data(6000);
   auto sequential = run_with(shapes, data, 1);
   ASSERT_TRUE(sequential) << sequential.error().message;
-  EXPECT_GT(sequential->results.size(), 3000u);
+  EXPECT_GT(sequential->results().size(), 3000u);
   std::set<std::string> components;
-  for (const Result& r : sequential->results) components.insert(r.component);
+  for (const Result& r : sequential->results()) components.insert(r.component);
   EXPECT_EQ(components, (std::set<std::string>{"SPARQLConstraintComponent", "Range", "Linked"}));
   expect_same_report_on_every_road(shapes, data, *sequential);
 }
@@ -255,21 +259,20 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
   one.run.threads = 1;
   auto sequential = validate(shapes, data, one);
   ASSERT_TRUE(sequential) << sequential.error().message;
-  ASSERT_GE(sequential->results.size(), 2 * PARALLEL_MIN_RECORDS);
-  const size_t details =
-      std::count_if(sequential->report_graph.triples().begin(),
-                    sequential->report_graph.triples().end(), [](const rdf::RdfTriple& t) {
-                      return t.predicate.iri().text == "http://www.w3.org/ns/shacl#detail";
-                    });
+  ASSERT_GE(sequential->results().size(), 2 * PARALLEL_MIN_RECORDS);
+  const std::vector<rdf::RdfTriple> triples = graph_triples(*sequential);
+  const size_t details = std::count_if(triples.begin(), triples.end(), [](const rdf::RdfTriple& t) {
+    return t.predicate.iri().text == "http://www.w3.org/ns/shacl#detail";
+  });
   EXPECT_GT(details, 0u);
   // One node per result and per detail, labelled r1, r2, ... without a gap or a repeat.
   std::set<std::string> labels;
-  for (const rdf::RdfTriple& t : sequential->report_graph.triples()) {
+  for (const rdf::RdfTriple& t : triples) {
     if (t.object.is_iri() && t.object.iri().text == "http://www.w3.org/ns/shacl#ValidationResult") {
       labels.insert(t.subject.blank().label);
     }
   }
-  EXPECT_EQ(labels.size(), sequential->results.size() + details);
+  EXPECT_EQ(labels.size(), sequential->results().size() + details);
   for (size_t i = 1; i <= labels.size(); ++i) {
     ASSERT_TRUE(labels.contains(rdf::str_cat("r", i))) << i;
   }
@@ -280,11 +283,9 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
       return args;
     }());
     ASSERT_TRUE(parallel) << parallel.error().message;
-    EXPECT_EQ(parallel->results, sequential->results) << threads;
-    EXPECT_TRUE(std::equal(
-        parallel->report_graph.triples().begin(), parallel->report_graph.triples().end(),
-        sequential->report_graph.triples().begin(), sequential->report_graph.triples().end()))
-        << threads;
+    EXPECT_EQ(parallel->results(), sequential->results()) << threads;
+    EXPECT_TRUE(parallel->report_graph.triples == sequential->report_graph.triples) << threads;
+    EXPECT_TRUE(graph_triples(*parallel) == graph_triples(*sequential)) << threads;
   }
 }
 
@@ -319,7 +320,7 @@ TEST(ParallelTest, MessageTiesSortAsOnTheSequentialRoad) {
     auto sequential = run_with(shapes, data, 1);
     ASSERT_TRUE(sequential) << sequential.error().message;
     std::vector<std::string> tie;
-    for (const Result& r : sequential->results) {
+    for (const Result& r : sequential->results()) {
       if (r.focus_node == "<http://example.org/n5990>") tie.push_back(r.message.value_or(""));
     }
     EXPECT_EQ(tie, (std::vector<std::string>{"X", "Y"})) << text;
@@ -356,13 +357,13 @@ TEST(ParallelTest, ComputedTermsEqualToFilledMessages) {
     auto sequential = run_with(shapes, data, 1);
     ASSERT_TRUE(sequential) << sequential.error().message;
     bool found = false;
-    for (const Result& r : sequential->results) {
+    for (const Result& r : sequential->results()) {
       found = found || r.focus_node == "\"tag 7\"" || r.value == "\"tag 7\"";
     }
     EXPECT_TRUE(found) << c.name;
     auto parallel = run_with(shapes, data, 4);
     ASSERT_TRUE(parallel) << parallel.error().message;
-    EXPECT_EQ(parallel->results, sequential->results) << c.name;
+    EXPECT_EQ(parallel->results(), sequential->results()) << c.name;
   }
 }
 
@@ -374,7 +375,7 @@ TEST(ParallelTest, SplitsOnlyFrom4096FocusNodes) {
     auto report = run_with(shapes, generated_data(count), 2, &stats);
     ASSERT_TRUE(report);
     EXPECT_EQ(stats.work_items, split ? 2u : 0u) << count;
-    EXPECT_EQ(report->results.size(), static_cast<size_t>((count + 6) / 7)) << count;
+    EXPECT_EQ(report->results().size(), static_cast<size_t>((count + 6) / 7)) << count;
   }
 }
 

@@ -6,10 +6,10 @@
 namespace shacl::testing {
 namespace {
 
-const Result& only_result(const std::expected<Report, Error>& report) {
+Result only_result(const std::expected<Report, Error>& report) {
   EXPECT_TRUE(report) << (report ? "" : report.error().message);
-  EXPECT_EQ(report->results.size(), 1u);
-  return report->results.front();
+  EXPECT_EQ(report->results().size(), 1u);
+  return report->results().front();
 }
 
 TEST(RecordsTest, AllTwelveFields) {
@@ -19,8 +19,8 @@ TEST(RecordsTest, AllTwelveFields) {
       " sh:message \"too big\", \"trop grand\"@fr .",
       "ex:x ex:p ex:a . ex:y ex:p ex:a . ex:x ex:q 1 .");
   ASSERT_TRUE(report);
-  ASSERT_EQ(report->results.size(), 2u);
-  const Result& r = report->results[0];
+  ASSERT_EQ(report->results().size(), 2u);
+  const Result r = report->results()[0];
   Result expected{
       .focus_node = "<http://example.org/a>",
       .value = "<http://example.org/x>",
@@ -55,7 +55,7 @@ TEST(RecordsTest, ValueTexts) {
   for (const Case& c : cases) {
     auto report = validate("ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:in () ] .",
                            rdf::str_cat("ex:a ex:p ", c.value, " ."));
-    const Result& r = only_result(report);
+    const Result r = only_result(report);
     EXPECT_EQ(r.value, c.text);
     EXPECT_EQ(r.value_plain, c.plain);
   }
@@ -63,7 +63,7 @@ TEST(RecordsTest, ValueTexts) {
 
 TEST(RecordsTest, BlankNodesShowExportedAndStoredLabels) {
   auto report = validate("ex:S sh:targetSubjectsOf ex:p ; sh:class ex:C .", "[] ex:p 1 .");
-  const Result& r = only_result(report);
+  const Result r = only_result(report);
   ASSERT_TRUE(r.focus_node.starts_with("_:0_b")) << r.focus_node;
   EXPECT_EQ(r.focus_node.find(':', 2), std::string::npos);
   std::string stored = r.focus_node.substr(2);
@@ -77,7 +77,7 @@ TEST(RecordsTest, BlankNodesShowExportedAndStoredLabels) {
 
 TEST(RecordsTest, ClosedResultPathIsThePredicate) {
   auto report = validate("ex:S sh:targetNode ex:a ; sh:closed true .", "ex:a ex:q 1 .");
-  const Result& r = only_result(report);
+  const Result r = only_result(report);
   EXPECT_EQ(r.path, "<http://example.org/q>");
   EXPECT_EQ(r.root_shape, "<http://example.org/S>");
 }
@@ -92,8 +92,8 @@ TEST(RecordsTest, RootShapeFollowsPropertyLinksOnly) {
       "_:n sh:targetNode ex:b ; sh:property [ sh:path ex:r ; sh:minCount 1 ] .";
   auto report = validate(shapes, "ex:a ex:p ex:c .");
   ASSERT_TRUE(report);
-  ASSERT_EQ(report->results.size(), 2u);
-  for (const Result& r : report->results) {
+  ASSERT_EQ(report->results().size(), 2u);
+  for (const Result& r : report->results()) {
     ASSERT_TRUE(r.source_shape && r.source_shape->starts_with("_:1_b"));
     if (r.path == "<http://example.org/q>") {
       EXPECT_EQ(r.root_shape, "<http://example.org/S>");
@@ -113,7 +113,7 @@ TEST(RecordsTest, RootShapeWalkStopsAfterSixteenHops) {
     for (int i = 0; i < depth; ++i) shapes += " ]";
     shapes += " .";
     auto report = validate(shapes, "ex:a ex:p ex:a .");
-    const Result& r = only_result(report);
+    const Result r = only_result(report);
     // The failing shape and at most 15 ancestors are looked at: ex:S is ancestor depth + 1.
     if (depth == 14) {
       EXPECT_EQ(r.root_shape, "<http://example.org/S>");

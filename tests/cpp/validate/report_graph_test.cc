@@ -51,7 +51,7 @@ rdf::RdfGraph report_of(const std::string& shapes, const std::string& data,
                         bool allow_warnings = false) {
   auto report = validate(shapes, data, run_args(std::nullopt, allow_warnings));
   EXPECT_TRUE(report) << (report ? "" : report.error().message);
-  return report ? report->report_graph : rdf::RdfGraph();
+  return report ? rdf::to_rdf_graph(report->report_graph) : rdf::RdfGraph();
 }
 
 TEST(ReportGraphTest, ReportHead) {
@@ -149,9 +149,10 @@ TEST(ReportGraphTest, UniqueMembersDetailsInOrderOfSecondOccurrence) {
 TEST(ReportGraphTest, DataBlankNodesKeepTheirExportedLabels) {
   auto report = validate("ex:S sh:targetSubjectsOf ex:p ; sh:class ex:C .", "[] ex:p 1 .");
   ASSERT_TRUE(report);
-  ASSERT_EQ(report->results.size(), 1u);
-  const std::string& focus = report->results[0].focus_node;
-  EXPECT_TRUE(lines(report->report_graph).contains("_:r1 sh:focusNode " + focus));
+  ASSERT_EQ(report->results().size(), 1u);
+  const std::string focus = report->results()[0].focus_node;
+  EXPECT_TRUE(
+      lines(rdf::to_rdf_graph(report->report_graph)).contains("_:r1 sh:focusNode " + focus));
 }
 
 // A result whose path node is a blank node of the shapes graph and whose source shape has no
@@ -174,9 +175,9 @@ TEST(ReportGraphTest, CopiesShapesStructureOncePerResult) {
     r.component = shapes.vocabulary.sh_SPARQLConstraintComponent;
     r.severity = shapes.vocabulary.sh_Violation;
     r.path = *first_object(shapes.shapes_graph, holder, ex(run.store, predicate));
-    rdf::RdfGraph graph = build_report_graph(
+    rdf::RdfGraph graph = rdf::to_rdf_graph(build_report_graph(
         std::span<const ValidationResult>(&r, 1), false, false,
-        ReportSource{run.store, shapes.vocabulary, shapes.shapes_graph, shapes.shape_set});
+        ReportSource{run.store, shapes.vocabulary, shapes.shapes_graph, shapes.shape_set}));
     EXPECT_EQ(path_lines(graph), expected) << predicate;
   }
 }

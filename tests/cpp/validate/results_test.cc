@@ -37,12 +37,9 @@ TEST(ResultOrderTest, FieldByField) {
       {"violation before warning", result(300), with([](auto& r) { r.severity = 13; })},
       {"info before custom", with([](auto& r) { r.severity = 14; }),
        with([](auto& r) { r.severity = 400; })},
-      {"shorter messages", with([](auto& r) { r.messages = {7}; }), with([](auto& r) {
-         r.messages = {7, 1};
-       })},
-      {"messages by id", with([](auto& r) {
-         r.messages = {6, 9};
-       }),
+      {"shorter messages", with([](auto& r) { r.messages = {7}; }),
+       with([](auto& r) { r.messages = {7, 1}; })},
+      {"messages by id", with([](auto& r) { r.messages = {6, 9}; }),
        with([](auto& r) { r.messages = {7}; })},
       {"details", with([](auto& r) { r.details = {result(1)}; }),
        with([](auto& r) { r.details = {result(2)}; })},
@@ -58,8 +55,8 @@ TEST(ResultOrderTest, FieldByField) {
 TEST(ResultOrderTest, IdenticalResultsStayTwice) {
   auto report = validate("ex:S sh:targetNode ex:a ; sh:class ex:C .", "ex:a sh:shape ex:S .");
   ASSERT_TRUE(report);
-  ASSERT_EQ(report->results.size(), 2u);
-  EXPECT_EQ(report->results[0], report->results[1]);
+  ASSERT_EQ(report->results().size(), 2u);
+  EXPECT_EQ(report->results()[0], report->results()[1]);
   EXPECT_EQ(report->report_graph.size(), 2u + 2u * 7u);
 }
 
@@ -81,8 +78,8 @@ TEST(NewResultTest, ReifierOverridesPerComponent) {
       "ex:m rdf:reifies <<( ex:P sh:maxCount 0 )>> ; sh:message \"max\", \"maximum\"@en .",
       "ex:a ex:p 1 .");
   ASSERT_TRUE(report);
-  ASSERT_EQ(report->results.size(), 3u);
-  for (const Result& r : report->results) {
+  ASSERT_EQ(report->results().size(), 3u);
+  for (const Result& r : report->results()) {
     if (r.component == "MinCountConstraintComponent") {
       EXPECT_EQ(r.severity, "Info");
       EXPECT_EQ(r.messages, std::vector<std::string>{"shape"});

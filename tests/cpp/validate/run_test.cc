@@ -15,7 +15,7 @@ TEST(RunTest, NoTargetsNoResults) {
                            run_args(std::nullopt, allow_warnings));
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->conforms);
-    EXPECT_TRUE(report->results.empty());
+    EXPECT_TRUE(report->results().empty());
     EXPECT_EQ(report->report_graph.size(), allow_warnings ? 3u : 2u);
   }
 }
@@ -49,7 +49,7 @@ TEST(RunTest, ConformanceFollowsThePolicy) {
         rdf::str_cat("ex:S sh:targetNode ex:a ; sh:class ex:N ; sh:severity ", c.severity, " ."),
         "ex:a ex:p 1 .", run_args(std::nullopt, c.allow_warnings));
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->results.size(), 1u);
+    EXPECT_EQ(report->results().size(), 1u);
     EXPECT_EQ(report->conforms, c.conforms) << c.severity << " " << c.allow_warnings;
   }
 }
@@ -61,8 +61,8 @@ TEST(RunTest, CustomSeverityNeverBlocksNorCounts) {
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->conforms);
     // The cap counts only blocking results, so both custom results stay.
-    EXPECT_EQ(report->results.size(), 2u);
-    EXPECT_EQ(report->results[0].severity, "Custom");
+    EXPECT_EQ(report->results().size(), 2u);
+    EXPECT_EQ(report->results()[0].severity, "Custom");
   }
 }
 
@@ -72,7 +72,7 @@ TEST(RunTest, AllowWarningsWithOnlyWarnings) {
   auto report = validate(shapes, "ex:a ex:p 1 .", run_args(1, true));
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->conforms);
-  EXPECT_EQ(report->results.size(), 3u);
+  EXPECT_EQ(report->results().size(), 3u);
 }
 
 TEST(RunTest, CapZeroKeepsNothingButConformanceStaysRight) {
@@ -81,12 +81,12 @@ TEST(RunTest, CapZeroKeepsNothingButConformanceStaysRight) {
                             run_args(0, allow_warnings));
     ASSERT_TRUE(failing);
     EXPECT_FALSE(failing->conforms);
-    EXPECT_TRUE(failing->results.empty());
+    EXPECT_TRUE(failing->results().empty());
     auto passing = validate("ex:V sh:targetNode ex:v1 ; sh:path ex:p ; sh:minCount 1 .",
                             "ex:v1 ex:p 1 .", run_args(0, allow_warnings));
     ASSERT_TRUE(passing);
     EXPECT_TRUE(passing->conforms);
-    EXPECT_TRUE(passing->results.empty());
+    EXPECT_TRUE(passing->results().empty());
   }
 }
 

@@ -120,7 +120,7 @@ inline std::string summary(const Result& r) {
 // The summaries of a report in its result order.
 inline std::vector<std::string> summaries(const Report& report) {
   std::vector<std::string> out;
-  for (const Result& r : report.results) out.push_back(summary(r));
+  for (const Result& r : report.results()) out.push_back(summary(r));
   return out;
 }
 
