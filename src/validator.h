@@ -7,9 +7,9 @@
 //   std::expected<Report, Error> report = validate_file(*shapes, "data.ttl.gz", options);
 //   if (!report) return error_display(report.error());
 //   if (!report->conforms) {
-//     for (const Result& r : report->results) show(r.focus_node, r.component, r.message);
+//     for (const Result& r : report->results()) show(r.focus_node, r.component, r.message);
 //   }
-//   write(report->report_graph);  // the validation report as an RDF graph (serializer.h)
+//   serialize_graph(report->report_graph, RdfFormat::Turtle);  // the report graph (serializer.h)
 //
 // Text held in memory comes with its syntax and base IRI:
 //   compile_shapes_text(text, RdfFormat::Turtle, "http://example.org/shapes") and
@@ -19,7 +19,7 @@
 // Compiled shapes are never changed: any number of threads may validate with one Shapes at once.
 // Each validation copies the shapes' term store (a few hundred terms), loads the data into the
 // copy, adds what the inference entails, runs, and drops the copy and the data graph before it
-// returns; the Report holds texts and terms by value. The two halves of a validation,
+// returns; the Report holds its texts by value. The two halves of a validation,
 // load_data_* and validate_loaded, are there for a caller that wants them apart (a benchmark
 // timing the load).
 #pragma once

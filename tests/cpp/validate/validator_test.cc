@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
+#include "src/load/serializer.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl {
@@ -47,6 +48,13 @@ fs::path write_file(const std::string& name, std::string_view text) {
   return path;
 }
 
+// The report graph as N-Triples.
+std::string ntriples(const Report& report) {
+  auto text = serialize_graph(report.report_graph, RdfFormat::NTriples);
+  EXPECT_TRUE(text) << error_display(text.error());
+  return text.value_or("");
+}
+
 Shapes compiled() {
   auto shapes = compile_shapes_text(with_prefixes(SHAPES), RdfFormat::Turtle, SHAPES_BASE);
   EXPECT_TRUE(shapes) << (shapes ? "" : error_display(shapes.error()));
@@ -69,14 +77,14 @@ TEST(Validator, TextFileAndTwoStepRoadsGiveOneReport) {
   ASSERT_TRUE(loaded) << error_display(loaded.error());
   auto two_steps = validate_loaded(shapes, *loaded, {});
   ASSERT_TRUE(two_steps) << error_display(two_steps.error());
-  EXPECT_EQ(two_steps->results, by_text->results);
-  EXPECT_EQ(two_steps->report_graph, by_text->report_graph);
+  EXPECT_EQ(two_steps->results(), by_text->results());
+  EXPECT_EQ(ntriples(*two_steps), ntriples(*by_text));
 
   // The file's base IRI is its path; the data holds no relative IRI, so the reports agree.
   auto by_file = validate_file(*from_file, write_file("data.ttl", data).string(), {});
   ASSERT_TRUE(by_file) << error_display(by_file.error());
-  EXPECT_EQ(by_file->results, by_text->results);
-  EXPECT_EQ(by_file->conforms, by_text->conforms);
+  EXPECT_EQ(by_file->results(), by_text->results());
+  EXPECT_EQ(ntriples(*by_file), ntriples(*by_text));
 }
 
 TEST(Validator, EachOptionReachesTheRun) {
