@@ -140,6 +140,22 @@ void BM_GroupBy(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupBy)->Unit(benchmark::kMillisecond);
 
+// Filters of the common forms over every row of a scan: comparisons with constants and between
+// variables, IN, isIRI, BOUND and the logical operators.
+void BM_FilterCompare(benchmark::State& state) {
+  whole_graph(state,
+              "SELECT (COUNT(*) AS ?n) WHERE { ?s ex:p ?v ; ex:knows ?o "
+              "FILTER(?v > 50 && ?v != 70 && isIRI(?o) && ?o != ?s && BOUND(?v)) }");
+}
+BENCHMARK(BM_FilterCompare)->Unit(benchmark::kMillisecond);
+
+void BM_FilterIn(benchmark::State& state) {
+  whole_graph(state,
+              "SELECT (COUNT(*) AS ?n) WHERE { ?s a ?t "
+              "FILTER(?t IN (ex:C1, ex:C3, ex:C5) || sameTerm(?t, ex:C7) || !isLiteral(?s)) }");
+}
+BENCHMARK(BM_FilterIn)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -28,6 +28,60 @@ const Pattern& under_filters(const Pattern& p) {
 
 bool is_user_variable(const Variable& v) { return !is_generated(v) && !v.name.starts_with("_:"); }
 
+// Whether an expression gives the same value whenever it is evaluated on the same bindings: no
+// EXISTS (which reads the active graph) and no call that makes a new value each time.
+bool repeatable(const Expr& e) {
+  if (std::holds_alternative<Exists>(e.value)) return false;
+  if (const Call* c = std::get_if<Call>(&e.value)) {
+    switch (c->function) {
+      case Function::Rand:
+      case Function::Bnode:
+      case Function::Uuid:
+      case Function::StrUuid:
+        return false;
+      default:
+        break;
+    }
+    for (const Expr& a : c->args) {
+      if (!repeatable(a)) return false;
+    }
+  }
+  return true;
+}
+
+// Appends the variables without whose value `e` is an error: those of a variable, and those of
+// the arguments of a function that is an error when an argument is (of the condition of IF,
+// the left side of IN, both sides of ||); none under the forms that can make an error false.
+void error_variables(const Expr& e, std::vector<Variable>& out) {
+  if (const Variable* v = std::get_if<Variable>(&e.value)) {
+    add_variable(out, *v);
+    return;
+  }
+  const Call* c = std::get_if<Call>(&e.value);
+  if (c == nullptr) return;
+  switch (c->function) {
+    case Function::And:
+    case Function::Coalesce:
+      return;
+    case Function::If:
+    case Function::In:
+    case Function::NotIn:
+      error_variables(c->args[0], out);
+      return;
+    case Function::Or: {
+      std::vector<Variable> left, right;
+      error_variables(c->args[0], left);
+      error_variables(c->args[1], right);
+      for (const Variable& v : left) {
+        if (std::find(right.begin(), right.end(), v) != right.end()) add_variable(out, v);
+      }
+      return;
+    }
+    default:
+      for (const Expr& a : c->args) error_variables(a, out);
+  }
+}
+
 }  // namespace
 
 uint32_t Compiler::add(Op op) {
@@ -156,24 +210,44 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
               if (!(used & in).subset_of(left_scope.certain)) return cache(p, in, graph);
             }
             uint32_t left = compile(*n.left, in, graph, substitute);
+            uint32_t first = static_cast<uint32_t>(plan_.ops.size());
             uint32_t right = compile(*n.right, in | left_scope.maybe, graph, substitute);
             LeftJoinOp op;
             op.left = left;
             op.right = right;
-            if (n.expr) op.expr = expr(*n.expr, graph);
+            if (n.expr) {
+              std::vector<const Expr*> conjuncts;
+              split_conjuncts(*n.expr, conjuncts);
+              size_t all = conjuncts.size();
+              if (!may_fail(first)) op.guard = guard(conjuncts, scope(*n.right).maybe, graph);
+              if (conjuncts.size() == all) {
+                op.expr = expr(*n.expr, graph);
+              } else if (!conjuncts.empty()) {
+                op.expr = conjunction(conjuncts, graph);
+              }
+            }
             return add(std::move(op));
           },
           [&](const Filter& n) -> uint32_t {
             if (!substitute && !(mentioned(n.expr) & in).subset_of(scope(*n.inner).certain)) {
               return cache(p, in, graph);
             }
+            std::vector<const Expr*> conjuncts;
+            split_conjuncts(n.expr, conjuncts);
             if (const Bgp* b = std::get_if<Bgp>(&n.inner->node)) {
-              std::vector<const Expr*> conjuncts;
-              split_conjuncts(n.expr, conjuncts);
-              return bgp(*b, std::move(conjuncts), in, graph);
+              std::optional<Guard> g = guard(conjuncts, scope(*n.inner).maybe, graph);
+              return guarded(bgp(*b, std::move(conjuncts), in, graph), std::move(g));
             }
+            uint32_t first = static_cast<uint32_t>(plan_.ops.size());
             uint32_t child = compile(*n.inner, in, graph, substitute);
-            return add(FilterOp{child, expr(n.expr, graph)});
+            size_t all = conjuncts.size();
+            std::optional<Guard> g;
+            if (!may_fail(first)) g = guard(conjuncts, scope(*n.inner).maybe, graph);
+            if (!conjuncts.empty()) {
+              child = add(FilterOp{child, conjuncts.size() == all ? expr(n.expr, graph)
+                                                                  : conjunction(conjuncts, graph)});
+            }
+            return guarded(child, std::move(g));
           },
           [&](const Union& n) -> uint32_t {
             uint32_t left = compile(*n.left, in, graph, substitute);
@@ -273,11 +347,61 @@ uint32_t Compiler::compile(const Pattern& p, const SlotSet& in, const GraphRef& 
             }
             return add(std::move(op));
           },
-          [&](const Service& n) -> uint32_t {
-            return add(ServiceOp{n.silent, false, {}});
-          },
+          [&](const Service& n) -> uint32_t { return add(ServiceOp{n.silent, false, {}}); },
       },
       p.node);
+}
+
+std::optional<Guard> Compiler::guard(std::vector<const Expr*>& conjuncts, const SlotSet& bound,
+                                     const GraphRef& graph) {
+  std::vector<const Expr*> tests, rest;
+  SlotSet required;
+  for (const Expr* c : conjuncts) {
+    if (!repeatable(*c)) {
+      rest.push_back(c);
+    } else if (!mentioned(*c).intersects(bound)) {
+      tests.push_back(c);
+    } else {
+      std::vector<Variable> needed;
+      error_variables(*c, needed);
+      slots_of(needed).for_each([&](uint32_t s) {
+        if (!bound.has(s)) required.add(s);
+      });
+      rest.push_back(c);
+    }
+  }
+  if (tests.empty() && required.empty()) return std::nullopt;
+  conjuncts = std::move(rest);
+  Guard g;
+  required.for_each([&](uint32_t s) { g.required.push_back(s); });
+  if (!tests.empty()) g.test = conjunction(tests, graph);
+  return g;
+}
+
+bool Compiler::may_fail(uint32_t first) const {
+  for (size_t i = first; i < plan_.ops.size(); ++i) {
+    const ServiceOp* s = std::get_if<ServiceOp>(&plan_.ops[i]);
+    if (s && !s->silent) return true;
+  }
+  return false;
+}
+
+CExpr Compiler::conjunction(const std::vector<const Expr*>& parts, const GraphRef& graph) {
+  CExpr c = expr(*parts[0], graph);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    CExpr both;
+    both.kind = CExpr::Kind::Call;
+    both.function = Function::And;
+    both.args.push_back(std::move(c));
+    both.args.push_back(expr(*parts[i], graph));
+    c = std::move(both);
+  }
+  return c;
+}
+
+uint32_t Compiler::guarded(uint32_t child, std::optional<Guard> guard) {
+  if (!guard) return child;
+  return add(GuardOp{child, std::move(*guard), false});
 }
 
 uint32_t Compiler::graph(const Graph& g, const SlotSet& in, const GraphRef& outer,

@@ -10,8 +10,8 @@
 
 #include "lib/sparql/algebra/algebra.h"
 #include "lib/sparql/dataset.h"
-#include "lib/sparql/eval/plan.h"
 #include "lib/sparql/eval/slots.h"
+#include "lib/sparql/plan/plan.h"
 
 namespace rdf::sparql {
 
@@ -53,10 +53,24 @@ class Compiler {
   uint32_t path(const PathExpr& p);
   void regex(CExpr& call);
 
+  // The guard of filter conjuncts over a pattern that may bind `bound`: the conjuncts that no
+  // solution of the pattern can change (they read none of `bound` and evaluate the same each
+  // time) move from `conjuncts` into its test, tested once per evaluation of the pattern, on
+  // its input; and the variables outside `bound` that a conjunct is an error without must be
+  // bound in the input. None when there is nothing to check.
+  std::optional<Guard> guard(std::vector<const Expr*>& conjuncts, const SlotSet& bound,
+                             const GraphRef& graph);
+  // Whether an operator compiled since `first` can end the evaluation with an error (a
+  // SERVICE): a guard that skips it would hide that error.
+  bool may_fail(uint32_t first) const;
+  CExpr conjunction(const std::vector<const Expr*>& parts, const GraphRef& graph);
+  // `child` under a GuardOp, if there is a guard.
+  uint32_t guarded(uint32_t child, std::optional<Guard> guard);
+
   Plan& plan_;
   Dataset& dataset_;
   SlotSet fixed_;
-  SlotSet parameters_;  // the slots of parameters
+  SlotSet parameters_;   // the slots of parameters
   uint32_t hidden_ = 0;  // hidden graph slots made so far
 };
 

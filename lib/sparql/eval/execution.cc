@@ -29,6 +29,29 @@ void merge_into(Row& out, const Row& b) {
 
 Execution::Execution(Dataset& dataset, Plan plan) : dataset_(dataset), plan_(std::move(plan)) {}
 
+bool Execution::admits(const Guard& guard, const Row& in) {
+  for (uint32_t s : guard.required) {
+    if (in[s] == NO_TERM_ID) return false;
+  }
+  return !guard.test || test(*guard.test, in);
+}
+
+const RdfTerm& Execution::term_of(TermId id) {
+  size_t set = id % DECODED_SETS;
+  std::array<Decoded, 2>& ways = decoded_[set];
+  for (uint8_t w = 0; w < 2; ++w) {
+    if (ways[w].id == id) {
+      decoded_recent_[set] = w;
+      return ways[w].term;
+    }
+  }
+  uint8_t w = decoded_recent_[set] ^ 1;
+  ways[w].term = decode(id);
+  ways[w].id = id;
+  decoded_recent_[set] = w;
+  return ways[w].term;
+}
+
 void Execution::reset() {
   for (Op& op : plan_.ops) {
     if (CacheOp* c = std::get_if<CacheOp>(&op)) {
@@ -44,6 +67,8 @@ void Execution::reset() {
   now_.reset();
   blanks_.clear();
   error_.reset();
+  // Ids the dataset made during the last run may stand for other terms in the next one.
+  for (auto& ways : decoded_) ways = {};
 }
 
 Row Execution::base_row(const Row& in) const {

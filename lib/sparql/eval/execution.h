@@ -3,13 +3,14 @@
 // evaluates expressions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/sparql/dataset.h"
-#include "lib/sparql/eval/plan.h"
+#include "lib/sparql/plan/plan.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::sparql {
@@ -27,8 +28,8 @@ class Execution {
   // The active graph of a row: the values of the GRAPH operators' slots.
   std::vector<TermId> graph_context(const Row& in) const;
 
-  // Forgets what the evaluation under way computed (cached rows, NOW(), BNODE labels, the
-  // error), so that the plan runs again, from its root, with the values now in plan().fixed.
+  // Forgets what the evaluation under way computed (cached rows and terms, NOW(), BNODE labels,
+  // the error), so that the plan runs again, from its root, with the values now in plan().fixed.
   void reset();
 
   // Opens operator `op` with an input row, then pulls its rows one by one.
@@ -50,11 +51,18 @@ class Execution {
 
   // The value of an expression for a row; none for an error.
   std::optional<RdfTerm> eval(const CExpr& e, const Row& row);
+  // Whether an input satisfies a guard (see Guard).
+  bool admits(const Guard& guard, const Row& in);
   // The effective boolean value of an expression; errors are false.
-  bool test(const CExpr& e, const Row& row);
+  bool test(const CExpr& e, const Row& row) { return truth(e, row).value_or(false); }
+  // The effective boolean value of an expression; none for an error (truth.cc).
+  std::optional<bool> truth(const CExpr& e, const Row& row);
 
   TermId encode(RdfTerm term) { return dataset_.encode_term(std::move(term)); }
   RdfTerm decode(TermId id) { return dataset_.decode_term(id); }
+  // The term of an id, decoded once while it is among the recently read: the reference stays
+  // valid until two other ids are read.
+  const RdfTerm& term_of(TermId id);
 
   // The compiled pattern of a REGEX or REPLACE call with fixed_regex, for the values its
   // pattern and flags have (literals, as constants are compiled): kept while they stay the
@@ -89,7 +97,19 @@ class Execution {
     std::shared_ptr<const regex::Regex> regex;
   };
   rdf::HashMap<const CExpr*, FixedRegex> fixed_regexes_;
+  // term_of's cache: two ways per set, the least recently read of a set replaced.
+  struct Decoded {
+    TermId id = NO_TERM_ID;
+    RdfTerm term;
+  };
+  static constexpr size_t DECODED_SETS = 16;
+  std::array<std::array<Decoded, 2>, DECODED_SETS> decoded_;
+  std::array<uint8_t, DECODED_SETS> decoded_recent_{};  // the way read last, per set
 };
+
+// Whether an expression is one of the forms whose value is a boolean that truth() computes
+// without making terms.
+bool boolean_form(const CExpr& e);
 
 // Rows agree on every slot both bind.
 bool compatible(const Row& a, const Row& b);

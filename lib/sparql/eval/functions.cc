@@ -37,32 +37,6 @@ std::optional<RdfTerm> arithmetic(Function f, const RdfTerm& a, const RdfTerm& b
   return numeric_term(*r);
 }
 
-std::optional<RdfTerm> comparison(Function f, const RdfTerm& a, const RdfTerm& b) {
-  if (f == Function::Equal || f == Function::NotEqual) {
-    std::optional<bool> eq = rdf_equal(a, b);
-    if (!eq) return std::nullopt;
-    return boolean_term(*eq == (f == Function::Equal));
-  }
-  std::optional<xsd::Order> o = rdf_compare(a, b);
-  if (!o) return std::nullopt;
-  bool r = false;
-  switch (f) {
-    case Function::Less:
-      r = *o == xsd::Order::Less;
-      break;
-    case Function::Greater:
-      r = *o == xsd::Order::Greater;
-      break;
-    case Function::LessEqual:
-      r = *o != xsd::Order::Greater;
-      break;
-    default:
-      r = *o != xsd::Order::Less;
-      break;
-  }
-  return boolean_term(r);
-}
-
 std::optional<RdfTerm> iri_of(Execution& ex, const RdfTerm& a) {
   if (a.is_iri()) return a;
   if (!is_plain_string(a)) return std::nullopt;
@@ -113,21 +87,6 @@ std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vecto
       if (!n) return std::nullopt;
       return numeric_term(call.function == Function::UnaryMinus ? xsd::negate(*n) : *n);
     }
-    case Function::Equal:
-    case Function::NotEqual:
-    case Function::Less:
-    case Function::Greater:
-    case Function::LessEqual:
-    case Function::GreaterEqual:
-      return comparison(call.function, args[0], args[1]);
-    case Function::SameTerm:
-      return boolean_term(same_term(args[0], args[1]));
-    case Function::IsIri:
-      return boolean_term(args[0].is_iri());
-    case Function::IsBlank:
-      return boolean_term(args[0].is_blank());
-    case Function::IsLiteral:
-      return boolean_term(args[0].is_literal());
     case Function::IsTriple:
       return boolean_term(args[0].is_triple());
     case Function::IsNumeric:

@@ -9,7 +9,7 @@
 
 namespace rdf::sparql {
 
-// Dispatches a call whose arguments are all values.
+// Dispatches a call whose arguments are all values (not the boolean forms: truth.cc).
 std::optional<RdfTerm> call_builtin(Execution& ex, const CExpr& call, std::vector<RdfTerm>& args,
                                     const Row& row);
 

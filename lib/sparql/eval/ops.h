@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lib/sparql/eval/execution.h"
-#include "lib/sparql/eval/plan.h"
+#include "lib/sparql/plan/plan.h"
 
 namespace rdf::sparql {
 
@@ -28,6 +28,7 @@ RDF_SPARQL_OP(SliceOp)
 RDF_SPARQL_OP(GroupOp)
 RDF_SPARQL_OP(ServiceOp)
 RDF_SPARQL_OP(PathOp)
+RDF_SPARQL_OP(GuardOp)
 
 #undef RDF_SPARQL_OP
 

@@ -162,6 +162,10 @@ bool next_op(Execution& ex, LeftJoinOp& op, Row& out) {
   while (true) {
     if (!op.right_open) {
       if (!ex.next(op.left, op.left_row)) return false;
+      if (op.guard && !ex.admits(*op.guard, op.left_row)) {
+        out = op.left_row;
+        return true;
+      }
       ex.open(op.right, op.left_row);
       op.right_open = true;
       op.matched = false;
@@ -191,6 +195,15 @@ bool next_op(Execution& ex, FilterOp& op, Row& out) {
   }
   return false;
 }
+
+// ---- Guard -------------------------------------------------------------------------
+
+void open_op(Execution& ex, GuardOp& op, const Row& in) {
+  op.pass = ex.admits(op.guard, in);
+  if (op.pass) ex.open(op.child, in);
+}
+
+bool next_op(Execution& ex, GuardOp& op, Row& out) { return op.pass && ex.next(op.child, out); }
 
 // ---- Union -------------------------------------------------------------------------
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "lib/sparql/algebra/algebra.h"
-#include "lib/sparql/algebra/translate.h"
 #include "lib/sparql/syntax/ast.h"
 #include "lib/sparql/syntax/lexer.h"
 #include "lib/sparql/syntax/parser.h"
+#include "lib/sparql/syntax/translate.h"
 #include "lib/util/hash_containers.h"
 
 namespace rdf::sparql::syntax {

@@ -141,9 +141,20 @@ struct CacheOp {
   size_t pos = 0;
 };
 
+// What the input of a pattern must satisfy for any solution of the pattern to pass a filter
+// over it, as far as that shows without evaluating the pattern: the filter's conjuncts that read
+// no variable the pattern can bind (tested on the input), and the variables that the pattern
+// cannot bind but some conjunct is an error without (bound in the input, or no solution passes).
+struct Guard {
+  std::vector<uint32_t> required;
+  std::optional<CExpr> test;
+};
+
 struct LeftJoinOp {
   uint32_t left = 0, right = 0;
   std::optional<CExpr> expr;
+  // For the condition: checked on each row of `left` before `right` is opened for it.
+  std::optional<Guard> guard;
   Row left_row;
   bool right_open = false;
   bool matched = false;
@@ -152,6 +163,13 @@ struct LeftJoinOp {
 struct FilterOp {
   uint32_t child = 0;
   CExpr expr;
+};
+
+// Opens `child` only when its input satisfies the guard of the filters over it.
+struct GuardOp {
+  uint32_t child = 0;
+  Guard guard;
+  bool pass = false;
 };
 
 struct UnionOp {
@@ -271,7 +289,7 @@ struct PathOp {
 
 using Op = std::variant<UnitOp, BgpOp, JoinOp, CacheOp, LeftJoinOp, FilterOp, UnionOp, GraphOp,
                         ExtendOp, MinusOp, ValuesOp, OrderOp, ProjectOp, DistinctOp, SliceOp,
-                        GroupOp, ServiceOp, PathOp>;
+                        GroupOp, ServiceOp, PathOp, GuardOp>;
 
 // The compiled query: operators, the slot of each variable, the fixed row of
 // initial bindings and the dataset clause.

@@ -1,5 +1,5 @@
 // Translation of the syntax tree into the algebra (SPARQL 1.1 section 18).
-#include "lib/sparql/algebra/translate.h"
+#include "lib/sparql/syntax/translate.h"
 
 #include <algorithm>
 #include <utility>
