@@ -28,10 +28,14 @@ bool BatchInterner::Work::run(std::span<const BatchToIntern> batches) {
   }
   find_first_places();
   count_firsts();
+  // A new blank node's stored label can only be met as a text when a text of its shape was.
+  bool label_shaped = false;
+  for (const BatchWork& w : work_) label_shaped |= w.label_shaped;
+  const bool check_labels = label_shaped || store_.label_shaped_texts;
   std::atomic<bool> clash{false};
   each_batch([&](size_t b) {
     number_firsts(b);
-    if (label_clashes(b)) clash.store(true, std::memory_order_relaxed);
+    if (check_labels && label_clashes(b)) clash.store(true, std::memory_order_relaxed);
   });
   if (clash.load()) return false;
   place_texts();
@@ -42,6 +46,7 @@ bool BatchInterner::Work::run(std::span<const BatchToIntern> batches) {
     write_triples(b);
   });
   finish_tables();
+  if (label_shaped) store_.label_shaped_texts = true;
   return true;
 }
 

@@ -105,7 +105,8 @@ void BatchInterner::Work::count_firsts() {
   triple_count_ = triples;
 }
 
-// Ids to this batch's firsts, in their order; the lengths of the labels of new keys.
+// Ids to this batch's firsts, in their order; the lengths and hashes of the labels of
+// new keys.
 void BatchInterner::Work::number_firsts(size_t b) {
   BatchWork& w = work_[b];
   uint32_t text = w.text_base, term = w.term_base, key = w.key_base, triple = w.triple_base;
@@ -128,7 +129,11 @@ void BatchInterner::Work::number_firsts(size_t b) {
         m.id = key++;
         m.label = text++;
         m.term = term++;
-        w.firsts.text_bytes += format_label(label, m.scope, m.id);
+        {
+          const std::string_view text(label, format_label(label, m.scope, m.id));
+          m.second_hash = text_hash(seed_, text);
+          w.firsts.text_bytes += text.size();
+        }
         w.blank_list_end = std::max(w.blank_list_end, m.label + 1);
         break;
       case NewKind::Triple:
@@ -189,9 +194,9 @@ bool BatchInterner::Work::label_clashes(size_t b) {
   for (uint32_t i = 0; i < w.missing.size(); ++i) {
     const Missing& m = w.missing[i];
     if (m.kind != NewKind::Key || !is_first(m, b, i)) continue;
-    std::string_view text(label, format_label(label, m.scope, m.id));
-    HashedText h = hashed(store_, text);
-    if (find_str(store_, h) || missing_text(text, h.hash)) return true;
+    const HashedText text{std::string_view(label, format_label(label, m.scope, m.id)),
+                          m.second_hash};
+    if (find_str(store_, text) || missing_text(text.text, text.hash)) return true;
   }
   return false;
 }

@@ -41,6 +41,7 @@ Missing BatchInterner::Work::named(NewKind kind, HashedText t) {
 
 Ref BatchInterner::Work::text(BatchWork& w, HashedText t) {
   if (auto id = find_str(store_, t)) return Ref{*id, false};
+  if (label_shaped(t.text)) w.label_shaped = true;
   return Ref{add(w, named(NewKind::Text, t)), true};
 }
 
@@ -114,9 +115,10 @@ Ref BatchInterner::Work::literal(BatchWork& w, const ChunkTerm& recorded, Hashed
   return Ref{add(w, m), true};
 }
 
-// The blank node's id or missing key; `written_key`, when given, receives the key.
-Ref BatchInterner::Work::blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
-                               std::string* written_key) {
+// Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
+// batch; its scope.
+uint32_t BatchInterner::Work::key_of(const BatchToIntern& in, std::string_view written,
+                                     std::string& out) {
   std::string& label = label_;
   label.assign(written);
   if (in.blank_shift != 0 && label.size() >= 2 && label[0] == '-') {
@@ -128,12 +130,19 @@ Ref BatchInterner::Work::blank(BatchWork& w, const BatchToIntern& in, std::strin
     }
   }
   const uint32_t scope = scope_of_label(label, in.generated_scope, in.label_scope);
-  const uint64_t offset = w.keys.size();
   char digits[16];
   const char* digits_end = std::to_chars(digits, digits + 16, scope).ptr;
-  w.keys.append(digits, static_cast<size_t>(digits_end - digits));
-  w.keys += ':';
-  w.keys += label;
+  out.append(digits, static_cast<size_t>(digits_end - digits));
+  out += ':';
+  out += label;
+  return scope;
+}
+
+// The blank node's id or missing key; `written_key`, when given, receives the key.
+Ref BatchInterner::Work::blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
+                               std::string* written_key) {
+  const uint64_t offset = w.keys.size();
+  const uint32_t scope = key_of(in, written, w.keys);
   std::string_view key = std::string_view(w.keys).substr(offset);
   if (written_key != nullptr) written_key->append(key);
   const uint64_t key_hash = blank_key_hash(store_, key);
@@ -249,9 +258,17 @@ void BatchInterner::Work::look_up(size_t b) {
   const size_t n = batch.terms.size();
   w.records.assign(n, 0);
   constexpr size_t AHEAD = 12;
-  for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch_recorded(store_, batch.terms[i], implied_);
+  // The table slots of the terms a few ahead, and of the keys of their blank nodes.
+  std::string& key = key_;
+  auto prefetch = [&](const ChunkTerm& term) {
+    if (term.kind != ChunkTermKind::Blank) return prefetch_recorded(store_, term, implied_);
+    key.clear();
+    key_of(in, std::string_view(batch.text.data() + term.offset, term.first), key);
+    store_.blank_keys.table.prefetch(blank_key_hash(store_, key));
+  };
+  for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch(batch.terms[i]);
   for (size_t i = 0; i < n; ++i) {
-    if (i + AHEAD < n) prefetch_recorded(store_, batch.terms[i + AHEAD], implied_);
+    if (i + AHEAD < n) prefetch(batch.terms[i + AHEAD]);
     const ChunkTerm& term = batch.terms[i];
     if (term.kind == ChunkTermKind::SameAsBefore || term.kind == ChunkTermKind::Earlier) {
       continue;
@@ -288,5 +305,6 @@ void BatchInterner::Work::group_by_shard(BatchWork& w) {
 }
 
 thread_local std::string BatchInterner::Work::label_;
+thread_local std::string BatchInterner::Work::key_;
 
 }  // namespace shacl

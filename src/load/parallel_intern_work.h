@@ -47,7 +47,8 @@ struct Missing {
   uint32_t second = 0;       // Literal: length of the language tag or datatype IRI
   uint32_t text_hash = 0;    // Text, Iri: the string hash; Literal: the lexical form's;
                              // Key: the key table's hash
-  uint32_t second_hash = 0;  // Literal: hash of the language tag or datatype IRI
+  uint32_t second_hash = 0;  // Literal: hash of the language tag or datatype IRI; Key: the
+                             // string hash of its stored label, once numbered
   uint32_t scope = 0;        // Key
   NewKind kind = NewKind::Text;
   ChunkTermKind literal = ChunkTermKind::Simple;  // Literal: which form
@@ -112,6 +113,7 @@ struct BatchWork {
   std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
+  bool label_shaped = false;  // a missing text has the shape of a stored blank-node label
   // Firsts of this batch (text_bytes: with the labels of its new blank nodes) and where
   // their ids and texts start.
   FirstCounts firsts;
@@ -134,6 +136,7 @@ struct BatchWork {
     missing.clear();
     keys.clear();
     serial = false;
+    label_shaped = false;
     firsts = FirstCounts{};
     iri_list_end = blank_list_end = 0;
     iri_texts_elsewhere.clear();
@@ -215,6 +218,9 @@ class BatchInterner::Work {
   // The IRI's TermId, or the missing entry of the IRI (a Ref to a term).
   Ref iri(BatchWork& w, HashedText t);
   Ref literal(BatchWork& w, const ChunkTerm& recorded, HashedText first, HashedText second);
+  // Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
+  // batch; its scope.
+  static uint32_t key_of(const BatchToIntern& in, std::string_view written, std::string& out);
   // The blank node's id or missing key; `written_key`, when given, receives the key.
   Ref blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
             std::string* written_key = nullptr);
@@ -248,7 +254,8 @@ class BatchInterner::Work {
   // Ids for each batch's firsts: the batches' counts summed over the shards, then a prefix
   // sum over the batches.
   void count_firsts();
-  // Ids to this batch's firsts, in their order; the lengths of the labels of new keys.
+  // Ids to this batch's firsts, in their order; the lengths and hashes of the labels of
+  // new keys.
   void number_firsts(size_t b);
   // The lookup list of IRIs must reach the text of a new IRI. That text's id is known here
   // unless its first place is in an earlier batch, numbered meanwhile: those are read once
@@ -259,7 +266,8 @@ class BatchInterner::Work {
   // before it in its batch, so they have theirs when it is met).
   void copy_from_firsts(size_t b);
   // Whether a new blank node's stored label is a text the store or this load holds
-  // elsewhere: the one-by-one road would then not add it as a new text.
+  // elsewhere: the one-by-one road would then not add it as a new text. Only asked when
+  // the store or this load holds a text of a label's shape.
   bool label_clashes(size_t b);
 
   // --- Writing the store and the triples.
@@ -286,7 +294,7 @@ class BatchInterner::Work {
   size_t triple_count_ = 0;
   uint64_t text_bytes_ = 0, key_bytes_ = 0;
   TextArena::Room text_room_, key_room_;
-  static thread_local std::string label_;
+  static thread_local std::string label_, key_;
 };
 
 }  // namespace shacl

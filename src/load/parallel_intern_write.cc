@@ -58,7 +58,10 @@ void BatchInterner::Work::write_entries(size_t b) {
     if (!is_first(m, b, i)) return;
     if (m.kind == NewKind::Text) store_.string_table.prefetch_to_write(m.text_hash);
     if (m.kind == NewKind::Literal) store_.term_table.prefetch_to_write(m.record_hash);
-    if (m.kind == NewKind::Key) store_.blank_keys.table.prefetch_to_write(m.text_hash);
+    if (m.kind == NewKind::Key) {
+      store_.blank_keys.table.prefetch_to_write(m.text_hash);
+      store_.string_table.prefetch_to_write(m.second_hash);
+    }
   };
   const uint32_t count = static_cast<uint32_t>(w.missing.size());
   for (uint32_t i = 0; i < count && i < AHEAD; ++i) prefetch(i);
@@ -96,7 +99,7 @@ void BatchInterner::Work::write_entries(size_t b) {
         store_.blank_keys.table.insert_shared(m.text_hash, m.id);
         std::string_view text(label, format_label(label, m.scope, m.id));
         store_.spans[m.label] = put_text(text);
-        store_.string_table.insert_shared(text_hash(seed_, text), m.label);
+        store_.string_table.insert_shared(m.second_hash, m.label);
         store_.terms[m.term] = Term::blank(m.label);
         store_.blank_keys.terms[m.id] = m.term;
         store_.blank_by_string[m.label] = m.term;

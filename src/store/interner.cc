@@ -94,6 +94,14 @@ TermId intern_triple(TermStore& store, const Triple& triple) {
                        triple_record_hash(store.term_table.seed(), position));
 }
 
+// The id of `text`, appended when new; `label`: as the stored label of a blank node.
+StringId add_str(TermStore& store, HashedText text, bool label) {
+  uint32_t id = pool_find(store.arena, store.spans, store.string_table, text.text, text.hash);
+  if (id != IdTable::EMPTY) return id;
+  if (!label && label_shaped(text.text)) store.label_shaped_texts = true;
+  return pool_add(store.arena, store.spans, store.string_table, text.text, text.hash, "texts");
+}
+
 TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
   std::string& buffer = store.label_buffer;
   BlankKeys& keys = store.blank_keys;
@@ -104,12 +112,17 @@ TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
   if (n != IdTable::EMPTY && n < keys.terms.size() && keys.terms[n] != NO_TERM) {
     return keys.terms[n];
   }
-  if (n == IdTable::EMPTY) {
-    n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
-  }
+  const bool new_key = n == IdTable::EMPTY;
+  if (new_key) n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
   buffer.clear();
   rdf::str_append(buffer, scope, ":b", n);
-  const TermId term = term_for_string(store, intern_str(store, buffer), true);
+  // A new key's label is held already only when a text of a label's shape was added.
+  const HashedText label_text = hashed(store, buffer);
+  const StringId text =
+      new_key && !store.label_shaped_texts
+          ? pool_add(store.arena, store.spans, store.string_table, buffer, label_text.hash, "texts")
+          : add_str(store, label_text, true);
+  const TermId term = term_for_string(store, text, true);
   if (keys.terms.size() <= n) keys.terms.resize(n + 1, NO_TERM);
   keys.terms[n] = term;
   return term;
@@ -219,6 +232,7 @@ TermStore clone_store(const TermStore& store) {
   copy.triple_terms = store.triple_terms;
   copy.triple_table = store.triple_table;
   copy.blank_keys = store.blank_keys;
+  copy.label_shaped_texts = store.label_shaped_texts;
   return copy;
 }
 
@@ -230,10 +244,18 @@ StringId intern_str(TermStore& store, std::string_view text) {
   return intern_str(store, hashed(store, text));
 }
 
-StringId intern_str(TermStore& store, HashedText text) {
-  uint32_t id = pool_find(store.arena, store.spans, store.string_table, text.text, text.hash);
-  if (id != IdTable::EMPTY) return id;
-  return pool_add(store.arena, store.spans, store.string_table, text.text, text.hash, "texts");
+StringId intern_str(TermStore& store, HashedText text) { return add_str(store, text, false); }
+
+bool label_shaped(std::string_view text) {
+  auto digits = [&](size_t from) {
+    size_t at = from;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at;
+  };
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const size_t colon = digits(0);
+  if (colon + 2 >= text.size() || text[colon] != ':' || text[colon + 1] != 'b') return false;
+  return digits(colon + 2) == text.size();
 }
 
 std::optional<StringId> find_str(const TermStore& store, std::string_view text) {

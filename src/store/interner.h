@@ -52,6 +52,9 @@ struct TermStore {
   IdTable triple_table;               // positions in `triple_terms`, keyed by the triple
   std::string label_buffer;           // scratch for blank-node keys and labels
   BlankKeys blank_keys;               // serial number per blank-node key
+  // A text of the shape of a stored blank-node label ("{scope}:b{n}") was added other
+  // than as the label of its blank node.
+  bool label_shaped_texts = false;
 
   TermStore() = default;
   TermStore(TermStore&&) noexcept = default;
@@ -70,6 +73,9 @@ TermStore clone_store(const TermStore& store);
 
 // The id of `text`, appended when new.
 StringId intern_str(TermStore& store, std::string_view text);
+
+// Whether `text` has the shape of a blank node's stored label: digits, ":b", digits.
+bool label_shaped(std::string_view text);
 
 // A text with its hash, computed ahead of interning (possibly on another thread) by
 // `text_hash` with the store's `string_seed`. The hashed forms of the interning calls

@@ -205,5 +205,58 @@ TEST(ParallelIntern, LeavesToTheOneByOneRoadWhatItDoesNotIntern) {
   }
 }
 
+// A text of a label's shape that the store held before the window: interned one by one,
+// by an earlier window, or held by the store a clone was made of. A new blank node whose
+// label is that text is left to the one-by-one road; one with another label is not.
+TEST(ParallelIntern, ChecksNewLabelsAgainstTextsTheStoreHeldBefore) {
+  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
+  enum class Before { OneByOne, EarlierWindow, Clone };
+  struct Case {
+    std::string name;
+    Before before;
+    std::string text;
+    bool clashes;
+  };
+  // vocabulary_store has no blank nodes: the first new one gets the label 0:b0.
+  const std::vector<Case> cases = {
+      {"one by one", Before::OneByOne, "0:b0", true},
+      {"earlier window", Before::EarlierWindow, "0:b0", true},
+      {"clone", Before::Clone, "0:b0", true},
+      {"another label, one by one", Before::OneByOne, "0:b1", false},
+      {"another label, earlier window", Before::EarlierWindow, "0:b1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore store = vocabulary_store();
+    std::deque<TermBatch> batches;
+    auto plan_of = [&](const rdf::RdfTerm& subject, const rdf::RdfTerm& object) {
+      TermBatch& batch = batches.emplace_back();
+      TermRecorder recorder(batch, string_seed(store));
+      recorder.add(subject, p, object);
+      return std::vector<BatchToIntern>{{&batch, 0, 0, 0}};
+    };
+    std::vector<Triple> triples;
+    const rdf::RdfTerm text = make_simple_literal(c.text);
+    if (c.before == Before::EarlierWindow) {
+      ASSERT_TRUE(intern_in_parallel(store, triples, plan_of(s, text)));
+    } else {
+      intern_term(store, text, DATA_BLANK_SCOPE);
+    }
+    if (c.before == Before::Clone) store = clone_store(store);
+    TermStore reference = clone_store(store);
+    std::vector<Triple> expected = triples;
+    const std::vector<BatchToIntern> plan = plan_of(make_blank("a"), make_iri(EX + "o"));
+    EXPECT_EQ(intern_in_parallel(store, triples, plan), !c.clashes);
+    if (c.clashes) {
+      TermMerger merger(store, triples);
+      intern_batches(store, triples, plan, merger);
+    }
+    TermMerger one_by_one(reference, expected);
+    one_by_one.merge(*plan[0].batch, 0);
+    EXPECT_EQ(triples, expected);
+    expect_same_store(reference, store);
+  }
+}
+
 }  // namespace
 }  // namespace shacl

@@ -87,13 +87,27 @@ TEST(InternerTest, FirstDocumentTermFollowsTheVocabulary) {
 }
 
 TEST(InternerTest, IriAndBlankNodeShareTheTextButNotTheTerm) {
-  TermStore store = new_term_store();
-  TermId iri = intern_term(store, make_iri("0:b0"), DATA_BLANK_SCOPE);
-  TermId blank = intern_term(store, make_blank("a"), DATA_BLANK_SCOPE);
-  EXPECT_NE(iri, blank);
-  EXPECT_EQ(term_record(store, iri).text(), term_record(store, blank).label());
-  EXPECT_TRUE(term_record(store, blank).is_blank());
-  EXPECT_EQ(string_count(store), 1u);
+  // The blank node interned in the store that holds the IRI, or in a copy of it.
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy);
+    TermStore source = new_term_store();
+    TermId iri = intern_term(source, make_iri("0:b0"), DATA_BLANK_SCOPE);
+    TermStore store = copy ? clone_store(source) : std::move(source);
+    TermId blank = intern_term(store, make_blank("a"), DATA_BLANK_SCOPE);
+    EXPECT_NE(iri, blank);
+    EXPECT_EQ(term_record(store, iri).text(), term_record(store, blank).label());
+    EXPECT_TRUE(term_record(store, blank).is_blank());
+    EXPECT_EQ(string_count(store), 1u);
+  }
+}
+
+// Every stored label has the shape; texts that merely resemble one do not.
+TEST(InternerTest, LabelShapedTexts) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0:b0", true}, {"12:b345", true}, {"0:b", false},   {":b1", false},
+      {"0:c1", false}, {"a:b1", false},  {"0:b1x", false}, {"", false},
+  };
+  for (const auto& [text, shaped] : cases) EXPECT_EQ(label_shaped(text), shaped) << text;
 }
 
 // What interning one new literal into a fresh vocabulary store adds, in order.
