@@ -3,30 +3,18 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "src/load/loader.h"
-#include "src/shapes/compiler.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
-#include "src/store/vocabulary.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 
 namespace shacl {
 
 inline Shapes compile_shapes_text(std::string_view turtle) {
-  Shapes shapes{new_term_store(), {}, {}, {}};
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  if (!parse_text(turtle, RdfFormat::Turtle, "http://example.org/shapes", SHAPES_BLANK_SCOPE,
-                  shapes.store, triples)) {
-    std::abort();
-  }
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  if (!set) std::abort();
-  shapes.shape_set = std::move(*set);
-  return shapes;
+  auto shapes = compile_shapes_text(turtle, RdfFormat::Turtle, "http://example.org/shapes");
+  if (!shapes) std::abort();
+  return std::move(*shapes);
 }
 
 }  // namespace shacl

@@ -15,15 +15,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "src/load/file_loader.h"
-#include "src/shapes/compiler.h"
 #include "src/store/error.h"
-#include "src/store/graph.h"
-#include "src/store/interner.h"
-#include "src/store/vocabulary.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 
 namespace shacl {
 namespace {
@@ -43,29 +39,16 @@ double seconds_since(Clock::time_point start) {
 int run(const std::string& shapes_path, const std::string& data_path,
         std::optional<uint32_t> threads, const std::string& details_path) {
   const Clock::time_point start = Clock::now();
-  Shapes shapes{new_term_store(), {}, {}, {}};
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  if (auto ok = load_file(shapes_path, SHAPES_BLANK_SCOPE, shapes.store, triples); !ok) {
-    fail(shapes_path, ok.error());
-  }
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  if (!set) fail(shapes_path, set.error());
-  shapes.shape_set = std::move(*set);
-
-  TermStore store = clone_store(shapes.store);
-  std::vector<Triple> data_triples;
-  if (auto ok = load_file(data_path, DATA_BLANK_SCOPE, store, data_triples); !ok) {
-    fail(data_path, ok.error());
-  }
-  const Graph data = build_graph(std::move(data_triples));
+  auto shapes = compile_shapes_file(shapes_path);
+  if (!shapes) fail(shapes_path, shapes.error());
+  auto data = load_data_file(*shapes, data_path);
+  if (!data) fail(data_path, data.error());
   const double load_s = seconds_since(start);
 
   const Clock::time_point validation = Clock::now();
-  RunOptions options;
-  options.threads = threads;
-  auto report = run_validation(shapes, store, data, std::nullopt, false, options);
+  ValidationOptions options;
+  options.run.threads = threads;
+  auto report = validate_loaded(*shapes, *data, options);
   if (!report) fail("validation", report.error());
   const double validate_s = seconds_since(validation);
 

@@ -10,8 +10,8 @@
 #include "src/python/classes.h"
 #include "src/python/convert.h"
 #include "src/python/guard.h"
-#include "src/python/roads.h"
 #include "src/python/text.h"
+#include "src/python/unlocked_work.h"
 #include "src/python/validation_calls.h"
 
 namespace shacl::python {
@@ -84,8 +84,7 @@ Outcome module_validate(PyObject* args, PyObject* kwargs) {
   if (shapes->shape_set.shapes.empty()) {
     return std::unexpected(make_value_error_static(EMPTY_SHAPES_MESSAGE));
   }
-  auto report = validate_data_file(*shapes, data_path, arguments.inference, arguments.max_results,
-                                   arguments.allow_warnings);
+  auto report = validate_data_file(*shapes, data_path, arguments);
   if (!report) return std::unexpected(std::move(report.error()));
   return new_report_object(std::move(*report));
 }

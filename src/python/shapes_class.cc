@@ -9,7 +9,7 @@
 #include "src/python/classes.h"
 #include "src/python/convert.h"
 #include "src/python/guard.h"
-#include "src/python/roads.h"
+#include "src/python/unlocked_work.h"
 #include "src/python/text.h"
 #include "src/python/validation_calls.h"
 

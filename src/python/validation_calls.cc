@@ -9,7 +9,7 @@
 #include "src/python/classes.h"
 #include "src/python/convert.h"
 #include "src/python/guard.h"
-#include "src/python/roads.h"
+#include "src/python/unlocked_work.h"
 
 namespace shacl::python {
 
@@ -76,14 +76,10 @@ Outcome wrap_report(std::expected<ReportValue, PendingException> report) {
   return new_report_object(std::move(*report));
 }
 
-// The text road after the syntax is known: the inference name, then the validation.
 Outcome validate_text_in(PyObject* self, const std::string& text, RdfFormat format,
                          const std::string& base, const ValidationArguments& arguments) {
-  const ShapesValue& shapes = value_of<ShapesValue>(self);
-  auto mode = check_inference(arguments.inference);
-  if (!mode) return std::unexpected(std::move(mode.error()));
-  return wrap_report(validate_data_text(shapes, text, format, base,
-                                        {*mode, arguments.max_results, arguments.allow_warnings}));
+  return wrap_report(
+      validate_data_text(value_of<ShapesValue>(self), text, format, base, arguments));
 }
 
 Outcome shapes_validate_text(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -135,8 +131,7 @@ Outcome shapes_validate_file(PyObject* self, PyObject* args, PyObject* kwargs) {
       !convert_validation_arguments(std::span(values).subspan(1), arguments)) {
     return nullptr;
   }
-  return wrap_report(validate_data_file(value_of<ShapesValue>(self), path, arguments.inference,
-                                        arguments.max_results, arguments.allow_warnings));
+  return wrap_report(validate_data_file(value_of<ShapesValue>(self), path, arguments));
 }
 
 }  // namespace

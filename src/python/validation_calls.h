@@ -5,10 +5,9 @@
 
 #include <Python.h>
 
-#include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
+
+#include "src/python/unlocked_work.h"
 
 namespace shacl::python {
 
@@ -19,13 +18,6 @@ PyObject* validate_turtle_entry(PyObject* self, PyObject* args, PyObject* kwargs
 extern const char VALIDATE_TEXT_DOC[];
 extern const char VALIDATE_FILE_DOC[];
 extern const char VALIDATE_TURTLE_DOC[];
-
-// inference, max_results and allow_warnings, with their defaults.
-struct ValidationArguments {
-  std::string inference = "none";
-  std::optional<uint64_t> max_results;
-  bool allow_warnings = false;
-};
 
 // Converts the last three arguments of a validation call (nullptr where absent), in order.
 bool convert_validation_arguments(std::span<PyObject* const> values, ValidationArguments& out);

@@ -36,10 +36,12 @@ def validate_entries(manifest, root):
     return [e for e in entries(manifest, root) if e.kind == SHT + "Validate"]
 
 
-def expected_failures(path):
-    """{test name: reason} from a file of lines "name  reason"; # starts a comment."""
+def expected_failures(suite):
+    """{test name: reason} of a suite: expected_failures/<suite>.txt, the one list that every runner
+    of the suite reads, of lines "name reason"; # starts a comment."""
     failures = {}
-    for line in Path(path).read_text(encoding="utf-8").splitlines():
+    path = Path(__file__).parent / "expected_failures" / f"{suite}.txt"
+    for line in path.read_text(encoding="utf-8").splitlines():
         line = line.strip()
         if not line or line.startswith("#"):
             continue

@@ -1,5 +1,6 @@
 """RDF documents for the conformance runners: triples of terms in N-Triples syntax, read with the
 project's own parsers through the test-only _rdf_probe module, and a small graph index."""
+import os
 from collections import defaultdict
 from pathlib import Path
 
@@ -7,7 +8,9 @@ import pytest
 
 probe = pytest.importorskip("_rdf_probe")
 
-SUITES = Path(__file__).resolve().parents[2].parent / "shared" / "testsuites"
+# The suites' folder; SHACL_TESTSUITES_DIR in the environment overrides it, as for the C++ runners.
+SUITES = Path(os.environ.get("SHACL_TESTSUITES_DIR") or
+              Path(__file__).resolve().parents[2].parent / "shared" / "testsuites")
 
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 RDFS = "http://www.w3.org/2000/01/rdf-schema#"

@@ -3,8 +3,6 @@ the shapes graph with Shapes.from_file, validate the data graph with validate_fi
 report graph (serialised as N-Triples) with the expected report, or expect an error where the test
 says the validation must fail. Tests listed in an expected-failures file must fail (with the reason
 given there); one that passes is reported, so that a fix shows."""
-from pathlib import Path
-
 import pytest
 
 import shacl
@@ -12,9 +10,8 @@ from manifests import expected_failures, validate_entries
 from rdf import SH, SHT, SUITES, iri, isomorphic, path_of
 from reports import describe, expected_report, produced_report
 
-HERE = Path(__file__).parent
-
-# (suite id, the folder that names are relative to, its core manifest, expected failures)
+# (suite id, which names its expected-failures file; the folder that names are relative to; its
+# core manifest)
 SUITE_LIST = [
     ("shacl10-core", SUITES / "shacl10" / "tests", "core/manifest.ttl"),
     ("shacl12-core", SUITES / "shacl12-partial" / "tests", "core/manifest.ttl"),
@@ -25,7 +22,7 @@ def cases():
     for suite, root, manifest in SUITE_LIST:
         if not (root / manifest).exists():
             continue
-        failures = expected_failures(HERE / "expected_failures" / f"{suite}.txt")
+        failures = expected_failures(suite)
         for entry in validate_entries(root / manifest, root):
             marks = []
             if entry.name in failures:

@@ -16,6 +16,7 @@
 #include "lib/term/isomorphism.h"
 #include "lib/term/ntriples_text.h"
 #include "src/inference/rules.h"
+#include "src/load/loader.h"
 #include "src/load/serializer.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"

@@ -17,10 +17,9 @@
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
 #include "src/load/file_loader.h"
-#include "src/shapes/compiler.h"
 #include "src/store/error.h"
 #include "src/store/graph.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 #include "tests/cpp/support/manifest_graph.h"
 #include "tests/cpp/support/suite_files.h"
 
@@ -89,8 +88,7 @@ inline void collect(const fs::path& manifest_path, const fs::path& root, std::st
 // shapes' store.
 struct LoadedAction {
   Shapes shapes;
-  TermStore store;
-  Graph data;
+  LoadedData data;
 };
 
 // Loads the sht:shapesGraph and sht:dataGraph of `action`; the error says what failed.
@@ -99,27 +97,11 @@ inline std::expected<LoadedAction, std::string> load_action(const Document& mani
   auto data_term = manifest.object(action, iri(SHT, "dataGraph"));
   auto shapes_term = manifest.object(action, iri(SHT, "shapesGraph"));
   if (!data_term || !shapes_term) return std::unexpected("malformed action");
-  LoadedAction out{Shapes{new_term_store(), {}, {}, {}}, {}, {}};
-  Shapes& shapes = out.shapes;
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  if (auto ok =
-          load_file(path_of(*shapes_term).string(), SHAPES_BLANK_SCOPE, shapes.store, triples);
-      !ok) {
-    return std::unexpected("shapes: " + error_display(ok.error()));
-  }
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  if (!set) return std::unexpected("compile: " + error_display(set.error()));
-  shapes.shape_set = std::move(*set);
-  out.store = clone_store(shapes.store);
-  triples.clear();
-  if (auto ok = load_file(path_of(*data_term).string(), DATA_BLANK_SCOPE, out.store, triples);
-      !ok) {
-    return std::unexpected("data: " + error_display(ok.error()));
-  }
-  out.data = build_graph(std::move(triples));
-  return out;
+  auto shapes = compile_shapes_file(path_of(*shapes_term).string());
+  if (!shapes) return std::unexpected("shapes: " + error_display(shapes.error()));
+  auto data = load_data_file(*shapes, path_of(*data_term).string());
+  if (!data) return std::unexpected("data: " + error_display(data.error()));
+  return LoadedAction{std::move(*shapes), std::move(*data)};
 }
 
 // Triples as N-Triples lines, for failure messages.
@@ -136,8 +118,7 @@ inline std::string triples_text(const std::vector<RdfTriple>& triples) {
 // against the expected failures of `suite`.
 inline void run_cases(const std::string& suite, const std::vector<TestCase>& tests,
                       const std::function<std::string(const TestCase&)>& run) {
-  std::map<std::string, std::string> known = testing::read_expected_failures(
-      rdf::str_cat("tests/cpp/conformance_shacl/expected_failures_", suite, ".txt"));
+  std::map<std::string, std::string> known = testing::read_expected_failures(suite);
   size_t passed = 0;
   for (const TestCase& test : tests) {
     std::string failure;

@@ -34,8 +34,8 @@ size_t compare_test(const TestCase& test) {
   std::expected<LoadedAction, std::string> loaded = load_action(manifest, *action);
   if (!loaded) return 0;
   const Shapes& shapes = loaded->shapes;
-  const TermStore& store = loaded->store;
-  const Graph& data = loaded->data;
+  const TermStore& store = loaded->data.store;
+  const Graph& data = loaded->data.graph;
   QuerySession with_shapes(data, store, &shapes.shapes_graph);
   QuerySession without_shapes(data, store, nullptr);
   std::vector<TermId> nodes = candidate_nodes(data, shapes.shape_set);

@@ -43,7 +43,8 @@ std::string run_test(const TestCase& test) {
   if (!action || !expected) return "malformed entry";
   std::expected<LoadedAction, std::string> loaded = load_action(manifest, *action);
   if (!loaded) return loaded.error();
-  auto& [shapes, store, data] = *loaded;
+  const Shapes& shapes = loaded->shapes;
+  auto& [store, data] = loaded->data;
   auto inferred = apply_inference(InferenceMode::RulesIterated, data, shapes.shape_set,
                                   shapes.shapes_graph, store, shapes.vocabulary);
   if (!inferred) return "infer: " + error_display(inferred.error());

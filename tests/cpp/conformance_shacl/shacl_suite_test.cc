@@ -97,15 +97,14 @@ std::string run_test(const TestCase& test) {
   const bool must_fail = expected->is_iri() && expected->iri().text == iri(SHT, "Failure");
   std::expected<LoadedAction, std::string> loaded = load_action(manifest, *action);
   if (!loaded) return must_fail ? "" : loaded.error();
-  auto& [shapes, store, data] = *loaded;
   // A report that states sh:conformanceDisallows sh:Violation was made with warnings allowed.
-  bool allow_warnings = false;
+  ValidationOptions options;
   if (!must_fail) {
     for (const RdfTerm& s : manifest.objects(*expected, iri(SH, "conformanceDisallows"))) {
-      allow_warnings |= s.is_iri() && s.iri().text == iri(SH, "Violation");
+      options.allow_warnings |= s.is_iri() && s.iri().text == iri(SH, "Violation");
     }
   }
-  auto report = run_validation(shapes, store, data, std::nullopt, allow_warnings);
+  auto report = validate_loaded(loaded->shapes, loaded->data, options);
   if (!report) return must_fail ? "" : "validate: " + error_display(report.error());
   if (must_fail) return "validation should have failed";
 
@@ -125,10 +124,12 @@ void run_suite(const std::string& suite, const fs::path& root, const std::string
   run_cases(suite, tests, run_test);
 }
 
-TEST(ShaclSuiteTest, Shacl10Core) { run_suite("shacl10", testing::testsuites_dir() / "shacl10"); }
+TEST(ShaclSuiteTest, Shacl10Core) {
+  run_suite("shacl10-core", testing::testsuites_dir() / "shacl10");
+}
 
 TEST(ShaclSuiteTest, Shacl12Core) {
-  run_suite("shacl12", testing::testsuites_dir() / "shacl12-partial");
+  run_suite("shacl12-core", testing::testsuites_dir() / "shacl12-partial");
 }
 
 TEST(ShaclSuiteTest, Shacl10Sparql) {

@@ -3,29 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "src/inference/rdfs_closure.h"
 #include "tests/cpp/inference/turtle_fixture.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace shacl {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path SUITE =
-    fs::path(SHACL_TESTSUITES_DIR) / "shacl12-partial/tests/inference-rules/rdfs";
+using testing::read_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+const fs::path SUITE = testing::testsuites_dir() / "shacl12-partial/tests/inference-rules/rdfs";
 
 std::string file_iri(const fs::path& path) { return "file://" + fs::canonical(path).string(); }
 

@@ -2,7 +2,7 @@
 // data graph and the shapes graph; the expression is evaluated for the test's focus node and
 // compared with the expected list, in order unless sht:ignoreOrder is true. The expression is
 // compiled and its queries prepared, as in a validation run. Known failures are listed with their
-// reasons in expected_failures.txt; a failure not listed, or a listed test that passes, fails the
+// reasons in shacl12-node-expr.txt; a failure not listed, or a listed test that passes, fails the
 // suite. Skipped when the suite is not present.
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ void run_suite(const std::string& manifest, const std::string& label) {
   std::set<fs::path> seen;
   run_manifest(top, fs::weakly_canonical(root), outcomes, seen);
   ASSERT_FALSE(outcomes.empty()) << "no sht:EvalNodeExpr test found under " << top;
-  auto expected = testing::read_expected_failures("tests/cpp/nodeexpr/expected_failures.txt");
+  auto expected = testing::read_expected_failures("shacl12-node-expr");
   int passed = 0, listed_failures = 0;
   for (const Outcome& o : outcomes) {
     if (testing::check_outcome(expected, o.id, o.failure)) {

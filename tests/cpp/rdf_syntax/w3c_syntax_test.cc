@@ -1,7 +1,7 @@
 // The W3C RDF 1.1 and 1.2 test suites for N-Triples, N-Quads, Turtle and TriG:
 // positive and negative syntax, evaluation by isomorphism, canonical N-Triples
 // and N-Quads as text. Known failures are listed, with their reasons, in
-// expected_failures.txt; a failure not listed, or a listed test that passes,
+// rdf-syntax.txt; a failure not listed, or a listed test that passes,
 // fails the suite. Skipped when the suites are not present.
 #include <gtest/gtest.h>
 
@@ -165,8 +165,7 @@ void run_suite(const std::string& syntax_folder) {
   std::set<fs::path> seen;
   collect(top, tests, seen);
   ASSERT_GT(tests.size(), 0u);
-  auto expected =
-      shacl::testing::read_expected_failures("tests/cpp/rdf_syntax/expected_failures.txt");
+  auto expected = shacl::testing::read_expected_failures("rdf-syntax");
   std::map<std::string, std::pair<int, int>> counts;  // per rdf11 / rdf12: passed, total
   for (const TestCase& t : tests) {
     std::string why = run(t);

@@ -2,7 +2,7 @@
 // negative tests must fail, syntax tests must parse. Tests for JSON-LD 1.0
 // only are skipped. The test loader maps the suite's base IRI to its folder
 // (the parser itself loads nothing). Known failures are listed with their
-// reasons in jsonld_expected_failures.txt. Skipped when the suite is absent.
+// reasons in jsonld-toRdf.txt. Skipped when the suite is absent.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -48,7 +48,7 @@ TEST(W3cJsonLd, ToRdf) {
     if (!text) return std::unexpected(std::string("no such file"));
     return *text;
   };
-  auto expected = read_expected_failures("tests/cpp/rdfxml_jsonld/jsonld_expected_failures.txt");
+  auto expected = read_expected_failures("jsonld-toRdf");
   int passed = 0, run = 0, skipped = 0, loading = 0;
   for (const Json& test : manifest->get("sequence")->array()) {
     std::string id = string_member(test, "@id");

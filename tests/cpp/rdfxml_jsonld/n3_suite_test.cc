@@ -1,7 +1,7 @@
 // The N3 parser tests (N3Tests/manifest-parser.ttl) and the Turtle tests read
 // as N3 (TurtleTests/manifest.ttl). Inputs refused by design (formulae,
 // variables) and other known failures are listed with their reasons in
-// n3_expected_failures.txt. Skipped when the suites are not present.
+// n3.txt. Skipped when the suites are not present.
 #include <gtest/gtest.h>
 
 #include "lib/io/turtle/n3_parser.h"
@@ -20,8 +20,7 @@ void run_n3_suite(const std::string& manifest) {
   TextParser parse = [](std::string_view t, std::string_view b, io::StatementSink s) {
     return io::parse_n3(t, b, s);
   };
-  run_entries("N3 " + manifest, *entries, parse,
-              read_expected_failures("tests/cpp/rdfxml_jsonld/n3_expected_failures.txt"));
+  run_entries("N3 " + manifest, *entries, parse, read_expected_failures("n3"));
 }
 
 TEST(W3cN3, ParserTests) { run_n3_suite("N3Tests/manifest-parser.ttl"); }

@@ -1,6 +1,6 @@
 // The W3C RDF/XML suites (RDF 1.1, and RDF 1.2 which includes it): negative
 // syntax and evaluation tests. Known failures are listed with their reasons in
-// rdfxml_expected_failures.txt. Skipped when the suites are not present.
+// rdf-xml.txt. Skipped when the suites are not present.
 #include <gtest/gtest.h>
 
 #include "lib/io/rdfxml/rdfxml_parser.h"
@@ -18,7 +18,7 @@ TEST(W3cRdfXml, Rdf11AndRdf12) {
   TextParser parse = [](std::string_view t, std::string_view b, io::StatementSink s) {
     return io::parse_rdfxml(t, b, s);
   };
-  auto expected = read_expected_failures("tests/cpp/rdfxml_jsonld/rdfxml_expected_failures.txt");
+  auto expected = read_expected_failures("rdf-xml");
   std::vector<ManifestEntry> rdf11, rdf12;
   for (const ManifestEntry& e : *entries) (e.id.starts_with("rdf11/") ? rdf11 : rdf12).push_back(e);
   auto [p11, n11] = run_entries("RDF/XML rdf11", rdf11, parse, expected);

@@ -184,7 +184,7 @@ TEST(SparqlEvalSuite, W3C) {
   fs::path root = suite_root();
   if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
   root = fs::canonical(root);
-  auto expected = read_expected_failures("tests/cpp/sparql/eval_expected_failures.txt");
+  auto expected = read_expected_failures("sparql-query");
   const char* manifests[] = {"sparql10/manifest.ttl", "sparql11/manifest-sparql11-query.ttl",
                              "sparql11/manifest-sparql11-results.ttl", "sparql12/manifest.ttl"};
   int total_1011 = 0, passed_1011 = 0;

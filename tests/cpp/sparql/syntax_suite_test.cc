@@ -14,7 +14,7 @@ TEST(SparqlSyntaxSuite, W3C) {
   std::filesystem::path root = suite_root();
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no test suite at " << root;
   root = std::filesystem::canonical(root);
-  auto expected = read_expected_failures("tests/cpp/sparql/syntax_expected_failures.txt");
+  auto expected = read_expected_failures("sparql-query");
   const char* manifests[] = {"sparql10/manifest.ttl", "sparql11/manifest-sparql11-query.ttl",
                              "sparql12/manifest.ttl"};
   std::string report;

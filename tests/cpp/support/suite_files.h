@@ -46,16 +46,24 @@ inline std::filesystem::path file_path(std::string_view iri) {
   return std::filesystem::path(iri);
 }
 
-// An expected-failures list: per line a test id, a space or tab and the reason; lines starting
-// with '#' are comments. `path` is relative to the source tree.
-inline std::map<std::string, std::string> read_expected_failures(const std::string& path) {
+// The expected failures of a suite: tests/conformance/expected_failures/<suite>.txt, the one list
+// that every runner of the suite reads. Per line a test id, a space and the reason; lines starting
+// with '#' are comments. A line without a reason fails the running test.
+inline std::map<std::string, std::string> read_expected_failures(const std::string& suite) {
+  const std::filesystem::path path = std::filesystem::path(SHACL_SOURCE_DIR) / "tests" /
+                                     "conformance" / "expected_failures" / (suite + ".txt");
+  std::optional<std::string> text = try_read_file(path);
+  EXPECT_TRUE(text) << "cannot read " << path;
   std::map<std::string, std::string> out;
-  std::istringstream in(read_file(std::filesystem::path(SHACL_SOURCE_DIR) / path));
+  std::istringstream in(text.value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find_first_of(" \t");
-    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+    size_t space = line.find(' ');
+    std::string reason = space == std::string::npos ? "" : line.substr(space + 1);
+    EXPECT_FALSE(reason.empty()) << path << ": " << line
+                                 << ": an expected failure needs its reason";
+    out[line.substr(0, space)] = reason;
   }
   return out;
 }

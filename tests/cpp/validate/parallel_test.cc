@@ -68,8 +68,8 @@ const char* SPARQL_SHAPES =
 std::expected<Report, Error> run_with(const Shapes& shapes, const std::string& data,
                                       uint32_t threads, RunStats* stats = nullptr) {
   RunArgs args;
-  args.options.threads = threads;
-  args.options.stats = stats;
+  args.run.threads = threads;
+  args.run.stats = stats;
   return validate(shapes, data, args);
 }
 
@@ -256,7 +256,7 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
   std::string data = generated_data(3000);
   for (int i = 0; i < 3000; i += 3) rdf::str_append(data, "ex:n", i, " ex:list ( 1 \"a\" 2 ) .\n");
   RunArgs one;
-  one.options.threads = 1;
+  one.run.threads = 1;
   auto sequential = validate(shapes, data, one);
   ASSERT_TRUE(sequential) << sequential.error().message;
   ASSERT_GE(sequential->results().size(), 2 * PARALLEL_MIN_RECORDS);
@@ -279,7 +279,7 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
   for (uint32_t threads : {2u, 3u, 8u}) {
     auto parallel = validate(shapes, data, [&] {
       RunArgs args;
-      args.options.threads = threads;
+      args.run.threads = threads;
       return args;
     }());
     ASSERT_TRUE(parallel) << parallel.error().message;

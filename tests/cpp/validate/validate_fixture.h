@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/load/loader.h"
-#include "src/shapes/compiler.h"
 #include "src/store/graph.h"
 #include "src/store/vocabulary.h"
 #include "src/validate/run.h"
+#include "src/validator.h"
 
 namespace shacl::testing {
 
@@ -26,20 +25,15 @@ inline constexpr std::string_view PREFIXES =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
 
-// Compiled shapes from a Turtle text (the prefixes above are declared).
+// Compiled shapes from a Turtle text (the prefixes above are declared); none when it fails.
 inline Shapes load_shapes(std::string_view turtle) {
-  Shapes shapes{new_term_store(), {}, {}, {}};
-  shapes.vocabulary = intern_vocabulary(shapes.store);
-  std::vector<Triple> triples;
-  std::string text = rdf::str_cat(PREFIXES, turtle);
-  auto loaded = parse_text(text, RdfFormat::Turtle, "http://example.org/shapes", SHAPES_BLANK_SCOPE,
-                           shapes.store, triples);
-  EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
-  shapes.shapes_graph = build_graph(std::move(triples));
-  auto set = compile_shapes(shapes.shapes_graph, shapes.store, shapes.vocabulary);
-  EXPECT_TRUE(set) << (set ? "" : set.error().message);
-  if (set) shapes.shape_set = std::move(*set);
-  return shapes;
+  auto shapes = compile_shapes_text(rdf::str_cat(PREFIXES, turtle), RdfFormat::Turtle,
+                                    "http://example.org/shapes");
+  EXPECT_TRUE(shapes) << (shapes ? "" : shapes.error().message);
+  if (shapes) return std::move(*shapes);
+  Shapes none{new_term_store(), {}, {}, {}};
+  none.vocabulary = intern_vocabulary(none.store);
+  return none;
 }
 
 // A data graph loaded into a copy of the shapes' store.
@@ -49,14 +43,11 @@ struct DataRun {
 };
 
 inline DataRun load_data(const Shapes& shapes, std::string_view turtle) {
-  DataRun run{clone_store(shapes.store), {}};
-  std::vector<Triple> triples;
-  std::string text = rdf::str_cat(PREFIXES, turtle);
-  auto loaded = parse_text(text, RdfFormat::Turtle, "http://example.org/data", DATA_BLANK_SCOPE,
-                           run.store, triples);
+  auto loaded = load_data_text(shapes, rdf::str_cat(PREFIXES, turtle), RdfFormat::Turtle,
+                               "http://example.org/data");
   EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().message);
-  run.data = build_graph(std::move(triples));
-  return run;
+  if (!loaded) return DataRun{clone_store(shapes.store), build_graph({})};
+  return DataRun{std::move(loaded->store), std::move(loaded->graph)};
 }
 
 // The configuration of a run over `run` without a cap, every severity counted.
@@ -86,11 +77,8 @@ inline ShapeId shape_of(const Shapes& shapes, std::string_view local) {
   return id.value_or(0);
 }
 
-struct RunArgs {
-  std::optional<uint64_t> max_results;
-  bool allow_warnings = false;
-  RunOptions options;
-};
+// The options of a run: a cap and allow_warnings; the thread plan in `run`.
+using RunArgs = ValidationOptions;
 
 inline RunArgs run_args(std::optional<uint64_t> max_results, bool allow_warnings = false) {
   RunArgs args;
@@ -101,9 +89,8 @@ inline RunArgs run_args(std::optional<uint64_t> max_results, bool allow_warnings
 
 inline std::expected<Report, Error> validate(const Shapes& shapes, std::string_view data,
                                              const RunArgs& args = {}) {
-  DataRun run = load_data(shapes, data);
-  return run_validation(shapes, run.store, run.data, args.max_results, args.allow_warnings,
-                        args.options);
+  return validate_text(shapes, rdf::str_cat(PREFIXES, data), RdfFormat::Turtle,
+                       "http://example.org/data", args);
 }
 
 inline std::expected<Report, Error> validate(std::string_view shapes, std::string_view data,

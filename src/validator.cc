@@ -1,0 +1,97 @@
+// The front door's roads: shapes loaded into a fresh store and compiled; data loaded into a copy
+// of the shapes' store, inferred over and validated.
+#include "src/validator.h"
+
+#include <utility>
+#include <vector>
+
+#include "src/load/file_loader.h"
+#include "src/load/loader.h"
+#include "src/shapes/compiler.h"
+#include "src/store/vocabulary.h"
+
+namespace shacl {
+
+namespace {
+
+// Shapes from what `load` (store, triple list) reads with the shapes' blank-node scope into a
+// fresh store that holds the vocabulary.
+template <class Load>
+std::expected<Shapes, Error> compile_loaded(Load&& load) {
+  TermStore store = new_term_store();
+  const Vocabulary vocabulary = intern_vocabulary(store);
+  std::vector<Triple> triples;
+  if (auto loaded = load(store, triples); !loaded) return std::unexpected(loaded.error());
+  Graph graph = build_graph(std::move(triples));
+  auto shape_set = compile_shapes(graph, store, vocabulary);
+  if (!shape_set) return std::unexpected(shape_set.error());
+  return Shapes{std::move(store), std::move(graph), std::move(*shape_set), vocabulary};
+}
+
+// The data that `load` (store, triple list) reads with the data's blank-node scope into a copy of
+// the shapes' store.
+template <class Load>
+std::expected<LoadedData, Error> load_data(const Shapes& shapes, Load&& load) {
+  TermStore store = clone_store(shapes.store);
+  std::vector<Triple> triples;
+  if (auto loaded = load(store, triples); !loaded) return std::unexpected(loaded.error());
+  return LoadedData{std::move(store), build_graph(std::move(triples))};
+}
+
+std::expected<Report, Error> validate_or_fail(const Shapes& shapes,
+                                              std::expected<LoadedData, Error> data,
+                                              const ValidationOptions& options) {
+  if (!data) return std::unexpected(std::move(data.error()));
+  return validate_loaded(shapes, *data, options);
+}
+
+}  // namespace
+
+std::expected<Shapes, Error> compile_shapes_file(const std::string& path) {
+  return compile_loaded([&](TermStore& store, std::vector<Triple>& triples) {
+    return load_file(path, SHAPES_BLANK_SCOPE, store, triples);
+  });
+}
+
+std::expected<Shapes, Error> compile_shapes_text(std::string_view text, RdfFormat format,
+                                                 std::string_view base) {
+  return compile_loaded([&](TermStore& store, std::vector<Triple>& triples) {
+    return parse_text(text, format, base, SHAPES_BLANK_SCOPE, store, triples);
+  });
+}
+
+std::expected<LoadedData, Error> load_data_file(const Shapes& shapes, const std::string& path) {
+  return load_data(shapes, [&](TermStore& store, std::vector<Triple>& triples) {
+    return load_file(path, DATA_BLANK_SCOPE, store, triples);
+  });
+}
+
+std::expected<LoadedData, Error> load_data_text(const Shapes& shapes, std::string_view text,
+                                                RdfFormat format, std::string_view base) {
+  return load_data(shapes, [&](TermStore& store, std::vector<Triple>& triples) {
+    return parse_text(text, format, base, DATA_BLANK_SCOPE, store, triples);
+  });
+}
+
+std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& data,
+                                             const ValidationOptions& options) {
+  auto graph = apply_inference(options.inference, std::move(data.graph), shapes.shape_set,
+                               shapes.shapes_graph, data.store, shapes.vocabulary);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  data.graph = std::move(*graph);
+  return run_validation(shapes, data.store, data.graph, options.max_results, options.allow_warnings,
+                        options.run);
+}
+
+std::expected<Report, Error> validate_file(const Shapes& shapes, const std::string& path,
+                                           const ValidationOptions& options) {
+  return validate_or_fail(shapes, load_data_file(shapes, path), options);
+}
+
+std::expected<Report, Error> validate_text(const Shapes& shapes, std::string_view text,
+                                           RdfFormat format, std::string_view base,
+                                           const ValidationOptions& options) {
+  return validate_or_fail(shapes, load_data_text(shapes, text, format, base), options);
+}
+
+}  // namespace shacl

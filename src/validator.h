@@ -1,0 +1,79 @@
+// The validator's front door: compile shapes, validate data against them, read the report.
+//
+//   std::expected<Shapes, Error> shapes = compile_shapes_file("shapes.ttl");
+//   if (!shapes) return error_display(shapes.error());  // "parse error: ...", ...
+//   ValidationOptions options;  // inference, result cap, allow_warnings, thread plan
+//   options.inference = InferenceMode::Rdfs;
+//   std::expected<Report, Error> report = validate_file(*shapes, "data.ttl.gz", options);
+//   if (!report) return error_display(report.error());
+//   if (!report->conforms) {
+//     for (const Result& r : report->results()) show(r.focus_node, r.component, r.message);
+//   }
+//   serialize_graph(report->report_graph, RdfFormat::Turtle);  // the report graph (serializer.h)
+//
+// Text held in memory comes with its syntax and base IRI:
+//   compile_shapes_text(text, RdfFormat::Turtle, "http://example.org/shapes") and
+//   validate_text(*shapes, text, RdfFormat::Turtle, "http://example.org/data", options).
+// A file's syntax (and gzip) comes from its name, its base IRI from its canonical path.
+//
+// Compiled shapes are never changed: any number of threads may validate with one Shapes at once.
+// Each validation copies the shapes' term store (a few hundred terms), loads the data into the
+// copy, adds what the inference entails, runs, and drops the copy and the data graph before it
+// returns; the Report holds its texts by value. The two halves of a validation,
+// load_data_* and validate_loaded, are there for a caller that wants them apart (a benchmark
+// timing the load).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/inference/inference_mode.h"
+#include "src/load/syntax_names.h"
+#include "src/store/error.h"
+#include "src/store/graph.h"
+#include "src/store/interner.h"
+#include "src/validate/report.h"
+#include "src/validate/run.h"
+
+namespace shacl {
+
+// How one validation runs.
+struct ValidationOptions {
+  InferenceMode inference = InferenceMode::None;  // what is added to the data graph first
+  std::optional<uint64_t> max_results;            // the cap on counted results; none when absent
+  bool allow_warnings = false;  // only sh:Violation results block conformance and count
+  RunOptions run;               // the thread plan and statistics, for tests and benchmarks
+};
+
+// Shapes compiled from a file, or from text in `format` with relative IRIs against `base`.
+std::expected<Shapes, Error> compile_shapes_file(const std::string& path);
+std::expected<Shapes, Error> compile_shapes_text(std::string_view text, RdfFormat format,
+                                                 std::string_view base);
+
+// One validation of a data file, or of a data text in `format` with `base`.
+std::expected<Report, Error> validate_file(const Shapes& shapes, const std::string& path,
+                                           const ValidationOptions& options);
+std::expected<Report, Error> validate_text(const Shapes& shapes, std::string_view text,
+                                           RdfFormat format, std::string_view base,
+                                           const ValidationOptions& options);
+
+// The data of one validation: a copy of the shapes' store with the data's terms interned, and the
+// data graph built from them.
+struct LoadedData {
+  TermStore store;
+  Graph graph;
+};
+
+// The first half of validate_file and validate_text: the data loaded into a store copy.
+std::expected<LoadedData, Error> load_data_file(const Shapes& shapes, const std::string& path);
+std::expected<LoadedData, Error> load_data_text(const Shapes& shapes, std::string_view text,
+                                                RdfFormat format, std::string_view base);
+
+// The second half: the inference, whose graph replaces `data.graph`, then the run.
+std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& data,
+                                             const ValidationOptions& options);
+
+}  // namespace shacl

@@ -1,0 +1,173 @@
+// The front door (src/validator.h): its text, file and two-step roads agree, each option reaches
+// the run, and failures come back as the loaders' and the compiler's errors.
+#include "src/validator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/util/str_cat.h"
+#include "src/load/serializer.h"
+#include "tests/cpp/validate/validate_fixture.h"
+
+namespace shacl {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PREFIXES;
+using testing::summaries;
+
+// ex:Person instances need an ex:name (ex:c is one as an ex:Student, ex:d only under RDFS, by the
+// domain of ex:worksFor); ex:a is asked for an ex:age at the warning level.
+constexpr std::string_view SHAPES =
+    "ex:PersonShape a sh:NodeShape ; sh:targetClass ex:Person ;\n"
+    "  sh:property [ sh:path ex:name ; sh:minCount 1 ] .\n"
+    "ex:AgeShape a sh:NodeShape ; sh:targetNode ex:a ;\n"
+    "  sh:property [ sh:path ex:age ; sh:minCount 1 ; sh:severity sh:Warning ] .\n";
+constexpr std::string_view DATA =
+    "ex:Student rdfs:subClassOf ex:Person .\n"
+    "ex:a a ex:Person .\n"
+    "ex:b a ex:Person .\n"
+    "ex:c a ex:Student .\n"
+    "ex:worksFor rdfs:domain ex:Person .\n"
+    "ex:d ex:worksFor ex:x .\n";
+
+const std::string SHAPES_BASE = "http://example.org/shapes";
+const std::string DATA_BASE = "http://example.org/data";
+
+std::string with_prefixes(std::string_view turtle) { return rdf::str_cat(PREFIXES, turtle); }
+
+// A file in the test's temporary folder holding `text`.
+fs::path write_file(const std::string& name, std::string_view text) {
+  fs::path path = fs::path(::testing::TempDir()) / name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// The report graph as N-Triples.
+std::string ntriples(const Report& report) {
+  auto text = serialize_graph(report.report_graph, RdfFormat::NTriples);
+  EXPECT_TRUE(text) << error_display(text.error());
+  return text.value_or("");
+}
+
+Shapes compiled() {
+  auto shapes = compile_shapes_text(with_prefixes(SHAPES), RdfFormat::Turtle, SHAPES_BASE);
+  EXPECT_TRUE(shapes) << (shapes ? "" : error_display(shapes.error()));
+  return std::move(*shapes);
+}
+
+TEST(Validator, TextFileAndTwoStepRoadsGiveOneReport) {
+  const Shapes shapes = compiled();
+  auto from_file = compile_shapes_file(write_file("shapes.ttl", with_prefixes(SHAPES)).string());
+  ASSERT_TRUE(from_file) << error_display(from_file.error());
+  EXPECT_EQ(from_file->shape_set.shapes.size(), shapes.shape_set.shapes.size());
+
+  const std::string data = with_prefixes(DATA);
+  auto by_text = validate_text(shapes, data, RdfFormat::Turtle, DATA_BASE, {});
+  ASSERT_TRUE(by_text) << error_display(by_text.error());
+  EXPECT_EQ(summaries(*by_text), (std::vector<std::string>{"MinCount ex:a -", "MinCount ex:a -",
+                                                           "MinCount ex:b -", "MinCount ex:c -"}));
+
+  auto loaded = load_data_text(shapes, data, RdfFormat::Turtle, DATA_BASE);
+  ASSERT_TRUE(loaded) << error_display(loaded.error());
+  auto two_steps = validate_loaded(shapes, *loaded, {});
+  ASSERT_TRUE(two_steps) << error_display(two_steps.error());
+  EXPECT_EQ(two_steps->results(), by_text->results());
+  EXPECT_EQ(ntriples(*two_steps), ntriples(*by_text));
+
+  // The file's base IRI is its path; the data holds no relative IRI, so the reports agree.
+  auto by_file = validate_file(*from_file, write_file("data.ttl", data).string(), {});
+  ASSERT_TRUE(by_file) << error_display(by_file.error());
+  EXPECT_EQ(by_file->results(), by_text->results());
+  EXPECT_EQ(ntriples(*by_file), ntriples(*by_text));
+}
+
+TEST(Validator, EachOptionReachesTheRun) {
+  const Shapes shapes = compiled();
+  struct Case {
+    const char* name;
+    ValidationOptions options;
+    std::vector<std::string> results;
+    bool conforms;
+  };
+  const Case cases[] = {
+      {"defaults",
+       {},
+       {"MinCount ex:a -", "MinCount ex:a -", "MinCount ex:b -", "MinCount ex:c -"},
+       false},
+      {"rdfs makes ex:c a person",
+       {.inference = InferenceMode::Rdfs},
+       {"MinCount ex:a -", "MinCount ex:a -", "MinCount ex:b -", "MinCount ex:c -",
+        "MinCount ex:d -"},
+       false},
+      {"a cap of one", {.max_results = 1}, {"MinCount ex:a -"}, false},
+      {"warnings allowed",
+       {.allow_warnings = true},
+       {"MinCount ex:a -", "MinCount ex:a -", "MinCount ex:b -", "MinCount ex:c -"},
+       false},
+  };
+  for (const Case& c : cases) {
+    auto report =
+        validate_text(shapes, with_prefixes(DATA), RdfFormat::Turtle, DATA_BASE, c.options);
+    ASSERT_TRUE(report) << c.name << ": " << error_display(report.error());
+    EXPECT_EQ(summaries(*report), c.results) << c.name;
+    EXPECT_EQ(report->conforms, c.conforms) << c.name;
+  }
+  // Warnings alone block conformance unless they are allowed.
+  const std::string named = with_prefixes("ex:a a ex:Person ; ex:name \"a\" .");
+  for (bool allow : {false, true}) {
+    auto report =
+        validate_text(shapes, named, RdfFormat::Turtle, DATA_BASE, {.allow_warnings = allow});
+    ASSERT_TRUE(report) << error_display(report.error());
+    EXPECT_EQ(summaries(*report), std::vector<std::string>{"MinCount ex:a -"});
+    EXPECT_EQ(report->conforms, allow);
+  }
+}
+
+TEST(Validator, FailuresAreTheLoadersAndTheCompilers) {
+  const Shapes shapes = compiled();
+  const std::string missing = (fs::path(::testing::TempDir()) / "absent.ttl").string();
+  const std::string unknown = write_file("shapes.txt", "").string();
+  struct Case {
+    const char* name;
+    std::optional<Error> error;
+    ErrorKind kind;
+    std::string starts_with;
+  };
+  auto error_of = [](const auto& result) -> std::optional<Error> {
+    if (result) return std::nullopt;
+    return result.error();
+  };
+  const Case cases[] = {
+      {"shapes file absent", error_of(compile_shapes_file(missing)), ErrorKind::Io, missing + ": "},
+      {"shapes file of no known syntax", error_of(compile_shapes_file(unknown)), ErrorKind::Parse,
+       "unknown RDF syntax for " + unknown},
+      {"shapes text that does not parse",
+       error_of(compile_shapes_text("ex:a", RdfFormat::Turtle, SHAPES_BASE)), ErrorKind::Parse,
+       SHAPES_BASE + ": "},
+      {"shapes the compiler refuses",
+       error_of(compile_shapes_text(with_prefixes("ex:S a sh:NodeShape ; sh:minCount -1 ."),
+                                    RdfFormat::Turtle, SHAPES_BASE)),
+       ErrorKind::InvalidShapes, ""},
+      {"data file absent", error_of(validate_file(shapes, missing, {})), ErrorKind::Io,
+       missing + ": "},
+      {"data text that does not parse",
+       error_of(validate_text(shapes, "ex:a", RdfFormat::Turtle, DATA_BASE, {})), ErrorKind::Parse,
+       DATA_BASE + ": "},
+      {"a relative base", error_of(load_data_text(shapes, "", RdfFormat::Turtle, "data")),
+       ErrorKind::Parse, "invalid base IRI data: "},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.error) << c.name << ": no error";
+    EXPECT_EQ(c.error->kind, c.kind) << c.name << ": " << error_display(*c.error);
+    EXPECT_TRUE(c.error->message.starts_with(c.starts_with)) << c.name << ": " << c.error->message;
+  }
+}
+
+}  // namespace
+}  // namespace shacl
