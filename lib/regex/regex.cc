@@ -38,24 +38,24 @@ std::string pcre2_message(int code) {
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
 }
 
-std::expected<std::shared_ptr<const BacktrackingCode>, std::string> compile_backtracking(
+std::expected<std::shared_ptr<const BacktrackingCode>, Error> compile_backtracking(
     const std::string& text) {
   auto out = std::make_shared<BacktrackingCode>();
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_compile_context* compile_context = pcre2_compile_context_create(nullptr);
-  if (compile_context == nullptr) return std::unexpected(std::string("out of memory"));
+  if (compile_context == nullptr) return std::unexpected(Error{.detail = "out of memory"});
   pcre2_set_newline(compile_context, PCRE2_NEWLINE_LF);
   // Unset groups match the empty string in XPath back-references; $ is the end of the text
   // (the translation says (?m) where lines count).
   constexpr uint32_t OPTIONS =
       PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
-  out->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), OPTIONS,
-                            &error, &offset, compile_context);
+  out->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), OPTIONS, &error,
+                            &offset, compile_context);
   pcre2_compile_context_free(compile_context);
-  if (out->code == nullptr) return std::unexpected(pcre2_message(error));
+  if (out->code == nullptr) return std::unexpected(Error{.detail = pcre2_message(error)});
   out->context = pcre2_match_context_create(nullptr);
-  if (out->context == nullptr) return std::unexpected(std::string("out of memory"));
+  if (out->context == nullptr) return std::unexpected(Error{.detail = "out of memory"});
   pcre2_set_match_limit(out->context, MATCH_LIMIT);
   pcre2_set_depth_limit(out->context, MATCH_LIMIT);
   pcre2_set_heap_limit(out->context, HEAP_LIMIT_KIB);
@@ -66,8 +66,8 @@ using Span = std::optional<std::pair<size_t, size_t>>;
 
 // The first match at or after `from`: group 0 and then each group (none when unset). False
 // when there is none; an error when a limit was reached.
-std::expected<bool, std::string> find(const Regex& regex, std::string_view text, size_t from,
-                                      std::vector<Span>& groups) {
+std::expected<bool, Error> find(const Regex& regex, std::string_view text, size_t from,
+                                std::vector<Span>& groups) {
   groups.assign(regex.groups + 1, std::nullopt);
   if (regex.linear) {
     std::vector<re2::StringPiece> parts(regex.groups + 1);
@@ -85,16 +85,19 @@ std::expected<bool, std::string> find(const Regex& regex, std::string_view text,
   const BacktrackingCode& b = *regex.backtracking;
   std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
       pcre2_match_data_create_from_pattern(b.code, nullptr), pcre2_match_data_free);
-  if (!data) return std::unexpected(std::string("out of memory"));
+  if (!data) return std::unexpected(Error{.detail = "out of memory"});
   int rc = pcre2_match(b.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
                        data.get(), b.context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
-  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-      rc == PCRE2_ERROR_HEAPLIMIT) {
-    return std::unexpected(str_cat("the search reached a limit of the backtracking engine (",
-                                   pcre2_message(rc), ")"));
+  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) {
+    return std::unexpected(
+        Error{.detail = str_cat("the search reached a limit of the backtracking engine (",
+                                pcre2_message(rc), ")")});
   }
-  if (rc < 0) return std::unexpected(str_cat("the regular expression failed: ", pcre2_message(rc)));
+  if (rc < 0) {
+    return std::unexpected(
+        Error{.detail = str_cat("the regular expression failed: ", pcre2_message(rc))});
+  }
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   uint32_t pairs = pcre2_get_ovector_count(data.get());
   for (size_t g = 0; g < groups.size() && g < pairs; ++g) {
@@ -141,14 +144,14 @@ std::optional<std::vector<ReplacementPart>> read_replacement(std::string_view re
 
 }  // namespace
 
-std::expected<std::shared_ptr<const Regex>, std::string> compile(std::string_view pattern,
-                                                                 const Flags& flags) {
-  std::expected<Translation, std::string> translation = translate(pattern, flags);
+std::expected<std::shared_ptr<const Regex>, Error> compile(std::string_view pattern,
+                                                           const Flags& flags) {
+  std::expected<Translation, Error> translation = translate(pattern, flags);
   if (!translation) return std::unexpected(std::move(translation.error()));
   for (const Re2Name& name : translation->re2_names) {
     RE2::Options options;
     options.set_log_errors(false);
-    if (!RE2(piece(name.text), options).ok()) return std::unexpected(name.error);
+    if (!RE2(piece(name.text), options).ok()) return std::unexpected(Error{.detail = name.error});
   }
   auto regex = std::make_shared<Regex>();
   regex->pattern = std::string(pattern);
@@ -163,30 +166,29 @@ std::expected<std::shared_ptr<const Regex>, std::string> compile(std::string_vie
   RE2::Options options;
   options.set_log_errors(false);
   auto linear = std::make_shared<const re2::RE2>(piece(regex->text), options);
-  if (!linear->ok()) return std::unexpected(linear->error());
+  if (!linear->ok()) return std::unexpected(Error{.detail = linear->error()});
   regex->linear = std::move(linear);
   return regex;
 }
 
-std::expected<bool, std::string> search(const Regex& regex, std::string_view text) {
+std::expected<bool, Error> search(const Regex& regex, std::string_view text) {
   if (regex.linear) return RE2::PartialMatch(piece(text), *regex.linear);
   std::vector<Span> groups;
   return find(regex, text, 0, groups);
 }
 
-std::expected<std::optional<std::string>, std::string> replace(const Regex& regex,
-                                                               std::string_view text,
-                                                               std::string_view replacement) {
+std::expected<std::optional<std::string>, Error> replace(const Regex& regex, std::string_view text,
+                                                         std::string_view replacement) {
   std::optional<std::vector<ReplacementPart>> parts = read_replacement(replacement, regex.groups);
   if (!parts) return std::nullopt;
-  std::expected<bool, std::string> empty = search(regex, "");
+  std::expected<bool, Error> empty = search(regex, "");
   if (!empty) return std::unexpected(std::move(empty.error()));
   if (*empty) return std::nullopt;
   std::string out;
   std::vector<Span> groups;
   size_t from = 0;
   while (from <= text.size()) {
-    std::expected<bool, std::string> found = find(regex, text, from, groups);
+    std::expected<bool, Error> found = find(regex, text, from, groups);
     if (!found) return std::unexpected(std::move(found.error()));
     if (!*found) break;
     auto [start, end] = *groups[0];
@@ -220,8 +222,8 @@ std::expected<std::optional<std::string>, std::string> replace(const Regex& rege
 std::shared_ptr<const Regex> private_copy(const Regex& regex) {
   auto copy = std::make_shared<Regex>(regex);
   if (regex.linear) {
-    copy->linear = std::make_shared<const re2::RE2>(regex.linear->pattern(),
-                                                    regex.linear->options());
+    copy->linear =
+        std::make_shared<const re2::RE2>(regex.linear->pattern(), regex.linear->options());
   }
   return copy;
 }

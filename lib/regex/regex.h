@@ -1,9 +1,9 @@
 // XPath regular expressions (sh:pattern, SPARQL REGEX and REPLACE) on two engines.
 //
 //   auto re = rdf::regex::compile("^(a)\\1$", *rdf::regex::parse_flags("i"));
-//   if (!re) report(re.error());                 // why the pattern is not XPath, or the engine
+//   if (!re) report(re.error().message());        // why the pattern is not XPath, or the engine
 //   auto found = rdf::regex::search(**re, "aA");  // an unanchored search: true
-//   if (!found) report(found.error());           // the match limit was reached
+//   if (!found) report(found.error().message());  // the match limit was reached
 //
 // The pattern is translated from XPath syntax (lib/regex/xpath.h). Every pattern that RE2
 // accepts runs on RE2, in time linear in the text. A pattern with back-references,
@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "lib/regex/xpath.h"
+#include "lib/util/error.h"
 
 namespace re2 {
 class RE2;
@@ -43,19 +44,18 @@ struct Regex {
 
 // The compiled pattern, or the reason it is refused (no XPath expression, or an engine's
 // compile error).
-std::expected<std::shared_ptr<const Regex>, std::string> compile(std::string_view pattern,
-                                                                 const Flags& flags);
+std::expected<std::shared_ptr<const Regex>, Error> compile(std::string_view pattern,
+                                                           const Flags& flags);
 
 // Whether `regex` matches somewhere in `text`; an error when the match limit was reached.
-std::expected<bool, std::string> search(const Regex& regex, std::string_view text);
+std::expected<bool, Error> search(const Regex& regex, std::string_view text);
 
 // fn:replace: every non-overlapping match replaced by `replacement` ($N for group N, the
 // longest number of digits that names a group; \$ and \\ for the characters). None when the
 // replacement is malformed or the pattern matches the empty string (XPath errors, which an
 // expression turns into no value); an error when the match limit was reached.
-std::expected<std::optional<std::string>, std::string> replace(const Regex& regex,
-                                                               std::string_view text,
-                                                               std::string_view replacement);
+std::expected<std::optional<std::string>, Error> replace(const Regex& regex, std::string_view text,
+                                                         std::string_view replacement);
 
 // A copy with RE2 objects of its own, whose match caches no other thread touches.
 std::shared_ptr<const Regex> private_copy(const Regex& regex);

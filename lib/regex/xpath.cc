@@ -84,10 +84,10 @@ class Translator {
     mode_.ignore_case = flags.ignore_case;
   }
 
-  std::expected<Translation, std::string> run() {
+  std::expected<Translation, Error> run() {
     std::string body;
-    if (!reg_exp(body)) return std::unexpected(std::move(error_));
-    if (pos_ < p_.size()) return std::unexpected(std::string("unmatched ')'"));
+    if (!reg_exp(body)) return std::unexpected(Error{.detail = std::move(error_)});
+    if (pos_ < p_.size()) return std::unexpected(Error{.detail = "unmatched ')'"});
     return Translation{std::move(body), backtracking_, opened_, std::move(re2_names_)};
   }
 
@@ -678,7 +678,7 @@ std::string strip_whitespace(std::string_view pattern) {
 
 }  // namespace
 
-std::expected<Flags, std::string> parse_flags(std::string_view text) {
+std::expected<Flags, Error> parse_flags(std::string_view text) {
   Flags flags;
   for (size_t i = 0; i < text.size(); ++i) {
     switch (text[i]) {
@@ -700,14 +700,14 @@ std::expected<Flags, std::string> parse_flags(std::string_view text) {
       default: {
         size_t length = 1;
         utf8::decode(text, i, length);
-        return std::unexpected(std::string(text.substr(i, length)));
+        return std::unexpected(Error{.detail = std::string(text.substr(i, length))});
       }
     }
   }
   return flags;
 }
 
-std::expected<Translation, std::string> translate(std::string_view pattern, const Flags& flags) {
+std::expected<Translation, Error> translate(std::string_view pattern, const Flags& flags) {
   Translation translation;
   if (flags.literal) {  // m, s and x have no effect on a literal pattern
     for (size_t i = 0; i < pattern.size();) {
@@ -720,7 +720,7 @@ std::expected<Translation, std::string> translate(std::string_view pattern, cons
     std::string stripped = flags.extended ? strip_whitespace(pattern) : std::string();
     std::string_view text = flags.extended ? std::string_view(stripped) : pattern;
     Translator translator(text, flags, false);
-    std::expected<Translation, std::string> t = translator.run();
+    std::expected<Translation, Error> t = translator.run();
     if (!t) return t;
     // Written again for PCRE2 where RE2's spelling of \b or a script would mean otherwise.
     if (t->backtracking && translator.engine_specific()) t = Translator(text, flags, true).run();

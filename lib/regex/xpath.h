@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/util/error.h"
+
 namespace rdf::regex {
 
 // The XPath flags: s (dot matches all), m (multi-line), i (ignore case), x (white space in the
@@ -40,9 +42,9 @@ struct Flags {
   bool literal = false;
 };
 
-// The flags of an XPath flags text; on a character that is no flag, that character (whole,
-// not one byte of it).
-std::expected<Flags, std::string> parse_flags(std::string_view text);
+// The flags of an XPath flags text; on a character that is no flag, an error whose detail is
+// that character (whole, not one byte of it).
+std::expected<Flags, Error> parse_flags(std::string_view text);
 
 // A name passed on to the engines (a script, a group name) that RE2 must know: `text` is a
 // pattern RE2 compiles when it does; `error` says why the pattern is refused when it does not.
@@ -59,6 +61,6 @@ struct Translation {
 };
 
 // The translation of `pattern` under `flags`, or why the pattern is no XPath expression.
-std::expected<Translation, std::string> translate(std::string_view pattern, const Flags& flags);
+std::expected<Translation, Error> translate(std::string_view pattern, const Flags& flags);
 
 }  // namespace rdf::regex

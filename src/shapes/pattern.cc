@@ -7,15 +7,15 @@ namespace shacl {
 
 std::expected<std::shared_ptr<const rdf::regex::Regex>, Error> compile_pattern(
     std::string_view pattern, std::string_view flags) {
-  std::expected<rdf::regex::Flags, std::string> parsed = rdf::regex::parse_flags(flags);
+  std::expected<rdf::regex::Flags, rdf::Error> parsed = rdf::regex::parse_flags(flags);
   if (!parsed) {
-    return std::unexpected(
-        Error::invalid_shapes(rdf::str_cat("unsupported sh:flags value '", parsed.error(), "'")));
+    return std::unexpected(Error::invalid_shapes(
+        rdf::str_cat("unsupported sh:flags value '", parsed.error().detail, "'")));
   }
   auto regex = rdf::regex::compile(pattern, *parsed);
   if (!regex) {
     return std::unexpected(
-        Error::invalid_shapes(rdf::str_cat("invalid sh:pattern: ", regex.error())));
+        Error::invalid_shapes(rdf::str_cat("invalid sh:pattern: ", regex.error().message())));
   }
   return std::move(*regex);
 }

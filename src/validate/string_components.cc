@@ -59,12 +59,12 @@ const rdf::regex::Regex& regex_for(ValidationContext& context, const rdf::regex:
 
 // A search that reached the match limit ends the run: its verdict would be a guess.
 Error pattern_limit_error(const ConstraintCall& call, const rdf::regex::Regex& regex, TermId value,
-                          std::string_view reason) {
+                          const rdf::Error& reason) {
   const TermStore& store = call.terms();
-  return Error::invalid_shapes(
-      rdf::str_cat("sh:pattern ", rdf::ntriples_text(rdf::make_simple_literal(regex.pattern)),
-                   " of shape ", rdf::ntriples_text(export_term(store, call.shape.node)),
-                   " on the value ", rdf::ntriples_text(export_term(store, value)), ": ", reason));
+  return Error::invalid_shapes(rdf::str_cat(
+      "sh:pattern ", rdf::ntriples_text(rdf::make_simple_literal(regex.pattern)), " of shape ",
+      rdf::ntriples_text(export_term(store, call.shape.node)), " on the value ",
+      rdf::ntriples_text(export_term(store, value)), ": ", reason.message()));
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern& c) {
@@ -75,7 +75,7 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern
     std::optional<std::string_view> text = lexical_text(store, v);
     if (!text || !regex) return false;
     if (error) return true;  // the run fails; what is recorded after the error is dropped
-    std::expected<bool, std::string> found = rdf::regex::search(*regex, *text);
+    std::expected<bool, rdf::Error> found = rdf::regex::search(*regex, *text);
     if (found) return *found;
     error = pattern_limit_error(call, *regex, v, found.error());
     return true;

@@ -135,9 +135,9 @@ std::shared_ptr<const regex::Regex> regex_of(Execution& ex, const CExpr& call,
 // A search that reaches the match limit is no expression error (which a FILTER would read as
 // false): it ends the query.
 std::optional<RdfTerm> regex_limit(Execution& ex, std::string_view function, const regex::Regex& re,
-                                   const std::string& reason) {
+                                   const Error& reason) {
   ex.fail(str_cat(function, " with the pattern ", ntriples_text(make_simple_literal(re.pattern)),
-                  ": ", reason));
+                  ": ", reason.message()));
   return std::nullopt;
 }
 
@@ -197,7 +197,7 @@ std::optional<RdfTerm> string_function(Execution& ex, const CExpr& call,
       std::shared_ptr<const regex::Regex> re =
           regex_of(ex, call, args[1], args.size() > 2 ? &args[2] : nullptr);
       if (!re) return std::nullopt;
-      std::expected<bool, std::string> found = regex::search(*re, args[0].literal().lexical);
+      std::expected<bool, Error> found = regex::search(*re, args[0].literal().lexical);
       if (!found) return regex_limit(ex, "REGEX", *re, found.error());
       return boolean_term(*found);
     }

@@ -10,10 +10,10 @@
 namespace rdf::regex {
 namespace {
 
-std::expected<std::shared_ptr<const Regex>, std::string> compiled(std::string_view pattern,
-                                                                  std::string_view flags) {
-  std::expected<Flags, std::string> f = parse_flags(flags);
-  if (!f) return std::unexpected("flag " + f.error());
+std::expected<std::shared_ptr<const Regex>, Error> compiled(std::string_view pattern,
+                                                            std::string_view flags) {
+  std::expected<Flags, Error> f = parse_flags(flags);
+  if (!f) return std::unexpected(Error{.detail = "flag " + f.error().detail});
   return compile(pattern, *f);
 }
 
@@ -61,7 +61,7 @@ TEST(Regex, TranslationAndEngine) {
       EXPECT_FALSE(re.has_value()) << c.pattern;
       continue;
     }
-    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error();
+    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error().message();
     EXPECT_EQ((*re)->text, c.text) << c.pattern;
     EXPECT_EQ((*re)->backtracking != nullptr, c.backtracking) << c.pattern;
     EXPECT_EQ((*re)->linear != nullptr, !c.backtracking) << c.pattern;
@@ -101,7 +101,10 @@ TEST(Regex, MatchesWithXPathMeaning) {
       // XML name characters.
       {"^\\i\\c*$", "", "a-b.c", true},
       {"^\\i\\c*$", "", "-ab", false},
-      {"^\\i\\c*$", "", "\xC3\xA9\xC2\xB7" "1", true},  // é·1
+      {"^\\i\\c*$", "",
+       "\xC3\xA9\xC2\xB7"
+       "1",
+       true},  // é·1
       {"^\\I$", "", "1", true},
       {"^\\C$", "", "a", false},
       {"^[\\i-]+$", "", "a-:", true},
@@ -136,8 +139,8 @@ TEST(Regex, MatchesWithXPathMeaning) {
   };
   for (const Case& c : cases) {
     auto re = compiled(c.pattern, c.flags);
-    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error();
-    std::expected<bool, std::string> found = search(**re, c.text);
+    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error().message();
+    std::expected<bool, Error> found = search(**re, c.text);
     ASSERT_TRUE(found.has_value()) << c.pattern;
     EXPECT_EQ(*found, c.matches) << c.pattern << " /" << c.flags << " on " << c.text;
   }
@@ -156,10 +159,22 @@ TEST(Regex, Re2SyntaxBeyondXPathKeepsRe2Meaning) {
   };
   const Case cases[] = {
       // Word boundaries are ASCII, as in RE2: 'é' is no word character.
-      {"\\bcat\\b", "", false, {"a cat.", "cat", "\xC3\xA9" "cat"}, {"concat", "cats", "cat_"}},
+      {"\\bcat\\b",
+       "",
+       false,
+       {"a cat.", "cat",
+        "\xC3\xA9"
+        "cat"},
+       {"concat", "cats", "cat_"}},
       {"\\Bat\\b", "", false, {"cat"}, {"at", "x at"}},
-      {"\\bcat\\b", "i", false, {"CAT", "\xE2\x84\xAA" "CAT"}, {"KCAT"}},  // U+212A: no word
-      {"^\\w+$", "", false, {"\xC3\xA9t\xC3\xA9"}, {"a_b"}},               // control: XPath's \w
+      {"\\bcat\\b",
+       "i",
+       false,
+       {"CAT",
+        "\xE2\x84\xAA"
+        "CAT"},
+       {"KCAT"}},                                             // U+212A: no word
+      {"^\\w+$", "", false, {"\xC3\xA9t\xC3\xA9"}, {"a_b"}},  // control: XPath's \w
       {"\\Aab", "m", false, {"ab\nx"}, {"x\nab"}},
       {"^ab", "m", true, {"x\nab"}, {"xab"}},  // control: XPath's multi-line ^
       {"ab\\z", "m", false, {"x\nab"}, {"ab\nx"}},
@@ -227,13 +242,18 @@ TEST(Regex, Re2SyntaxBeyondXPathKeepsRe2Meaning) {
       {"^[a-]+$", "", false, {"a-"}, {"b"}},  // control: XPath's '-' last
       {"^[a[b]+$", "", false, {"a[b"}, {"c"}},
       {"^[a-z-[aeiou]]+$", "", true, {"bcd"}, {"bad"}},  // control: XPath's subtraction
-      {"^[\\w-[[:alpha:]]]+$", "", true, {"\xC3\xA9" "1"}, {"a"}},
+      {"^[\\w-[[:alpha:]]]+$",
+       "",
+       true,
+       {"\xC3\xA9"
+        "1"},
+       {"a"}},
   };
   for (const Case& c : cases) {
     for (bool forced : {false, true}) {
       std::string pattern = forced ? std::string("(?=)") + c.pattern : c.pattern;
       auto re = compiled(pattern, c.flags);
-      ASSERT_TRUE(re.has_value()) << pattern << ": " << re.error();
+      ASSERT_TRUE(re.has_value()) << pattern << ": " << re.error().message();
       EXPECT_EQ((*re)->backtracking != nullptr, forced || c.backtracking) << pattern;
       for (const char* text : c.matches) {
         EXPECT_EQ(search(**re, text), true) << pattern << " /" << c.flags << " on " << text;
@@ -309,37 +329,41 @@ TEST(Regex, RefusesWhatNeitherXPathNorRe2Reads) {
   for (const Case& c : cases) {
     auto re = compiled(c.pattern, "");
     ASSERT_FALSE(re.has_value()) << c.pattern;
-    EXPECT_NE(re.error().find(c.error), std::string::npos) << c.pattern << ": " << re.error();
+    EXPECT_NE(re.error().message().find(c.error), std::string::npos)
+        << c.pattern << ": " << re.error().message();
   }
   // Controls: XPath patterns with the same characters.
   for (const char* ok : {"(a)\\1", "[a-]", "[-a]", "\\{\\}\\[\\]", "a{2}", "[a-c\\-e]", "\\p{L}",
                          "[^-]", "a|", "()", "[\\[\\]]", "\\$\\^"}) {
     auto re = compiled(ok, "");
-    EXPECT_TRUE(re.has_value()) << ok << ": " << (re ? "" : re.error());
+    EXPECT_TRUE(re.has_value()) << ok << ": " << (re ? "" : re.error().message());
   }
+  // Refusals carry no position: the message is the reason alone.
   // Nesting is bounded before any engine sees it.
   EXPECT_TRUE(compiled(std::string(400, '(') + std::string(400, ')'), "").has_value());
   auto deep = compiled(std::string(100000, '(') + std::string(100000, ')'), "");
   ASSERT_FALSE(deep.has_value());
-  EXPECT_EQ(deep.error(), "groups nested too deeply");
+  EXPECT_EQ(deep.error(), Error{.detail = "groups nested too deeply"});
   std::string subtractions = "[a";
   for (int i = 0; i < 1000; ++i) subtractions += "-[a";
-  EXPECT_EQ(compiled(subtractions, "").error(), "character classes nested too deeply");
-  EXPECT_EQ(parse_flags("iu").error(), "u");
-  EXPECT_EQ(parse_flags("i\xC3\xA9").error(), "\xC3\xA9");
+  EXPECT_EQ(compiled(subtractions, "").error().message(), "character classes nested too deeply");
+  EXPECT_EQ(parse_flags("iu").error(), Error{.detail = "u"});
+  EXPECT_EQ(parse_flags("i\xC3\xA9").error().detail, "\xC3\xA9");
 }
 
 TEST(Regex, ABacktrackingSearchThatReachesTheLimitFails) {
   // Exponential on a backtracking engine; the back-reference sends it there.
   auto re = compiled("^(a+)+\\1$", "");
-  ASSERT_TRUE(re.has_value()) << re.error();
+  ASSERT_TRUE(re.has_value()) << re.error().message();
   ASSERT_TRUE((*re)->backtracking);
   std::string hostile(40, 'a');
   hostile += 'b';
-  std::expected<bool, std::string> found = search(**re, hostile);
+  std::expected<bool, Error> found = search(**re, hostile);
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error(),
-            "the search reached a limit of the backtracking engine (match limit exceeded)");
+  EXPECT_EQ(
+      found.error(),
+      Error{.detail =
+                "the search reached a limit of the backtracking engine (match limit exceeded)"});
   // Control: the same pattern on a text it can decide.
   EXPECT_EQ(search(**re, "aaaa"), true);
   EXPECT_EQ(search(**re, "aaab"), false);
@@ -372,7 +396,12 @@ TEST(Regex, Replace) {
       {"x*", "", "abc", "y", nullptr},  // matches the empty string
       {"(a)\\1", "", "aaba", "[$1]", "[a]ba"},
       {"(?=b)", "", "abab", "-", "a-ba-b"},  // empty matches inside the text
-      {"A", "i", "\xC3\xA9" "a", "b", "\xC3\xA9" "b"},
+      {"A", "i",
+       "\xC3\xA9"
+       "a",
+       "b",
+       "\xC3\xA9"
+       "b"},
       {"a+", "", "aaa", "x", "x"},
       {"(?U)a+", "", "aaa", "x", "xxx"},  // (?U) swaps greedy and reluctant
       {"(?U)a+?", "", "aaa", "x", "x"},
