@@ -98,9 +98,10 @@ void check_round_trips(const rdf::RdfGraph& graph) {
   for (const Syntax& syntax : SYNTAXES) {
     auto text = syntax.write(graph.triples(), PREFIXES);
     if (!text) {
-      bool dot_segments = text.error().find("would remove its dot segments") != std::string::npos;
+      bool dot_segments =
+          text.error().detail.find("would remove its dot segments") != std::string::npos;
       check(syntax.may_refuse || (syntax.resolves && dot_segments),
-            std::string(syntax.name) + " writer refused: " + text.error());
+            std::string(syntax.name) + " writer refused: " + text.error().message());
       continue;
     }
     rdf::RdfGraph read;

@@ -4,7 +4,7 @@
 //
 //   std::vector<rdf::io::Prefix> prefixes = {{"ex", "http://example.org/"}};
 //   auto text = rdf::io::write_turtle(graph.triples(), prefixes);
-//   if (!text) report(text.error());   // the writer's own message
+//   if (!text) report(text.error().message());  // the writer's own message (no position)
 //
 // Every writer has this signature:
 //
@@ -33,6 +33,7 @@
 
 #include "lib/term/rdf_term.h"
 #include "lib/term/text_graph.h"
+#include "lib/util/error.h"
 
 namespace rdf::io {
 
@@ -43,7 +44,7 @@ struct Prefix {
 };
 
 // The document, or the writer's message.
-using WriteResult = std::expected<std::string, std::string>;
+using WriteResult = std::expected<std::string, Error>;
 
 // The triples a writer writes, in order: `triples` itself, or triples[order[0]],
 // triples[order[1]], ... when an order is given, or the triples of a TextGraph. A triple of a
@@ -126,7 +127,7 @@ class TextOut {
   size_t measured_ = 0;
 };
 
-// The document that `write` (TextOut& -> std::expected<void, std::string>) writes, written
+// The document that `write` (TextOut& -> std::expected<void, Error>) writes, written
 // once to measure it and once into a text of that length.
 template <typename Write>
 WriteResult write_measured(Write write) {

@@ -47,7 +47,7 @@ std::expected<std::string, Error> serialize_graph(const rdf::TextGraph& graph, R
   std::span<const Prefix> prefixes;
   if (choice.prefixes) prefixes = output_prefixes();
   WriteResult text = choice.writer(rdf::io::TripleList(graph), prefixes);
-  if (!text) return std::unexpected(Error::io(std::move(text.error())));
+  if (!text) return std::unexpected(Error::io(text.error().message()));
   if (!rdf::utf8::is_valid(*text)) {
     return std::unexpected(Error::io("stream did not contain valid UTF-8"));
   }

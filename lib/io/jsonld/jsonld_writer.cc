@@ -121,13 +121,14 @@ void write_nodes(TripleList triples, TextOut& sink) {
 WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
   for (const RdfTriple& t : triples) {
     if (t.subject.is_triple() || t.object.is_triple()) {
-      return std::unexpected(std::string("JSON-LD does not support RDF 1.2 yet"));
+      return std::unexpected(Error{.detail = "JSON-LD does not support RDF 1.2 yet"});
     }
     if (!t.predicate.is_iri() || t.subject.is_literal()) {
-      return std::unexpected(std::string("a triple whose subject or predicate RDF does not allow"));
+      return std::unexpected(
+          Error{.detail = "a triple whose subject or predicate RDF does not allow"});
     }
   }
-  return write_measured([&](TextOut& sink) -> std::expected<void, std::string> {
+  return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
     write_nodes(triples, sink);
     return {};
   });

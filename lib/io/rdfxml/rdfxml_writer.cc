@@ -30,7 +30,7 @@ struct PropertyName {
 
 // Splits a predicate after the last character an NCName cannot hold (as the
 // reader's XML parser knows NCNames), so that the local name starts with a letter or '_'.
-std::expected<PropertyName, std::string> split_predicate(std::string_view iri) {
+std::expected<PropertyName, Error> split_predicate(std::string_view iri) {
   // The starts of the characters of the longest suffix of NCName characters.
   std::vector<size_t> char_starts;
   size_t pos = 0;
@@ -49,8 +49,8 @@ std::expected<PropertyName, std::string> split_predicate(std::string_view iri) {
       return PropertyName{std::string(iri.substr(0, begin)), std::string(iri.substr(begin))};
     }
   }
-  return std::unexpected(
-      str_cat("cannot write the predicate <", iri, "> in RDF/XML: it ends in no XML name"));
+  return std::unexpected(Error{.detail = str_cat("cannot write the predicate <", iri,
+                                                 "> in RDF/XML: it ends in no XML name")});
 }
 
 // A namespace that starts with the RDF namespace and goes on, which RDF/XML does not allow.
@@ -63,15 +63,16 @@ bool is_reserved_property(std::string_view iri) {
   return !is_property_element_iri(iri) || iri == RDF_LI;
 }
 
-std::expected<void, std::string> check_xml_text(std::string_view text) {
+std::expected<void, Error> check_xml_text(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = xml::decode_utf8(text, pos);
     if (!xml::is_char(c)) {
-      if (c == 0xFFFFFFFF) return std::unexpected(std::string("text that is not UTF-8"));
+      if (c == 0xFFFFFFFF) return std::unexpected(Error{.detail = "text that is not UTF-8"});
       char buf[16];
       std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-      return std::unexpected(str_cat("the character ", buf, " cannot be written in XML 1.0"));
+      return std::unexpected(
+          Error{.detail = str_cat("the character ", buf, " cannot be written in XML 1.0")});
     }
   }
   return {};
@@ -81,8 +82,8 @@ char hex_digit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 class Writer {
  public:
-  std::expected<void, std::string> write(TripleList triples, std::span<const Prefix> prefixes,
-                                         TextOut& sink) {
+  std::expected<void, Error> write(TripleList triples, std::span<const Prefix> prefixes,
+                                   TextOut& sink) {
     if (auto r = declare_prefixes(prefixes); !r) return std::unexpected(r.error());
     for (const RdfTriple& t : triples) {
       if (auto r = scan(t, 0); !r) return std::unexpected(r.error());
@@ -120,12 +121,13 @@ class Writer {
   }
 
  private:
-  std::expected<void, std::string> declare_prefixes(std::span<const Prefix> prefixes) {
+  std::expected<void, Error> declare_prefixes(std::span<const Prefix> prefixes) {
     declared_.emplace_back("rdf", std::string(RDF_NS));
     prefix_of_[std::string(RDF_NS)] = "rdf";
     for (const Prefix& p : prefixes) {
       if (auto ok = iri::check_absolute_iri(p.iri); !ok) {
-        return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error().message()));
+        return std::unexpected(
+            Error{.detail = str_cat("bad prefix ", p.name, ": ", ok.error().message())});
       }
       if (!xml::is_readable_ncname(p.name) || p.name.starts_with("xml") || p.name == "its") {
         continue;
@@ -143,25 +145,27 @@ class Writer {
   }
 
   // First pass: namespaces of every predicate, and which RDF 1.2 forms are needed.
-  std::expected<void, std::string> scan(const RdfTriple& t, int depth) {
+  std::expected<void, Error> scan(const RdfTriple& t, int depth) {
     if (depth > MAX_TRIPLE_TERM_DEPTH)
-      return std::unexpected(std::string("triple terms nested too deeply"));
+      return std::unexpected(Error{.detail = "triple terms nested too deeply"});
     if (!t.predicate.is_iri())
-      return std::unexpected(std::string("a predicate that is not an IRI"));
+      return std::unexpected(Error{.detail = "a predicate that is not an IRI"});
     const std::string& p = t.predicate.iri().text;
     if (is_reserved_property(p)) {
-      return std::unexpected(
-          str_cat("cannot write the predicate <", p, "> in RDF/XML: the syntax reserves it"));
+      return std::unexpected(Error{.detail = str_cat("cannot write the predicate <", p,
+                                                     "> in RDF/XML: the syntax reserves it")});
     }
     if (!names_.contains(p)) {
       auto name = split_predicate(p);
       if (!name) return std::unexpected(name.error());
       if (extends_rdf_namespace(name->ns)) {
-        return std::unexpected(str_cat("cannot write the predicate <", p,
-                                       "> in RDF/XML: its namespace would extend the RDF one"));
+        return std::unexpected(
+            Error{.detail = str_cat("cannot write the predicate <", p,
+                                    "> in RDF/XML: its namespace would extend the RDF one")});
       }
       if (auto ok = check_xml_text(p); !ok) {
-        return std::unexpected(str_cat("cannot write <", p, "> in RDF/XML: ", ok.error()));
+        return std::unexpected(
+            Error{.detail = str_cat("cannot write <", p, "> in RDF/XML: ", ok.error().message())});
       }
       if (!prefix_of_.contains(name->ns)) {
         std::string prefix;
@@ -178,8 +182,8 @@ class Writer {
       needs_12_ = true;
       const TripleParts& inner = *t.object.triple().parts;
       if (inner.subject.is_triple()) {
-        return std::unexpected(
-            std::string("cannot write a triple term whose subject is a triple term in RDF/XML"));
+        return std::unexpected(Error{
+            .detail = "cannot write a triple term whose subject is a triple term in RDF/XML"});
       }
       return scan(RdfTriple{inner.subject, inner.predicate, inner.object}, depth + 1);
     }
@@ -192,7 +196,7 @@ class Writer {
     return false;
   }
 
-  std::expected<void, std::string> open_description(std::string& out, const RdfTerm& subject) {
+  std::expected<void, Error> open_description(std::string& out, const RdfTerm& subject) {
     out += "<rdf:Description";
     if (subject.is_iri()) {
       if (auto r = iri_attribute(out, "rdf:about", subject.iri().text); !r) return r;
@@ -201,27 +205,28 @@ class Writer {
       out += rdfxml_node_id(subject.blank().label);
       out += '"';
     } else {
-      return std::unexpected(std::string("a subject that is neither an IRI nor a blank node"));
+      return std::unexpected(Error{.detail = "a subject that is neither an IRI nor a blank node"});
     }
     return {};
   }
 
   // An attribute whose value the reader resolves against the base: an IRI that resolving
   // would change (by removing dot segments) cannot be written.
-  std::expected<void, std::string> iri_attribute(std::string& out, std::string_view name,
-                                                 std::string_view iri) {
+  std::expected<void, Error> iri_attribute(std::string& out, std::string_view name,
+                                           std::string_view iri) {
     if (iri::resolve(iri, iri) != iri) {
       return std::unexpected(
-          str_cat("cannot write the IRI <", iri,
-                  "> in RDF/XML: reading it back would remove its dot segments"));
+          Error{.detail = str_cat("cannot write the IRI <", iri,
+                                  "> in RDF/XML: reading it back would remove its dot segments")});
     }
     return attribute(out, name, iri);
   }
 
-  std::expected<void, std::string> attribute(std::string& out, std::string_view name,
-                                             std::string_view value) {
+  std::expected<void, Error> attribute(std::string& out, std::string_view name,
+                                       std::string_view value) {
     if (auto ok = check_xml_text(value); !ok) {
-      return std::unexpected(str_cat("cannot write \"", value, "\" in RDF/XML: ", ok.error()));
+      return std::unexpected(Error{
+          .detail = str_cat("cannot write \"", value, "\" in RDF/XML: ", ok.error().message())});
     }
     out += ' ';
     out += name;
@@ -231,8 +236,8 @@ class Writer {
     return {};
   }
 
-  std::expected<void, std::string> property(std::string& out, const RdfTerm& predicate,
-                                            const RdfTerm& object, int indent) {
+  std::expected<void, Error> property(std::string& out, const RdfTerm& predicate,
+                                      const RdfTerm& object, int indent) {
     const std::string& name = names_.at(predicate.iri().text);
     out.append(static_cast<size_t>(indent) * 2, ' ');
     out += '<';
@@ -272,7 +277,8 @@ class Writer {
       if (auto r = iri_attribute(out, "rdf:datatype", lit.datatype); !r) return r;
     }
     if (auto ok = check_xml_text(lit.lexical); !ok) {
-      return std::unexpected(str_cat("cannot write a literal in RDF/XML: ", ok.error()));
+      return std::unexpected(
+          Error{.detail = str_cat("cannot write a literal in RDF/XML: ", ok.error().message())});
     }
     out += '>';
     xml::append_escaped(out, lit.lexical, false);

@@ -7,11 +7,12 @@ namespace rdf::io {
 namespace {
 
 WriteResult write_lines(TripleList triples, std::string_view syntax) {
-  return write_measured([&](TextOut& sink) -> std::expected<void, std::string> {
+  return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
     std::string& out = sink.text;
     for (const RdfTriple& t : triples) {
       for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
-        if (auto why = unwritable(*term, syntax, false)) return std::unexpected(*why);
+        if (auto why = unwritable(*term, syntax, false))
+          return std::unexpected(Error{.detail = *why});
       }
       append_ntriples_text(out, t.subject);
       out += ' ';

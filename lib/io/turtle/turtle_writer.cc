@@ -80,15 +80,18 @@ class TurtleWriter {
   TurtleWriter(std::span<const Prefix> prefixes, TextOut& sink)
       : prefixes_(prefixes), sink_(sink), out_(sink.text) {}
 
-  std::expected<void, std::string> write(TripleList triples) {
+  std::expected<void, Error> write(TripleList triples) {
     for (const Prefix& p : prefixes_) {
       if (!is_prefix_name(p.name)) {
-        return std::unexpected(str_cat("bad prefix ", p.name, ": invalid prefix name"));
+        return std::unexpected(
+            Error{.detail = str_cat("bad prefix ", p.name, ": invalid prefix name")});
       }
       auto ok = iri::check_absolute_iri(p.iri);
-      if (!ok) return std::unexpected(str_cat("bad prefix ", p.name, ": ", ok.error().message()));
+      if (!ok)
+        return std::unexpected(
+            Error{.detail = str_cat("bad prefix ", p.name, ": ", ok.error().message())});
       if (!is_iriref_text(p.iri)) {
-        return std::unexpected(str_cat("bad prefix ", p.name, ": invalid IRI"));
+        return std::unexpected(Error{.detail = str_cat("bad prefix ", p.name, ": invalid IRI")});
       }
       str_append(out_, "@prefix ", p.name, ": <", p.iri, "> .\n");
     }
@@ -99,7 +102,8 @@ class TurtleWriter {
     RdfTerm subject, predicate_before;
     for (const RdfTriple& t : triples) {
       for (const RdfTerm* term : {&t.subject, &t.predicate, &t.object}) {
-        if (auto why = unwritable(*term, "Turtle", true)) return std::unexpected(*why);
+        if (auto why = unwritable(*term, "Turtle", true))
+          return std::unexpected(Error{.detail = *why});
       }
       if (!first && subject == t.subject) {
         if (predicate_before == t.predicate) {

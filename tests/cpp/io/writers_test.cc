@@ -50,7 +50,7 @@ TEST(Writers, NTriplesLinesAndTurtleLayout) {
             "\"x\"@ar--rtl )>> )>> .\n");
   EXPECT_EQ(write_nquads(std::span(triples).subspan(3, 2), {}).value(), *nt);
   auto ttl = write_turtle(triples, PREFIXES);
-  ASSERT_TRUE(ttl.has_value()) << ttl.error();
+  ASSERT_TRUE(ttl.has_value()) << ttl.error().message();
   EXPECT_EQ(*ttl,
             "@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
             "@prefix ex: <http://ex/> .\n"
@@ -113,24 +113,26 @@ TEST(Writers, Refusals) {
       {make_iri("http://ex/a b"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
   std::vector<RdfTriple> bad_label = {
       {make_blank("-1"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
+  // A refusal has no position: its message is the detail alone.
   EXPECT_EQ(write_ntriples(bad_iri, {}).error(),
-            "the IRI <http://ex/a b> cannot be written in N-Triples: invalid character ' ' at 11");
+            Error{.detail = "the IRI <http://ex/a b> cannot be written in N-Triples: invalid "
+                            "character ' ' at 11"});
   // Turtle would resolve dot segments away on reading; N-Triples keeps them.
   std::vector<RdfTriple> dots = {
       {make_iri("http://ex/a/../b"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
-  EXPECT_EQ(write_turtle(dots, {}).error(),
+  EXPECT_EQ(write_turtle(dots, {}).error().message(),
             "the IRI <http://ex/a/../b> cannot be written in Turtle: reading it back would remove "
             "its dot segments");
   EXPECT_EQ(write_ntriples(dots, {}).value(), "<http://ex/a/../b> <http://ex/p> <http://ex/o> .\n");
   std::vector<RdfTriple> relative = {
       {make_iri("x"), make_iri("http://ex/p"), make_iri("http://ex/o")}};
-  EXPECT_EQ(write_nquads(relative, {}).error(),
+  EXPECT_EQ(write_nquads(relative, {}).error().message(),
             "the IRI <x> cannot be written in N-Quads: no scheme");
-  EXPECT_EQ(write_turtle(bad_label, {}).error(),
+  EXPECT_EQ(write_turtle(bad_label, {}).error().message(),
             "the blank node label '-1' cannot be written in Turtle");
-  EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"ex", "relative/"}}).error(),
+  EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"ex", "relative/"}}).error().message(),
             "bad prefix ex: no scheme");
-  EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"1x", "http://x/"}}).error(),
+  EXPECT_EQ(write_turtle({}, std::vector<Prefix>{{"1x", "http://x/"}}).error().message(),
             "bad prefix 1x: invalid prefix name");
 }
 

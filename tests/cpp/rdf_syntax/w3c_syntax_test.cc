@@ -146,7 +146,7 @@ std::string run(const TestCase& t) {
       std::vector<RdfTriple> triples;
       for (const RdfQuad& q : got) triples.push_back({q.subject, q.predicate, q.object});
       auto written = io::write_ntriples(triples, {});
-      if (!written) return "writer failed: " + written.error();
+      if (!written) return "writer failed: " + written.error().message();
       text = *written;
     } else {
       text = canonical_text(got);

@@ -40,7 +40,7 @@ void expect_round_trip(const std::vector<RdfTriple>& triples,
                        io::WriteResult (*write)(io::TripleList, std::span<const io::Prefix>),
                        const TextParser& parse, const std::string& what) {
   auto text = write(triples, PREFIXES);
-  ASSERT_TRUE(text.has_value()) << what << ": " << text.error();
+  ASSERT_TRUE(text.has_value()) << what << ": " << text.error().message();
   auto back = collect(parse, *text, "http://example.org/base");
   ASSERT_TRUE(back.has_value()) << what << ": " << back.error() << "\n" << *text;
   EXPECT_TRUE(isomorphic(as_dataset(triples), *back)) << what << "\n"
@@ -107,7 +107,7 @@ TEST(RdfXmlWriter, DeclaresThePrefixes) {
   }
   auto bad = io::write_rdfxml({}, std::vector<io::Prefix>{{"ex", "not an iri"}});
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().rfind("bad prefix ex: ", 0), 0u) << bad.error();
+  EXPECT_EQ(bad.error().message().rfind("bad prefix ex: ", 0), 0u) << bad.error().message();
 }
 
 TEST(RdfXmlWriter, RefusesWhatRdfXmlCannotSay) {
@@ -146,7 +146,7 @@ TEST(RdfXmlWriter, RefusesWhatRdfXmlCannotSay) {
   for (const Case& c : cases) {
     auto text = io::write_rdfxml(std::vector<RdfTriple>{c.triple}, PREFIXES);
     ASSERT_FALSE(text.has_value()) << c.message;
-    EXPECT_NE(text.error().find(c.message), std::string::npos) << text.error();
+    EXPECT_NE(text.error().message().find(c.message), std::string::npos) << text.error().message();
   }
 }
 
@@ -179,7 +179,8 @@ TEST(RdfXmlWriter, NamesItWritesItReadsBack) {
             triple(make_iri("http://e/s"), nested ? "http://e/q" : p, std::move(o))};
         auto text = io::write_rdfxml(triples, PREFIXES);
         if (!text) {
-          EXPECT_NE(text.error().find("ends in no XML name"), std::string::npos) << text.error();
+          EXPECT_NE(text.error().message().find("ends in no XML name"), std::string::npos)
+              << text.error().message();
           ++refused;
           continue;
         }
@@ -213,7 +214,7 @@ TEST(RdfXmlWriter, PrefixesTheReaderWouldRefuseAreNotDeclared) {
       triple(make_iri("http://e/s"), "http://e/q",
              make_iri("http://www.w3.org/1999/02/22-rdf-syntax-ns#x/o"))};
   auto text = io::write_rdfxml(triples, prefixes);
-  ASSERT_TRUE(text.has_value()) << text.error();
+  ASSERT_TRUE(text.has_value()) << text.error().message();
   auto back = collect(RDFXML, *text, "http://example.org/base");
   ASSERT_TRUE(back.has_value()) << back.error() << "\n" << *text;
   EXPECT_TRUE(isomorphic(as_dataset(triples), *back)) << *text;
@@ -237,7 +238,7 @@ TEST(JsonLdWriter, RefusesTripleTerms) {
              make_triple(make_iri("http://e/a"), make_iri("http://e/b"), make_iri("http://e/c")))};
   auto text = io::write_jsonld(triples, PREFIXES);
   ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error(), "JSON-LD does not support RDF 1.2 yet");
+  EXPECT_EQ(text.error().message(), "JSON-LD does not support RDF 1.2 yet");
 }
 
 TEST(JsonLdWriter, WritesExpandedFormWithoutContext) {
@@ -290,7 +291,7 @@ TEST(Writers, RoundTripTheRdfXmlSuite) {
     if (has_triple_term(triples)) {
       auto refused = io::write_jsonld(triples, PREFIXES);
       ASSERT_FALSE(refused.has_value());
-      EXPECT_EQ(refused.error(), "JSON-LD does not support RDF 1.2 yet");
+      EXPECT_EQ(refused.error().message(), "JSON-LD does not support RDF 1.2 yet");
     } else {
       expect_round_trip(triples, io::write_jsonld, JSONLD, entry.path().string());
     }
