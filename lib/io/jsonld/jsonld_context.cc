@@ -371,7 +371,8 @@ Result<std::shared_ptr<const Json>> load_context_document(ProcessingState& state
                  str_cat("<", iri, ">: remote documents are not loaded"));
   }
   auto text = (*state.loader)(iri);
-  if (!text) return error("loading remote context failed", str_cat("<", iri, ">: ", text.error()));
+  if (!text)
+    return error("loading remote context failed", str_cat("<", iri, ">: ", text.error().message()));
   auto json = parse_json(*text, 256);
   if (!json) {
     return error("loading remote context failed", str_cat("<", iri, ">: ", json.error().message()));

@@ -28,8 +28,8 @@ std::unexpected<Error> error(std::string_view code, std::string_view detail);
 // Whether a processing failure has the error code `code`.
 bool has_code(const Error& error, std::string_view code);
 
-// Loads a remote document by IRI: its JSON text, or a message.
-using DocumentLoader = std::function<std::expected<std::string, std::string>(std::string_view)>;
+// Loads a remote document by IRI: its JSON text, or why it cannot.
+using DocumentLoader = std::function<std::expected<std::string, Error>(std::string_view)>;
 
 // Container mapping flags.
 enum Container : uint8_t {

@@ -24,8 +24,8 @@ namespace rdf::io {
 inline constexpr size_t JSONLD_MAX_DEPTH = 256;
 
 struct JsonLdOptions {
-  // Loads a remote document (a context) by IRI: its text or a message. Empty: refused.
-  std::function<std::expected<std::string, std::string>(std::string_view iri)> loader;
+  // Loads a remote document (a context) by IRI: its text or why it cannot. Empty: refused.
+  std::function<std::expected<std::string, Error>(std::string_view iri)> loader;
   // Processing mode json-ld-1.0 instead of json-ld-1.1.
   bool json_ld_1_0 = false;
 };

@@ -151,7 +151,7 @@ TEST(JsonLdParserSecurity, RemoteDocumentsAreNeverLoaded) {
 TEST(JsonLdParserSecurity, AGivenLoaderIsTheOnlyWayIn) {
   std::vector<std::string> asked;
   io::JsonLdOptions options;
-  options.loader = [&](std::string_view iri) -> std::expected<std::string, std::string> {
+  options.loader = [&](std::string_view iri) -> std::expected<std::string, Error> {
     asked.emplace_back(iri);
     return std::string(R"({"@context": {"name": "http://xmlns.com/foaf/0.1/name"}})");
   };
@@ -166,6 +166,19 @@ TEST(JsonLdParserSecurity, AGivenLoaderIsTheOnlyWayIn) {
   EXPECT_EQ(asked, std::vector<std::string>{"http://example.org/ctx.jsonld"});
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].predicate, make_iri("http://xmlns.com/foaf/0.1/name"));
+}
+
+TEST(JsonLdParserSecurity, ALoadersRefusalIsTheReasonGiven) {
+  io::JsonLdOptions options;
+  options.loader = [](std::string_view) -> std::expected<std::string, Error> {
+    return std::unexpected(Error{.detail = "offline"});
+  };
+  auto r = io::parse_jsonld(
+      R"({"@context": "ctx.jsonld", "@id": "http://e/me"})", BASE,
+      [](const RdfTerm&, const RdfTerm&, const RdfTerm&, const RdfTerm*) {}, options);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(),
+            "loading remote context failed: <http://example.org/ctx.jsonld>: offline");
 }
 
 TEST(CanonicalJson, NumbersAndKeyOrderFollowRfc8785) {

@@ -41,11 +41,11 @@ TEST(W3cJsonLd, ToRdf) {
 
   io::JsonLdOptions options;
   std::vector<std::string> loaded;
-  options.loader = [&](std::string_view iri) -> std::expected<std::string, std::string> {
-    if (!iri.starts_with(suite_base)) return std::unexpected(std::string("not in the suite"));
+  options.loader = [&](std::string_view iri) -> std::expected<std::string, Error> {
+    if (!iri.starts_with(suite_base)) return std::unexpected(Error{.detail = "not in the suite"});
     loaded.emplace_back(iri);
     auto text = try_read_file(dir / std::string(iri.substr(suite_base.size())));
-    if (!text) return std::unexpected(std::string("no such file"));
+    if (!text) return std::unexpected(Error{.detail = "no such file"});
     return *text;
   };
   auto expected = read_expected_failures("jsonld-toRdf");
