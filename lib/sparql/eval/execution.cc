@@ -67,8 +67,11 @@ void Execution::reset() {
   now_.reset();
   blanks_.clear();
   error_.reset();
-  // Ids the dataset made during the last run may stand for other terms in the next one.
-  for (auto& ways : decoded_) ways = {};
+  // Ids the dataset made during the last run may stand for other terms in the next one. Only the
+  // ids are forgotten: the terms keep their buffers for the next decode to reuse.
+  for (auto& ways : decoded_) {
+    for (Decoded& way : ways) way.id = NO_TERM_ID;
+  }
 }
 
 Row Execution::base_row(const Row& in) const {
