@@ -19,7 +19,7 @@ CHILD = textwrap.dedent(
     DATA = PREFIXES + "".join(f"ex:n{i} a ex:C ; ex:p {i} .\\n" for i in range(400))
     CASES = {
         "distinct": PREFIXES + '''ex:S sh:targetNode ex:n0 ; sh:sparql [ sh:select \"\"\"
-            SELECT DISTINCT $this ?a ?b ?x ?y WHERE { ?a ?p ?x . ?b ?q ?y . ?c ?r ?z }
+            SELECT DISTINCT $this ?a ?b ?c ?x ?y ?z WHERE { ?a ?p ?x . ?b ?q ?y . ?c ?r ?z }
             \"\"\" ] .''',
         "rule": PREFIXES + '''ex:S sh:targetClass ex:C ; sh:rule [ a sh:SPARQLRule ;
             sh:construct \"\"\"CONSTRUCT { $this <http://example.org/m> [ <http://example.org/v> ?x ] }
