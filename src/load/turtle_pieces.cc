@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "lib/io/turtle/statement_scan.h"
 #include "lib/io/turtle/turtle_split.h"
@@ -20,10 +24,13 @@ namespace shacl {
 
 namespace {
 
-// One load's pieces, their results, and the task that scans and parses ahead. The calling
-// thread scans and parses the first window; then, window after window, it interns the
-// window on the pool (parallel_intern.h) while the task scans the next window for its
-// pieces and has the pool parse them.
+// One load's pieces, their results, and the tasks that scan and parse ahead. A task scans
+// the text for statement ends and hands out pieces up to WINDOWS_AHEAD windows past the one
+// being interned, each parsed by a task of its own as soon as it is handed out; the calling
+// thread interns the parsed pieces window after window on the pool (parallel_intern.h),
+// parsing itself the pieces of its window that no task has taken yet. So the pool parses
+// ahead while a window is interned, through the interning's serial steps, and the scan is
+// never waited for once it is ahead.
 class PieceRun {
  public:
   PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope, TermStore& store,
@@ -48,16 +55,18 @@ class PieceRun {
   }
 
   std::expected<PiecesOutcome, Error> run(unsigned threads) {
+    threads_ = threads;
     // Every piece but the last of each chunk holds at least piece_bytes and ends at a
     // statement end, and statement ends lie at least two bytes apart.
     const size_t capacity =
         std::min(text_.size() / piece_bytes_, text_.size() / 2 + 1) + threads + 1;
     pieces_.resize(capacity);
     results_ = std::vector<PieceResult>(capacity);
-    // Two windows are in hand at a time (one parsed while the other is interned): one piece
-    // per thread each holds as many pieces as two per thread did without the overlap.
+    states_ = std::make_unique<std::atomic<uint8_t>[]>(capacity);
+    // A window is interned while the next WINDOWS_AHEAD are parsed: one piece per thread
+    // each keeps the parsed statements in hand few.
     window_ = std::max<size_t>(4, threads);
-    rdf::io::PiecePlanner planner(text_.size(), threads, piece_bytes_);
+    planner_.emplace(text_.size(), threads, piece_bytes_);
     // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
     reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
     // The store as it was, for the rare text that turns out to need one thread.
@@ -70,23 +79,17 @@ class PieceRun {
       return PiecesOutcome::OneThread;
     };
     size_t next = 0;  // the first piece not interned yet
-    if (!scan(planner, threads, window_)) return rollback();
-    size_t parsed = std::min(published_, window_);  // pieces [next, parsed) are parsed
-    tbb::parallel_for(next, parsed, [&](size_t p) { parse(p); });
     for (;;) {
-      const size_t end = parsed;
+      ask_for(next + window_ * (1 + WINDOWS_AHEAD));
+      const size_t end = wait_for_pieces(next, next + window_);
+      const ScanState state = scan_state_.load();
+      if (state == ScanState::Thrown) {
+        stop_tasks();
+        std::rethrow_exception(scan_thrown_);
+      }
+      if (state == ScanState::OneThread) return rollback();
       if (next == end) break;  // the scan is done and every piece interned
-      // The next window is scanned and parsed on the pool while this one is interned; the
-      // interning's steps run isolated, so that the calling thread does not wait in one of
-      // them for a piece it took from the next window.
-      bool scanned = true;
-      tasks_started_ = true;
-      tasks_.run([&, end] {
-        scanned = scan(planner, threads, end + window_);
-        if (!scanned) return;
-        parsed = std::min(published_, end + window_);
-        tbb::parallel_for(end, parsed, [&](size_t p) { parse(p); });
-      });
+      wait_for_parses(next, end);
       for (size_t p = next; p < end; ++p) {
         PieceResult& result = results_[p];
         if (result.thrown) {
@@ -98,15 +101,17 @@ class PieceRun {
           intern(next, p);
           stop_tasks();
           // The whole plan is needed to parse the chunks that are left.
-          if (!scanned || !scan(planner, threads, SIZE_MAX)) return rollback();
-          auto rest = finish_one_thread(planner.chunks(), pieces_[p].chunk, chunk_statements_);
+          if (scan_state_.load() == ScanState::OneThread || !scan(SIZE_MAX, false)) {
+            return rollback();
+          }
+          auto rest = finish_one_thread(planner_->chunks(), pieces_[p].chunk, chunk_statements_);
           if (rest && *rest == PiecesOutcome::OneThread) return rollback();
           return rest;
         }
       }
+      // The interning's steps run isolated, so that the calling thread does not wait in one
+      // of them for a piece it took from a later window.
       tbb::this_task_arena::isolate([&] { intern(next, end); });
-      stop_tasks();
-      if (!scanned) return rollback();
       next = end;
     }
     stop_tasks();
@@ -114,38 +119,121 @@ class PieceRun {
   }
 
  private:
-  // Scans on until `until` pieces are handed out or the text ends; false when one thread
-  // must parse the text: the scan finds a directive after data, no data, fewer than
-  // MIN_STATEMENTS_PER_THREAD statements per thread or no cut.
-  bool scan(rdf::io::PiecePlanner& planner, unsigned threads, size_t until) {
+  // How far the scan and the parses run ahead of the interning.
+  static constexpr size_t WINDOWS_AHEAD = 2;
+
+  enum class ScanState : uint8_t { Scanning, Done, OneThread, Thrown };
+  enum PieceState : uint8_t { FREE, TAKEN, PARSED };
+
+  // Lets the scan hand out pieces up to `limit`, starting a scanning task when none runs.
+  void ask_for(size_t limit) {
+    limit_.store(limit);
+    if (scan_state_.load() == ScanState::Scanning && !scanning_.load()) {
+      tasks_.run([this] { scan_ahead(); });
+    }
+  }
+
+  // The scanning task: one at a time scans on until limit_ pieces are handed out or the text
+  // ends, starting a parse for each piece. The calling thread runs it itself when it waits
+  // for pieces that nobody scans (say, while the task is queued behind other work).
+  void scan_ahead() {
+    if (scanning_.exchange(true)) return;
+    for (;;) {
+      try {
+        if (!scan(limit_.load(), true)) {
+          scan_state_.store(ScanState::OneThread);
+        } else if (scan_done_) {
+          scan_state_.store(ScanState::Done);
+        }
+      } catch (...) {
+        scan_thrown_ = std::current_exception();
+        scan_state_.store(ScanState::Thrown);
+      }
+      scanning_.store(false);
+      // A limit raised while this task stopped is this task's to reach.
+      if (scan_state_.load() != ScanState::Scanning || stop_.load() ||
+          published_.load() >= limit_.load() || scanning_.exchange(true)) {
+        return;
+      }
+    }
+  }
+
+  // The end of the window [next, want) once its pieces are handed out or the scan has
+  // stopped; meanwhile the calling thread parses pieces of the window or scans.
+  size_t wait_for_pieces(size_t next, size_t want) {
+    for (;;) {
+      const bool scanning = scan_state_.load() == ScanState::Scanning;
+      const size_t published = published_.load();
+      if (published >= want || !scanning) return std::min(published, want);
+      bool helped = false;
+      for (size_t p = next; p < published && !helped; ++p) helped = take_and_parse(p);
+      if (!helped && !scanning_.load()) {
+        scan_ahead();
+        helped = true;
+      }
+      if (!helped) std::this_thread::yield();
+    }
+  }
+
+  // Parses the pieces of [next, end) that no task has taken and waits for the others.
+  void wait_for_parses(size_t next, size_t end) {
+    for (size_t p = next; p < end; ++p) take_and_parse(p);
+    for (size_t p = next; p < end; ++p) {
+      while (states_[p].load(std::memory_order_acquire) != PARSED) std::this_thread::yield();
+    }
+  }
+
+  // Parses piece `p` unless another thread has taken it; whether this one did.
+  bool take_and_parse(size_t p) {
+    uint8_t free = FREE;
+    if (states_[p].load(std::memory_order_relaxed) != FREE ||
+        !states_[p].compare_exchange_strong(free, TAKEN)) {
+      return false;
+    }
+    parse(p);
+    states_[p].store(PARSED, std::memory_order_release);
+    return true;
+  }
+
+  // Scans on until `until` pieces are handed out or the text ends, a parse started for each
+  // piece when `start_parses`; false when one thread must parse the text: the scan finds a
+  // directive after data, no data, fewer than MIN_STATEMENTS_PER_THREAD statements per
+  // thread or no cut. A scanning task stops early once the run stops.
+  bool scan(size_t until, bool start_parses) {
     if (scan_done_) return true;
-    while (published_ < until) {
+    while (published_.load(std::memory_order_relaxed) < until) {
+      if (start_parses && stop_.load(std::memory_order_relaxed)) return true;
       rdf::io::ScanStep step = scanner_.next();
       if (step == rdf::io::ScanStep::DirectiveAfterData) return false;
       if (step == rdf::io::ScanStep::Done) {
-        if (!scanner_.saw_data() || scanner_.statements() < MIN_STATEMENTS_PER_THREAD * threads) {
+        if (!scanner_.saw_data() || scanner_.statements() < MIN_STATEMENTS_PER_THREAD * threads_) {
           return false;
         }
-        auto last = planner.finish();
+        auto last = planner_->finish();
         if (!last) return false;
-        publish(*last);
+        publish(*last, start_parses);
         scan_done_ = true;
         return true;
       }
       if (!scanner_.saw_data()) continue;
       if (prologue_.data() == nullptr) prologue_ = text_.substr(0, scanner_.prologue_end());
-      if (auto piece = planner.statement_end(scanner_.end(), scanner_.prologue_end())) {
-        publish(*piece);
+      if (auto piece = planner_->statement_end(scanner_.end(), scanner_.prologue_end())) {
+        publish(*piece, start_parses);
       }
     }
     return true;
   }
 
-  void publish(const rdf::io::TurtlePiece& piece) {
-    const size_t p = published_;
+  void publish(const rdf::io::TurtlePiece& piece, bool start_parse) {
+    const size_t p = published_.load(std::memory_order_relaxed);
     if (p == pieces_.size()) internal_failure("more Turtle pieces than planned");
     pieces_[p] = piece;
-    ++published_;
+    published_.store(p + 1, std::memory_order_release);
+    if (start_parse) {
+      tasks_.run([this, p] {
+        if (!stop_.load(std::memory_order_relaxed)) take_and_parse(p);
+      });
+    }
   }
 
   // Parses piece `p` with this thread's parser.
@@ -216,10 +304,9 @@ class PieceRun {
     return PiecesOutcome::Loaded;
   }
 
-  // Waits for the scan running on the pool, if any.
+  // Stops the scanning and parsing tasks and waits for them.
   void stop_tasks() {
-    if (!tasks_started_) return;
-    tasks_started_ = false;
+    stop_.store(true);
     tasks_.wait();
   }
 
@@ -230,11 +317,20 @@ class PieceRun {
   std::vector<Triple>& triples_;
   size_t piece_bytes_;
   uint64_t seed_;
+  unsigned threads_ = 1;
+  // The scan, run by one task at a time.
   rdf::io::StatementScanner scanner_;
+  std::optional<rdf::io::PiecePlanner> planner_;
   bool scan_done_ = false;
+  std::exception_ptr scan_thrown_;
+  std::atomic<ScanState> scan_state_{ScanState::Scanning};
+  std::atomic<bool> scanning_{false};  // a task scans
+  std::atomic<size_t> limit_{0};       // the pieces the scan may hand out
+  std::atomic<bool> stop_{false};
   std::vector<rdf::io::TurtlePiece> pieces_;
   std::vector<PieceResult> results_;
-  size_t published_ = 0;
+  std::unique_ptr<std::atomic<uint8_t>[]> states_;  // PieceState of each piece
+  std::atomic<size_t> published_{0};                // pieces handed out
   size_t window_ = 0;
   BatchPool pool_;
   tbb::enumerable_thread_specific<std::optional<PieceParser>> parsers_;
@@ -245,7 +341,6 @@ class PieceRun {
   uint64_t chunk_blanks_ = 0;    // blank nodes generated by its pieces interned so far
   size_t chunk_statements_ = 0;  // ... and their statements
   tbb::task_group tasks_;
-  bool tasks_started_ = false;
 };
 
 }  // namespace

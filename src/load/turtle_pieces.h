@@ -1,10 +1,10 @@
 // How the parallel Turtle load shares out its work. The text is cut between statements
 // into chunks, one per thread, and the chunks into pieces of about PIECE_BYTES
-// (lib/io/turtle/turtle_split.h); the pieces are taken in windows of one per thread. The
-// calling thread scans and parses the first window; then, window after window, it interns
-// the window on the pool (parallel_intern.h) while a task scans the next window for
-// statement ends and the pool parses its pieces (each after the prologue,
-// lib/io/turtle/piece_parse.h).
+// (lib/io/turtle/turtle_split.h); the pieces are interned in windows of one per thread. A
+// task scans the text for statement ends a few windows ahead of the interning and starts a
+// parse of each piece as it finds its end (each after the prologue,
+// lib/io/turtle/piece_parse.h); the calling thread interns the windows in order on the pool
+// (parallel_intern.h), parsing itself any piece of its window that no task has taken yet.
 //
 // The result is that of parsing each chunk whole after the prologue and interning the
 // chunks in order: a piece ends where a statement ends, so the pieces of a chunk give the
