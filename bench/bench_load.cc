@@ -12,7 +12,8 @@
 //                                                best seconds, MB/s, peak RSS
 //   bench_load --digest=PATH [--threads=N]       loads a file once and prints a digest of every
 //                                                text, term record and triple, in id order (two
-//                                                builds that load alike print the same digest)
+//                                                builds that load alike print the same digest;
+//                                                N-Triples on N >= 2 through the parallel road)
 //   bench_load --phases=PATH.ttl --threads=N     CPU time of each step of the one-thread and
 //                                                the parallel Turtle road, one step at a time,
 //                                                and the wall time they add up to on N free
@@ -34,6 +35,7 @@
 #include "lib/io/turtle/turtle_split.h"
 #include "src/load/file_loader.h"
 #include "src/load/loader.h"
+#include "src/load/parallel_lines.h"
 #include "src/load/parallel_turtle.h"
 #include "src/load/piece_parser.h"
 #include "src/load/turtle_pieces.h"
@@ -212,8 +214,13 @@ int digest_mode(const std::string& path, unsigned threads) {
   intern_vocabulary(store);
   std::vector<Triple> triples;
   std::string base = file_base_iri(path);
+  // N-Triples and N-Quads on 2 or more threads: the parallel road of load_file.
+  const bool lines = syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;
   auto ok = syntax->format == RdfFormat::Turtle
                 ? load_turtle_text(text, base, DATA_BLANK_SCOPE, store, triples, threads)
+            : lines && threads >= 2
+                ? load_lines(rdf::io::Reader::from_bytes(std::move(text), false), syntax->format,
+                             base, DATA_BLANK_SCOPE, store, triples, threads)
                 : parse_text(text, syntax->format, base, DATA_BLANK_SCOPE, store, triples);
   if (!ok) {
     std::printf("%s\n", error_display(ok.error()).c_str());
