@@ -262,5 +262,29 @@ TEST(ParallelLoad, EditedNTriplesGiveTheOneThreadResultOrError) {
   EXPECT_GT(failed, 50);
 }
 
+TEST(ParallelLoad, FewerPoolThreadsThanPlannedGiveTheOneThreadIds) {
+  // The scan or the reading runs ahead in a task, and each piece's parse in a task of its
+  // own; with fewer pool threads than the load plans for (one: nobody but the calling thread
+  // runs them), the calling thread scans, reads and parses what it waits for itself.
+  const std::string turtle = turtle_document(7000, false);
+  ASSERT_GE(turtle.size(), PARALLEL_PARSE_MIN_BYTES);
+  Loaded one;
+  ASSERT_TRUE(
+      parse_text(turtle, RdfFormat::Turtle, BASE, DATA_BLANK_SCOPE, one.store, one.triples));
+  const std::string lines = lines_document(2000, false);
+  const LinesLoad one_lines = stream(lines, false, RdfFormat::NTriples);
+  ASSERT_TRUE(one_lines.result);
+  for (unsigned pool_threads : {1u, 2u}) {
+    tbb::global_control pool(tbb::global_control::max_allowed_parallelism, pool_threads);
+    SCOPED_TRACE(::testing::Message() << pool_threads << " pool threads");
+    Loaded l;
+    ASSERT_TRUE(load_turtle_text(turtle, BASE, DATA_BLANK_SCOPE, l.store, l.triples, 8, 2048));
+    EXPECT_TRUE(chunk_scoped(l));
+    EXPECT_EQ(digest_of(l), digest_of(one));
+    EXPECT_EQ(l.triples, one.triples);
+    expect_same_load(one_lines, in_lines(lines, false, RdfFormat::NTriples, 8, 1000));
+  }
+}
+
 }  // namespace
 }  // namespace shacl
