@@ -38,6 +38,7 @@ struct LineResult {
   std::vector<TermBatch> batches;
   size_t newlines = 0;
   std::optional<rdf::Error> error;
+  std::exception_ptr thrown;  // what the parse threw (the calling thread throws it again)
 };
 
 // A parser's error with its line counted from the start of the document.
@@ -90,6 +91,12 @@ class LineRun {
       ask_for(k + RING);
       Window& w = wait_for_window(k);
       wait_for_parses(w);
+      for (size_t p = 0; p < w.pieces.size(); ++p) {
+        if (w.results[p].thrown) {
+          stop_tasks();
+          std::rethrow_exception(w.results[p].thrown);
+        }
+      }
       std::expected<void, Error> loaded;
       // Isolated, so that the calling thread does not wait in a step of the interning for
       // a piece it took from a later window.
@@ -269,7 +276,11 @@ class LineRun {
         !state.compare_exchange_strong(free, TAKEN)) {
       return;
     }
-    parse(w, p);
+    try {
+      parse(w, p);
+    } catch (...) {
+      w.results[p].thrown = std::current_exception();
+    }
     state.store(PARSED, std::memory_order_release);
   }
 
@@ -334,6 +345,7 @@ class LineRun {
     LineResult& result = w.results[p];
     result.batches.clear();
     result.error.reset();
+    result.thrown = nullptr;
     std::string_view text =
         std::string_view(w.text).substr(w.pieces[p].start, w.pieces[p].end - w.pieces[p].start);
     result.newlines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));

@@ -17,6 +17,8 @@
 #include "lib/term/ntriples_text.h"
 #include "src/inference/rules.h"
 #include "src/load/loader.h"
+#include "src/load/parallel_lines.h"
+#include "src/load/turtle_pieces.h"
 #include "src/load/serializer.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"
@@ -378,6 +380,45 @@ TEST(AllocationFailure, LoadEverySyntax) {
     ASSERT_TRUE(loaded.find(" triples\n") != std::string::npos) << c.syntax << ": " << loaded;
     fail_every_allocation(c.syntax, load);
   }
+}
+
+// The parallel roads, whose scan or reading and whose parses run in tasks of their own: an
+// allocation that fails on any thread leaves as std::bad_alloc (the calling thread is not
+// left waiting for a piece whose parse threw), and the next load gives the same again.
+TEST(AllocationFailure, LoadInPieces) {
+  std::string turtle = "@prefix ex: <http://example.org/> .\n";
+  std::string lines;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i), m = std::to_string(i % 7);
+    turtle += "ex:s" + m + " ex:p \"v" + n + "\" , [ ex:q " + n + " ] .\n";
+    lines += "<http://example.org/s" + m + "> <http://example.org/p> _:b" + m + " .\n";
+  }
+  auto outcome = [](const TermStore& store, const std::vector<Triple>& triples) {
+    std::string text;
+    for (const Triple& t : triples) {
+      rdf::str_append(text, ntriples_text(export_term(store, t.subject)), " ",
+                      ntriples_text(export_term(store, t.predicate)), " ",
+                      ntriples_text(export_term(store, t.object)), "\n");
+    }
+    return text;
+  };
+  fail_every_allocation("turtle in pieces", [&] {
+    TermStore store = new_term_store();
+    std::vector<Triple> triples;
+    auto loaded = load_turtle_pieces(turtle, "http://example.org/doc", DATA_BLANK_SCOPE, store,
+                                     triples, 4, 100);
+    if (!loaded) return error_display(loaded.error());
+    if (*loaded != PiecesOutcome::Loaded) return std::string("one thread");
+    return outcome(store, triples);
+  });
+  fail_every_allocation("n-triples in pieces", [&] {
+    TermStore store = new_term_store();
+    std::vector<Triple> triples;
+    auto loaded = load_lines(rdf::io::Reader::from_bytes(lines, false), RdfFormat::NTriples,
+                             "http://example.org/doc", DATA_BLANK_SCOPE, store, triples, 4, 100);
+    if (!loaded) return error_display(loaded.error());
+    return outcome(store, triples);
+  });
 }
 
 // Compiling a shapes graph with a SPARQL constraint (its prefixes declared in the graph), a
