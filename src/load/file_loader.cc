@@ -3,13 +3,11 @@
 
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <memory>
 
 #include "lib/io/reader.h"
@@ -21,7 +19,6 @@
 #include "src/load/loader.h"
 #include "src/load/parallel_lines.h"
 #include "src/load/parallel_turtle.h"
-#include "src/store/huge_pages.h"
 
 namespace shacl {
 namespace {
@@ -108,15 +105,6 @@ bool file_iri_escaped(unsigned char c) {
          c == '|' || c == '}';
 }
 
-// Asks for huge pages under the whole 2 MiB pages of [data, data + size), fresh memory that
-// the reads are about to fault in: a 2 MiB page then takes one fault instead of 512.
-void advise_huge_pages(char* data, size_t size) {
-  const auto at = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t start = (at + HUGE_PAGE - 1) & ~uintptr_t{HUGE_PAGE - 1};
-  const uintptr_t end = (at + size) & ~uintptr_t{HUGE_PAGE - 1};
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
 // A regular file of `size` bytes read into `text` in blocks on the pool. None when
 // the file changed size meanwhile (it is then read again the plain way).
 std::optional<std::expected<void, rdf::Error>> read_in_blocks(const rdf::io::Reader& reader,
@@ -125,7 +113,6 @@ std::optional<std::expected<void, rdf::Error>> read_in_blocks(const rdf::io::Rea
   const size_t blocks = (size + block - 1) / block;
   std::vector<std::expected<size_t, rdf::Error>> read(blocks);
   text.resize_and_overwrite(size, [&](char* out, size_t) {
-    advise_huge_pages(out, size);  // advice only
     tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
       const size_t start = b * block, want = std::min(block, size - start);
       size_t done = 0;
@@ -264,7 +251,8 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
   auto reader = rdf::io::Reader::open_file(path, syntax->gzip);
   if (!reader) return std::unexpected(io_error_for_path(path, reader.error().message()));
   if (!syntax->read_whole) {
-    const bool lines = syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;
+    const bool lines =
+        syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;
     if (lines && threads >= 2) {
       return load_lines(std::move(*reader), syntax->format, base, blank_scope, store, triples,
                         threads);
