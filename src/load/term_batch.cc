@@ -47,8 +47,13 @@ void TermRecorder::clear() {
   out_.text.clear();
   out_.terms.clear();
   out_.triple_terms.clear();
-  for (Recent& r : recent_) r.record = NO_RECORD;
+  recent_stale_ = true;
   have_previous_ = false;
+}
+
+void TermRecorder::forget_recent() {
+  for (Recent& r : recent_) r.record = NO_RECORD;
+  recent_stale_ = false;
 }
 
 TermBatch TermRecorder::take(TermBatch&& reuse) {
@@ -71,6 +76,7 @@ TermBatch TermRecorder::take() {
 }
 
 void TermRecorder::add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o) {
+  if (recent_stale_) forget_recent();
   if (have_previous_ && s == previous_subject_) {
     out_.terms.push_back({.kind = ChunkTermKind::SameAsBefore});
   } else {
@@ -87,25 +93,19 @@ void TermRecorder::add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::
   record(o);
 }
 
-uint32_t TermRecorder::append(std::string_view text) {
-  if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
-  out_.text.append(text);
-  return static_cast<uint32_t>(text.size());
-}
-
 void TermRecorder::record(const rdf::RdfTerm& t) {
   ChunkTerm term;
-  term.offset = out_.text.size();
+  std::string_view first;
   std::string_view second;
   if (t.is_iri()) {
     term.kind = ChunkTermKind::Iri;
-    term.first = append(t.iri().text);
+    first = t.iri().text;
   } else if (t.is_blank()) {
     term.kind = ChunkTermKind::Blank;
-    term.first = append(t.blank().label);
+    first = t.blank().label;
   } else if (t.is_literal()) {
     const rdf::Literal& l = t.literal();
-    term.first = append(l.lexical);
+    first = l.lexical;
     if (l.has_language()) {
       term.kind = !l.direction                          ? ChunkTermKind::Language
                   : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
@@ -117,7 +117,6 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
       term.kind = ChunkTermKind::Typed;
       second = l.datatype;
     }
-    term.second = append(second);
   } else {
     term.kind = ChunkTermKind::Triple;
     term.offset = out_.triple_terms.size();
@@ -125,7 +124,13 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
     out_.terms.push_back(term);
     return;
   }
-  std::string_view first(out_.text.data() + term.offset, term.first);
+  if (first.size() > UINT32_MAX || second.size() > UINT32_MAX) {
+    internal_failure("a term text longer than 4 GiB");
+  }
+  term.first = static_cast<uint32_t>(first.size());
+  term.second = static_cast<uint32_t>(second.size());
+  // The texts are hashed where the parser holds them and copied into the batch only when
+  // they are not those of a recent record.
   term.first_hash = text_hash(seed_, first);
   if (!second.empty()) term.second_hash = text_hash(seed_, second);
   // A term met recently is recorded as a reference to its first record.
@@ -134,27 +139,27 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
                             uint64_t{term.first} | uint64_t{term.second} << 32);
   Recent& slot = recent_[key & (RECENT - 1)];
   const size_t length = size_t{term.first} + term.second;
-  std::string_view texts(out_.text.data() + term.offset, length);
   if (slot.record != NO_RECORD && slot.kind == term.kind && slot.first == term.first &&
       slot.second == term.second && slot.first_hash == term.first_hash &&
       slot.second_hash == term.second_hash) {
-    std::string_view seen =
-        length <= RECENT_TEXT
-            ? std::string_view(slot.text, length)
-            : std::string_view(out_.text.data() + out_.terms[slot.record].offset, length);
-    if (seen == texts) {
-      out_.text.resize(term.offset);
+    const char* seen =
+        length <= RECENT_TEXT ? slot.text : out_.text.data() + out_.terms[slot.record].offset;
+    if (std::memcmp(seen, first.data(), first.size()) == 0 &&
+        (second.empty() || std::memcmp(seen + first.size(), second.data(), second.size()) == 0)) {
       out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
       return;
     }
   }
+  term.offset = out_.text.size();
+  out_.text.append(first);
+  out_.text.append(second);
   slot.record = static_cast<uint32_t>(out_.terms.size());
   slot.first_hash = term.first_hash;
   slot.second_hash = term.second_hash;
   slot.first = term.first;
   slot.second = term.second;
   slot.kind = term.kind;
-  if (length <= RECENT_TEXT) std::memcpy(slot.text, texts.data(), length);
+  if (length <= RECENT_TEXT) std::memcpy(slot.text, out_.text.data() + term.offset, length);
   out_.terms.push_back(term);
 }
 
