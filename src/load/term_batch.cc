@@ -127,39 +127,37 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
   if (first.size() > UINT32_MAX || second.size() > UINT32_MAX) {
     internal_failure("a term text longer than 4 GiB");
   }
-  term.first = static_cast<uint32_t>(first.size());
-  term.second = static_cast<uint32_t>(second.size());
   // The texts are hashed where the parser holds them and copied into the batch only when
   // they are not those of a recent record.
-  term.first_hash = text_hash(seed_, first);
-  if (!second.empty()) term.second_hash = text_hash(seed_, second);
+  const uint32_t first_hash = text_hash(seed_, first);
+  const uint32_t second_hash = second.empty() ? 0 : text_hash(seed_, second);
+  term.first = static_cast<uint32_t>(first.size());
+  term.second = static_cast<uint32_t>(second.size());
+  term.first_hash = first_hash;
+  term.second_hash = second_hash;
   // A term met recently is recorded as a reference to its first record.
-  uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
-                            uint64_t{term.first_hash} | uint64_t{term.second_hash} << 32,
-                            uint64_t{term.first} | uint64_t{term.second} << 32);
+  const uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
+                                  uint64_t{first_hash} | uint64_t{second_hash} << 32,
+                                  uint64_t{first.size()} | uint64_t{second.size()} << 32);
   Recent& slot = recent_[key & (RECENT - 1)];
-  const size_t length = size_t{term.first} + term.second;
-  if (slot.record != NO_RECORD && slot.kind == term.kind && slot.first == term.first &&
-      slot.second == term.second && slot.first_hash == term.first_hash &&
-      slot.second_hash == term.second_hash) {
-    const char* seen =
-        length <= RECENT_TEXT ? slot.text : out_.text.data() + out_.terms[slot.record].offset;
-    if (std::memcmp(seen, first.data(), first.size()) == 0 &&
-        (second.empty() || std::memcmp(seen + first.size(), second.data(), second.size()) == 0)) {
-      out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
-      return;
+  const auto check = static_cast<uint32_t>(key >> 32);
+  if (slot.record != NO_RECORD && slot.check == check) {
+    const ChunkTerm& seen = out_.terms[slot.record];
+    if (seen.kind == term.kind && seen.first == term.first && seen.second == term.second &&
+        seen.first_hash == term.first_hash && seen.second_hash == term.second_hash) {
+      const char* text = out_.text.data() + seen.offset;
+      if (std::memcmp(text, first.data(), first.size()) == 0 &&
+          (second.empty() || std::memcmp(text + first.size(), second.data(), second.size()) == 0)) {
+        out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
+        return;
+      }
     }
   }
   term.offset = out_.text.size();
   out_.text.append(first);
   out_.text.append(second);
   slot.record = static_cast<uint32_t>(out_.terms.size());
-  slot.first_hash = term.first_hash;
-  slot.second_hash = term.second_hash;
-  slot.first = term.first;
-  slot.second = term.second;
-  slot.kind = term.kind;
-  if (length <= RECENT_TEXT) std::memcpy(slot.text, out_.text.data() + term.offset, length);
+  slot.check = check;
   out_.terms.push_back(term);
 }
 
