@@ -47,13 +47,7 @@ void TermRecorder::clear() {
   out_.text.clear();
   out_.terms.clear();
   out_.triple_terms.clear();
-  recent_stale_ = true;
   have_previous_ = false;
-}
-
-void TermRecorder::forget_recent() {
-  for (Recent& r : recent_) r.record = NO_RECORD;
-  recent_stale_ = false;
 }
 
 TermBatch TermRecorder::take(TermBatch&& reuse) {
@@ -76,7 +70,6 @@ TermBatch TermRecorder::take() {
 }
 
 void TermRecorder::add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o) {
-  if (recent_stale_) forget_recent();
   if (have_previous_ && s == previous_subject_) {
     out_.terms.push_back({.kind = ChunkTermKind::SameAsBefore});
   } else {
@@ -141,10 +134,15 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
                                   uint64_t{first.size()} | uint64_t{second.size()} << 32);
   Recent& slot = recent_[key & (RECENT - 1)];
   const auto check = static_cast<uint32_t>(key >> 32);
-  if (slot.record != NO_RECORD && slot.check == check) {
+  // A slot may hold a record number of a batch taken before: the record of that number in
+  // this batch, if there is one, is compared all the same, and only an equal term is taken.
+  if (slot.check == check && slot.record < out_.terms.size()) {
     const ChunkTerm& seen = out_.terms[slot.record];
-    if (seen.kind == term.kind && seen.first == term.first && seen.second == term.second &&
-        seen.first_hash == term.first_hash && seen.second_hash == term.second_hash) {
+    // (Lengths compared as size_t: compared field by field with the record being built,
+    // the compiler joins the two lengths into one load through the stack, which stalls.)
+    if (seen.kind == term.kind && seen.first_hash == first_hash &&
+        seen.second_hash == second_hash && size_t{seen.first} == first.size() &&
+        size_t{seen.second} == second.size()) {
       const char* text = out_.text.data() + seen.offset;
       if (std::memcmp(text, first.data(), first.size()) == 0 &&
           (second.empty() || std::memcmp(text + first.size(), second.data(), second.size()) == 0)) {

@@ -79,10 +79,6 @@ class TermRecorder {
 
  private:
   void record(const rdf::RdfTerm& t);
-  // Empties the table of recent terms. Done when the next statement comes rather than
-  // when the batch is taken, so that the table is in cache while the statements that
-  // follow probe it (a parser may do other work in between, which would evict it).
-  void forget_recent();
 
   static constexpr size_t RECENT = 4096;
   static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
@@ -97,7 +93,6 @@ class TermRecorder {
   TermBatch& out_;
   uint64_t seed_;
   std::vector<Recent> recent_;  // per hash bucket, the last term with that hash
-  bool recent_stale_ = true;    // recent_ holds records of an earlier batch
   bool have_previous_ = false;
   rdf::RdfTerm previous_subject_, previous_predicate_;
 };
