@@ -56,10 +56,10 @@ size_t skip_plain_blocks(const char* d, size_t from, size_t end, char quote, boo
     __m128i stop;
     if (quote == 0) {
       const __m128i control_or_space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
-      stop = _mm_or_si128(_mm_or_si128(_mm_or_si128(control_or_space, eq(v, '<')),
-                                       _mm_or_si128(eq(v, '>'), eq(v, '"'))),
-                          _mm_or_si128(_mm_or_si128(eq(v, '{'), eq(v, '}')),
-                                       _mm_or_si128(eq(v, '|'), eq(v, '^'))));
+      stop = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(control_or_space, eq(v, '<')),
+                       _mm_or_si128(eq(v, '>'), eq(v, '"'))),
+          _mm_or_si128(_mm_or_si128(eq(v, '{'), eq(v, '}')), _mm_or_si128(eq(v, '|'), eq(v, '^'))));
       stop = _mm_or_si128(stop, _mm_or_si128(eq(v, '`'), eq(v, '\\')));
     } else {
       stop = _mm_or_si128(_mm_or_si128(eq(v, quote), eq(v, '\\')),

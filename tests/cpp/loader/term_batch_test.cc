@@ -151,13 +151,20 @@ TEST(TermBatchTest, RecordsStandForTheirTermsAcrossManyTermsAndTakenBatches) {
   auto term = [&](size_t n) -> rdf::RdfTerm {
     const std::string k = std::to_string(n % 7000);
     switch (n % 7) {
-      case 0: return make_iri(EX + k);
-      case 1: return make_iri(EX + LONG + k);
-      case 2: return make_simple_literal(k);
-      case 3: return make_lang_literal(k, n % 2 ? "en" : "de");
-      case 4: return make_dir_literal(k, "en", n % 2 ? rdf::Direction::Ltr : rdf::Direction::Rtl);
-      case 5: return make_typed_literal(k, n % 3 ? INTEGER : EX + LONG);
-      default: return make_blank(k);
+      case 0:
+        return make_iri(EX + k);
+      case 1:
+        return make_iri(EX + LONG + k);
+      case 2:
+        return make_simple_literal(k);
+      case 3:
+        return make_lang_literal(k, n % 2 ? "en" : "de");
+      case 4:
+        return make_dir_literal(k, "en", n % 2 ? rdf::Direction::Ltr : rdf::Direction::Rtl);
+      case 5:
+        return make_typed_literal(k, n % 3 ? INTEGER : EX + LONG);
+      default:
+        return make_blank(k);
     }
   };
   TermStore store = vocabulary_store();
