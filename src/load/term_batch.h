@@ -84,7 +84,9 @@ class TermRecorder {
   static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
 
   // A recently recorded term: its record and bits of its key that tell most other terms
-  // apart from it. The table is small enough to stay in cache while a piece is parsed.
+  // apart from it. The table is small enough to stay in cache while a piece is parsed, and
+  // is never emptied: a slot's record number is only a guess, checked against the record
+  // of that number in the batch being filled.
   struct Recent {
     uint32_t record = NO_RECORD;
     uint32_t check = 0;
