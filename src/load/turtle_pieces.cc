@@ -100,6 +100,8 @@ class PieceRun {
         if (result.failed) {
           intern(next, p);
           stop_tasks();
+          // A scan that threw may have left the plan behind the scanner.
+          if (scan_state_.load() == ScanState::Thrown) std::rethrow_exception(scan_thrown_);
           // The whole plan is needed to parse the chunks that are left.
           if (scan_state_.load() == ScanState::OneThread || !scan(SIZE_MAX, false)) {
             return rollback();
