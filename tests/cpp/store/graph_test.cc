@@ -55,7 +55,7 @@ TEST(GraphTest, RowIndexOffsets) {
   std::vector<Triple> rows = {{5, 0, 0}, {5, 1, 0}, {7, 0, 0}};
   RowIndex index = build_row_index(rows, GraphCopy::Spo);
   EXPECT_EQ(index.base_key, 5u);
-  EXPECT_EQ(index.offsets, (std::vector<uint32_t>{0, 2, 2, 3}));
+  EXPECT_TRUE(std::ranges::equal(index.offsets, std::vector<uint32_t>{0, 2, 2, 3}));
 }
 
 TEST(GraphTest, LookupsAreAscendingWhateverTheLoadOrder) {
@@ -104,12 +104,12 @@ TEST(GraphTest, CopiesAndLookupsMatchBruteForce) {
                 [&](const Triple& a, const Triple& b) { return key(a) < key(b); });
       return rows;
     };
-    EXPECT_EQ(g.pos, sorted_by([](const Triple& t) {
-                return std::tuple(t.predicate, t.object, t.subject);
-              }));
-    EXPECT_EQ(g.osp, sorted_by([](const Triple& t) {
-                return std::tuple(t.object, t.subject, t.predicate);
-              }));
+    EXPECT_TRUE(std::ranges::equal(g.pos, sorted_by([](const Triple& t) {
+                                     return std::tuple(t.predicate, t.object, t.subject);
+                                   })));
+    EXPECT_TRUE(std::ranges::equal(g.osp, sorted_by([](const Triple& t) {
+                                     return std::tuple(t.object, t.subject, t.predicate);
+                                   })));
 
     for (const Triple& probe : spo) {
       for (GraphCopy copy : {GraphCopy::Spo, GraphCopy::Pos, GraphCopy::Osp}) {
@@ -164,6 +164,9 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
       {"spread ids", 70000, 1000000, 1000000, 0, 9000},
       {"keys spread past the histogram budget", 70000, 260000, 35000, 0, 0},
       {"one subject with most rows", 30000, 6000, 400, 50000, 20000},
+      // Buckets too big to be sorted by one thread: one subject's, and two objects'.
+      {"one subject in more rows than a bucket holds", 20000, 6000, 400, 140000, 5000},
+      {"two objects, each in more rows than a bucket holds", 300000, 60000, 2, 0, 0},
   };
   std::mt19937 random(777);
   for (const Case& c : cases) {
