@@ -7,17 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "src/store/huge_pages.h"
-
 namespace shacl {
 
-// HugePageAllocator (large buffers on huge pages where the system offers them), except that
-// value-initialising an element (as resize does) writes nothing: the memory keeps what it
-// holds, so the pages of a fresh buffer are first touched by the code that fills it.
-// Elements given a value are constructed as usual.
+// std::allocator, except that value-initialising an element (as resize does) writes nothing:
+// the memory keeps what it holds, so the pages of a fresh buffer are first touched by the code
+// that fills it (on many threads, each its own part) instead of being cleared on one thread
+// first. Elements given a value are constructed as usual.
 template <typename T>
-struct UninitializedAllocator : HugePageAllocator<T> {
+struct UninitializedAllocator : std::allocator<T> {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
   UninitializedAllocator() = default;
   template <typename U>
   UninitializedAllocator(const UninitializedAllocator<U>&) {}
