@@ -387,11 +387,13 @@ RowIndex parallel_row_index(std::span<const Triple> rows, GraphCopy copy) {
 // their working set small: the rows are scattered into buckets of keys by the keys' high bits
 // (into `scratch`), then each bucket is counting-sorted into `out` on its own (buckets of
 // many rows across the pool), and `bucket_done` is called with its rows in `out`; it returns
-// how many of them stay. `in` may be `out`; `scratch` is apart from both. Returns the buckets
-// as chunks of `out`.
+// how many of them stay (the first ones). `in` may be `out`; `scratch` is apart from both.
+// Returns the buckets as chunks of `out`. `index` receives the row index of the rows that stay
+// as they lie in their buckets (that of `out` when they all stay; `range` being the keys' own
+// range).
 template <GraphCopy copy, typename BucketDone>
 Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::span<Triple> out,
-                   const KeyRange& range, size_t threads, BucketDone bucket_done) {
+                   const KeyRange& range, size_t threads, BucketDone bucket_done, RowIndex& index) {
   const size_t target = std::clamp<size_t>(in.size() / 1024, 64, MAX_BUCKETS);
   unsigned shift = 0;
   while (((range.size() - 1) >> shift) + 1 > target) ++shift;
@@ -420,11 +422,13 @@ Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::s
     scatter(block_rows(b), next.data() + b * buckets, scratch.data(), bucket);
   });
   // Pass two, bucket by bucket.
+  index.base_key = range.low;
+  index.offsets.resize(range.size() + 1);
+  index.offsets[range.size()] = static_cast<uint32_t>(in.size());
   tbb::parallel_for(
       tbb::blocked_range<size_t>(0, buckets), [&](const tbb::blocked_range<size_t>& part) {
         for (size_t k = part.begin(); k < part.end(); ++k) {
           const size_t first = chunks.cut[k], rows = chunks.cut[k + 1] - first;
-          if (rows == 0) continue;
           const uint32_t low = range.low + static_cast<uint32_t>(k << shift);
           const uint64_t high = std::min<uint64_t>(range.high, low + ((uint64_t{1} << shift) - 1));
           const KeyRange keys{low, static_cast<uint32_t>(high)};
@@ -433,10 +437,18 @@ Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::s
           if (rows >= LARGE_BUCKET) {
             RowIndex unused;
             parallel_counting_sort(from, to, copy, keys, threads, unused);
-          } else {
+          } else if (rows > 0) {
             counting_sort(from, to, copy, keys);
           }
-          chunks.kept[k] = bucket_done(to);
+          const size_t kept = rows > 0 ? bucket_done(to) : 0;
+          chunks.kept[k] = kept;
+          // The first row of each key of the bucket, among those that stay.
+          uint32_t* offsets = index.offsets.data() + (low - range.low);
+          size_t at = 0;
+          for (uint64_t key = low; key <= high; ++key) {
+            while (at < kept && key_of(to[at], copy) < key) ++at;
+            offsets[key - low] = static_cast<uint32_t>(first + at);
+          }
         }
       });
   return chunks;
@@ -453,8 +465,11 @@ Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
     // By subject through `spare`, then each subject's rows, back into the input's buffer,
     // which becomes the spo copy.
     spare.resize(triples.size());
-    close_up_kept(triples, bucket_sort<GraphCopy::Spo>(triples, spare, triples, ranges.subject,
-                                                       threads, sort_runs_and_unique));
+    close_up_kept(triples,
+                  bucket_sort<GraphCopy::Spo>(triples, spare, triples, ranges.subject, threads,
+                                              sort_runs_and_unique, graph.spo_index));
+    // The subject index holds the rows where they lay before the repeated ones were dropped.
+    if (triples.size() != spare.size()) graph.spo_index = RowIndex();
   } else {
     tbb::parallel_sort(triples.begin(), triples.end());  // Triple's own order is spo
     close_up_kept(triples, sort_runs_and_find_duplicates(triples, false, threads));
@@ -465,14 +480,15 @@ Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
   graph.osp = buffer_for(spare, rows);
   TripleRows pos_buffer(rows);
   if (counting_pays(rows, ranges.object)) {
-    bucket_sort<GraphCopy::Osp>(graph.spo, pos_buffer, graph.osp, ranges.object, threads,
-                                [](std::span<Triple> bucket) { return bucket.size(); });
+    bucket_sort<GraphCopy::Osp>(
+        graph.spo, pos_buffer, graph.osp, ranges.object, threads,
+        [](std::span<Triple> bucket) { return bucket.size(); }, graph.osp_index);
   } else {
     parallel_resort(graph.spo, graph.osp, GraphCopy::Osp, ranges.object, threads, graph.osp_index);
   }
   graph.pos = std::move(pos_buffer);
   parallel_resort(graph.osp, graph.pos, GraphCopy::Pos, ranges.predicate, threads, graph.pos_index);
-  // The indexes no counting sort gave.
+  // The indexes that no sort gave.
   auto fill_index = [](RowIndex& index, std::span<const Triple> rows, GraphCopy copy) {
     if (index.offsets.empty()) index = parallel_row_index(rows, copy);
   };
