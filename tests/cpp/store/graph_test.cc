@@ -157,16 +157,17 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
     uint32_t objects;         // object ids in [233, 233 + objects)
     size_t big_subject_rows;  // rows given to subject 300 on top, objects from three
     size_t duplicates;        // input rows repeated at the end
+    size_t big_object_rows;   // rows given to object 300 on top
   };
   const Case cases[] = {
-      {"dense ids", 70000, 14000, 35000, 0, 25000},
-      {"dense ids, no duplicates", 70000, 14000, 35000, 0, 0},
-      {"spread ids", 70000, 1000000, 1000000, 0, 9000},
-      {"keys spread past the histogram budget", 70000, 260000, 35000, 0, 0},
-      {"one subject with most rows", 30000, 6000, 400, 50000, 20000},
-      // Buckets too big to be sorted by one thread: one subject's, and two objects'.
-      {"one subject in more rows than a bucket holds", 20000, 6000, 400, 140000, 5000},
-      {"two objects, each in more rows than a bucket holds", 300000, 60000, 2, 0, 0},
+      {"dense ids", 70000, 14000, 35000, 0, 25000, 0},
+      {"dense ids, no duplicates", 70000, 14000, 35000, 0, 0, 0},
+      {"spread ids", 70000, 1000000, 1000000, 0, 9000, 0},
+      {"keys spread past the histogram budget", 70000, 260000, 35000, 0, 0, 0},
+      {"one subject with most rows", 30000, 6000, 400, 50000, 20000, 0},
+      // Buckets of keys too big to be sorted by one thread.
+      {"one subject in more rows than a bucket holds", 20000, 6000, 400, 140000, 5000, 0},
+      {"one object in more rows than a bucket holds", 20000, 6000, 400, 0, 5000, 200000},
   };
   std::mt19937 random(777);
   for (const Case& c : cases) {
@@ -184,6 +185,9 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
     }
     for (size_t i = 0; i < c.big_subject_rows; ++i) {
       input.push_back({300, predicate(random) % 3, object(random)});
+    }
+    for (size_t i = 0; i < c.big_object_rows; ++i) {
+      input.push_back({subject(random), predicate(random), 300});
     }
     for (size_t i = 0; i < c.duplicates; ++i) input.push_back(input[(i * 7919) % c.rows]);
     std::shuffle(input.begin(), input.end(), random);
