@@ -78,6 +78,26 @@ bool by_predicate_object(const Triple& a, const Triple& b) {
   return a.predicate != b.predicate ? a.predicate < b.predicate : a.object < b.object;
 }
 
+// The rows of one subject are sorted across the pool from this many on.
+constexpr size_t LARGE_RUN = size_t{1} << 14;
+
+// `rows` is grouped by ascending subject: sorts each subject's rows by (predicate, object)
+// (a subject's of at least LARGE_RUN rows across the pool), then moves one row of each run of
+// equal rows to the front and returns their count (what lies after them is garbage).
+size_t sort_runs_and_unique(std::span<Triple> rows) {
+  for (auto begin = rows.begin(); begin != rows.end();) {
+    auto end = begin + 1;
+    while (end != rows.end() && end->subject == begin->subject) ++end;
+    if (end - begin >= static_cast<ptrdiff_t>(LARGE_RUN)) {
+      tbb::parallel_sort(begin, end, by_predicate_object);
+    } else if (end - begin > 1) {
+      std::sort(begin, end, by_predicate_object);
+    }
+    begin = end;
+  }
+  return std::unique(rows.begin(), rows.end()) - rows.begin();
+}
+
 // Sorts by (subject, predicate, object) and drops repeated rows: by subject with counting
 // when the ids are dense enough (through a buffer, returned for the next copy), then each
 // subject's rows by (predicate, object).
@@ -91,13 +111,9 @@ TripleRows sort_spo(std::vector<Triple>& triples) {
   }
   buffer.resize(triples.size());
   counting_sort(triples, buffer, GraphCopy::Spo, range);
-  for (auto begin = buffer.begin(); begin != buffer.end();) {
-    auto end = begin + 1;
-    while (end != buffer.end() && end->subject == begin->subject) ++end;
-    if (end - begin > 1) std::sort(begin, end, by_predicate_object);
-    begin = end;
-  }
-  triples.erase(std::unique_copy(buffer.begin(), buffer.end(), triples.begin()), triples.end());
+  const size_t kept = sort_runs_and_unique(buffer);
+  std::copy_n(buffer.begin(), kept, triples.begin());
+  triples.resize(kept);
   return buffer;
 }
 
@@ -146,8 +162,6 @@ constexpr size_t PARALLEL_ROWS = size_t{1} << 16;
 // A parallel counting sort splits its input into at most this many blocks, each with a
 // histogram over the whole key range.
 constexpr size_t MAX_BLOCKS = 8;
-// The rows of one subject are sorted across the pool from this many on.
-constexpr size_t LARGE_RUN = size_t{1} << 14;
 // A bucket sort splits the keys into at most this many buckets, and sorts a bucket of at
 // least LARGE_BUCKET rows across the pool.
 constexpr size_t MAX_BUCKETS = size_t{1} << 14;
@@ -285,32 +299,15 @@ void parallel_counting_sort(std::span<const Triple> in, std::span<Triple> out, G
   }
 }
 
-// `rows` is grouped by ascending subject: sorts each subject's rows by (predicate, object),
-// moves the repeated rows to the end and returns the count of the others.
-size_t sort_runs_and_unique(std::span<Triple> rows) {
-  for (auto begin = rows.begin(); begin != rows.end();) {
-    auto end = begin + 1;
-    while (end != rows.end() && end->subject == begin->subject) ++end;
-    if (end - begin >= static_cast<ptrdiff_t>(LARGE_RUN)) {
-      tbb::parallel_sort(begin, end, by_predicate_object);
-    } else if (end - begin > 1) {
-      std::sort(begin, end, by_predicate_object);
-    }
-    begin = end;
-  }
-  return std::unique(rows.begin(), rows.end()) - rows.begin();
-}
-
 // Subject-aligned chunks of rows grouped by ascending subject: chunk c is rows [cut[c],
 // cut[c + 1]) and keeps its first kept[c] rows once its repeated rows are dropped.
 struct Chunks {
   std::vector<size_t> cut, kept;
 };
 
-// `rows` is grouped by ascending subject. Sorts each subject's rows by (predicate, object)
-// when `sort_runs`, then moves repeated rows (always neighbours within one subject) to the
-// end of their chunk, in subject-aligned chunks across the pool.
-Chunks sort_runs_and_find_duplicates(std::span<Triple> rows, bool sort_runs, size_t threads) {
+// `rows` is sorted. In subject-aligned chunks across the pool, moves one row of each run of
+// equal rows (always within one subject) to the front of its chunk.
+Chunks unique_in_chunks(std::span<Triple> rows, size_t threads) {
   const size_t chunks = threads * 4;
   Chunks out{std::vector<size_t>(chunks + 1, rows.size()), std::vector<size_t>(chunks, 0)};
   std::vector<size_t>& cut = out.cut;
@@ -328,8 +325,7 @@ Chunks sort_runs_and_find_duplicates(std::span<Triple> rows, bool sort_runs, siz
   }
   tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
     std::span<Triple> chunk = rows.subspan(cut[c], cut[c + 1] - cut[c]);
-    out.kept[c] = sort_runs ? sort_runs_and_unique(chunk)
-                            : std::unique(chunk.begin(), chunk.end()) - chunk.begin();
+    out.kept[c] = std::unique(chunk.begin(), chunk.end()) - chunk.begin();
   });
   return out;
 }
@@ -472,7 +468,7 @@ Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
     if (triples.size() != spare.size()) graph.spo_index = RowIndex();
   } else {
     tbb::parallel_sort(triples.begin(), triples.end());  // Triple's own order is spo
-    close_up_kept(triples, sort_runs_and_find_duplicates(triples, false, threads));
+    close_up_kept(triples, unique_in_chunks(triples, threads));
   }
   graph.spo = std::move(triples);
   check_graph_size(graph.spo.size());
