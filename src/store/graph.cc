@@ -417,6 +417,7 @@ Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::s
   tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
     scatter(block_rows(b), next.data() + b * buckets, scratch.data(), bucket);
   });
+  next = std::vector<uint32_t>();  // not held while the index is made
   // Pass two, bucket by bucket.
   index.base_key = range.low;
   index.offsets.resize(range.size() + 1);
