@@ -1,6 +1,7 @@
 // Micro-benchmarks of the term store (interning, look-ups, clones) and of build_graph.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
+#include <time.h>
 
 #include <algorithm>
 #include <optional>
@@ -142,6 +143,73 @@ BENCHMARK(BM_BuildGraph)
     ->ArgsProduct({{1'000'000, 4'000'000}, {0, 1, 2, 4}})
     ->ArgNames({"triples", "threads"})
     ->Unit(benchmark::kMillisecond);
+
+// Triples as the loader gives them for bench_load's generated documents: ids in
+// first-appearance order, six statements per entity (a class of 20, a new name, an age of
+// 97, a score of 7000, a link to an earlier entity, a new comment), in document order.
+std::vector<Triple> loaded_triples(size_t n) {
+  uint32_t next_id = 233;
+  auto first_use = [&](uint32_t& id) {
+    if (id == 0) id = next_id++;
+    return id;
+  };
+  std::vector<uint32_t> entity, classes(20), ages(97), scores(7000), predicates(6);
+  entity.reserve(n / 6 + 1);
+  std::vector<Triple> triples;
+  triples.reserve(n);
+  for (size_t i = 0; triples.size() < n; ++i) {
+    uint32_t subject = next_id++;
+    entity.push_back(subject);
+    uint32_t other = entity[(i * 7919) % (i + 1)];
+    uint32_t predicate[6];
+    for (int k = 0; k < 6; ++k) predicate[k] = first_use(predicates[k]);
+    triples.push_back({subject, predicate[0], first_use(classes[i % 20])});
+    triples.push_back({subject, predicate[1], next_id++});
+    triples.push_back({subject, predicate[2], first_use(ages[i % 97])});
+    triples.push_back({subject, predicate[3], first_use(scores[(i % 1000) * 7 + i % 7])});
+    triples.push_back({subject, predicate[4], other});
+    triples.push_back({subject, predicate[5], next_id++});
+  }
+  triples.resize(n);
+  return triples;
+}
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// build_graph alone on loaded triples: wall time, and "cpu_s" the CPU seconds of the whole
+// process (every pool thread) per build. Arguments as for BM_BuildGraph; the input is copied
+// (and its pages touched) outside the timing, as a loader leaves it.
+void BM_BuildGraphLoaded(benchmark::State& state) {
+  const std::vector<Triple> triples = loaded_triples(state.range(0));
+  std::optional<tbb::global_control> cap;
+  if (state.range(1) > 0) {
+    cap.emplace(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(1)));
+  }
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Triple> input = triples;
+    state.ResumeTiming();
+    const double before = process_cpu_seconds();
+    Graph graph = build_graph(std::move(input));
+    benchmark::DoNotOptimize(graph.spo.data());
+    cpu += process_cpu_seconds() - before;
+    state.PauseTiming();
+    graph = Graph();  // freed outside the timing
+    state.ResumeTiming();
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildGraphLoaded)
+    ->ArgsProduct({{10'000'000, 30'000'000}, {0, 1}})
+    ->ArgNames({"triples", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reference point: comparison-sorting the three copies, as a plain build would.
 void BM_SortThreeCopiesBaseline(benchmark::State& state) {

@@ -39,7 +39,7 @@ auto order_key(const Triple& t, GraphCopy copy) {
   }
 }
 
-void comparison_sort(std::vector<Triple>& rows, GraphCopy copy) {
+void comparison_sort(std::span<Triple> rows, GraphCopy copy) {
   std::sort(rows.begin(), rows.end(), [copy](const Triple& a, const Triple& b) {
     return order_key(a, copy) < order_key(b, copy);
   });
@@ -65,44 +65,75 @@ bool counting_pays(size_t rows, const KeyRange& range) {
   return rows >= SMALL && rows <= MAX_GRAPH_TRIPLES && range.size() <= KEY_SPREAD * rows + 1024;
 }
 
-// Stable counting sort of `in` on the key column of `copy` into `out`.
-void counting_sort(std::span<const Triple> in, std::vector<Triple>& out, GraphCopy copy,
+// Stable counting sort of `in` on the key column of `copy` into `out` (as many rows).
+void counting_sort(std::span<const Triple> in, std::span<Triple> out, GraphCopy copy,
                    const KeyRange& range) {
   std::vector<uint32_t> next(range.size() + 1, 0);
   for (const Triple& t : in) ++next[key_of(t, copy) - range.low + 1];
   for (size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
-  out.resize(in.size());
   for (const Triple& t : in) out[next[key_of(t, copy) - range.low]++] = t;
 }
 
-// Sorts by (subject, predicate, object): by subject with counting when the ids are dense
-// enough, then each subject's rows by (predicate, object).
-void sort_spo(std::vector<Triple>& triples) {
-  KeyRange range = key_range(triples, GraphCopy::Spo);
-  if (!counting_pays(triples.size(), range)) return comparison_sort(triples, GraphCopy::Spo);
-  std::vector<Triple> by_subject;
-  counting_sort(triples, by_subject, GraphCopy::Spo, range);
-  auto by_rest = [](const Triple& a, const Triple& b) {
-    return a.predicate != b.predicate ? a.predicate < b.predicate : a.object < b.object;
-  };
-  for (size_t begin = 0; begin < by_subject.size();) {
-    size_t end = begin + 1;
-    while (end < by_subject.size() && by_subject[end].subject == by_subject[begin].subject) ++end;
-    if (end - begin > 1) std::sort(by_subject.begin() + begin, by_subject.begin() + end, by_rest);
+bool by_predicate_object(const Triple& a, const Triple& b) {
+  return a.predicate != b.predicate ? a.predicate < b.predicate : a.object < b.object;
+}
+
+// The rows of one subject are sorted across the pool from this many on.
+constexpr size_t LARGE_RUN = size_t{1} << 14;
+
+// `rows` is grouped by ascending subject: sorts each subject's rows by (predicate, object)
+// (a subject's of at least LARGE_RUN rows across the pool), then moves one row of each run of
+// equal rows to the front and returns their count (what lies after them is garbage).
+size_t sort_runs_and_unique(std::span<Triple> rows) {
+  for (auto begin = rows.begin(); begin != rows.end();) {
+    auto end = begin + 1;
+    while (end != rows.end() && end->subject == begin->subject) ++end;
+    if (end - begin >= static_cast<ptrdiff_t>(LARGE_RUN)) {
+      tbb::parallel_sort(begin, end, by_predicate_object);
+    } else if (end - begin > 1) {
+      std::sort(begin, end, by_predicate_object);
+    }
     begin = end;
   }
-  triples = std::move(by_subject);
+  return std::unique(rows.begin(), rows.end()) - rows.begin();
+}
+
+// Sorts by (subject, predicate, object) and drops repeated rows: by subject with counting
+// when the ids are dense enough (through a buffer, returned for the next copy), then each
+// subject's rows by (predicate, object).
+TripleRows sort_spo(std::vector<Triple>& triples) {
+  TripleRows buffer;
+  KeyRange range = key_range(triples, GraphCopy::Spo);
+  if (!counting_pays(triples.size(), range)) {
+    comparison_sort(triples, GraphCopy::Spo);
+    triples.erase(std::unique(triples.begin(), triples.end()), triples.end());
+    return buffer;
+  }
+  buffer.resize(triples.size());
+  counting_sort(triples, buffer, GraphCopy::Spo, range);
+  const size_t kept = sort_runs_and_unique(buffer);
+  std::copy_n(buffer.begin(), kept, triples.begin());
+  triples.resize(kept);
+  return buffer;
+}
+
+// Takes `buffer` as the buffer of a copy of `rows` rows, unless it would leave much unused.
+TripleRows buffer_for(TripleRows& buffer, size_t rows) {
+  TripleRows taken = std::move(buffer);
+  if (taken.size() > rows + rows / 8) taken = TripleRows();
+  taken.resize(rows);
+  return taken;
 }
 
 // `from` is sorted by the two columns that follow the key of `copy` (spo for osp, osp for
-// pos); a stable sort on the key completes the order.
-std::vector<Triple> resort(const std::vector<Triple>& from, GraphCopy copy) {
-  std::vector<Triple> out;
+// pos); a stable sort on the key completes the order. `out` is the buffer to use.
+TripleRows resort(std::span<const Triple> from, GraphCopy copy, TripleRows out) {
+  out = buffer_for(out, from.size());
   KeyRange range = key_range(from, copy);
   if (counting_pays(from.size(), range)) {
     counting_sort(from, out, copy, range);
   } else {
-    out = from;
+    std::copy(from.begin(), from.end(), out.begin());
     comparison_sort(out, copy);
   }
   return out;
@@ -131,8 +162,10 @@ constexpr size_t PARALLEL_ROWS = size_t{1} << 16;
 // A parallel counting sort splits its input into at most this many blocks, each with a
 // histogram over the whole key range.
 constexpr size_t MAX_BLOCKS = 8;
-// The rows of one subject are sorted across the pool from this many on.
-constexpr size_t LARGE_RUN = size_t{1} << 14;
+// A bucket sort splits the keys into at most this many buckets, and sorts a bucket of at
+// least LARGE_BUCKET rows across the pool.
+constexpr size_t MAX_BUCKETS = size_t{1} << 14;
+constexpr size_t LARGE_BUCKET = size_t{1} << 17;
 
 // Threads the pool may use here: this arena's size, capped by the process-wide limit.
 size_t pool_threads() {
@@ -177,19 +210,30 @@ size_t histogram_blocks(size_t rows, const KeyRange& range, size_t threads) {
       std::max<uint64_t>(1, std::min<uint64_t>({threads, MAX_BLOCKS, by_memory})));
 }
 
-// The u32 words of a buffer of rows that is yet to be filled, lent out as scratch space
-// (a Triple is three u32 ids and nothing else).
-std::span<uint32_t> words_of(std::vector<Triple>& rows) {
-  static_assert(sizeof(Triple) == 3 * sizeof(uint32_t) && alignof(Triple) == alignof(uint32_t));
-  return {reinterpret_cast<uint32_t*>(rows.data()), 3 * rows.size()};
+// Copies `from` to `to` across the pool.
+void parallel_copy(std::span<const Triple> from, Triple* to) {
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, from.size(), size_t{1} << 16),
+                    [&](const tbb::blocked_range<size_t>& part) {
+                      std::copy(from.begin() + part.begin(), from.begin() + part.end(),
+                                to + part.begin());
+                    });
 }
 
-// parallel_counting_sort in `blocks` blocks, on the key column of `copy`; the histograms
-// live in `scratch` when it is large enough.
+// Writes the rows in order, each to `to[slot[group(row)]++]`.
+template <typename Group>
+void scatter(std::span<const Triple> rows, uint32_t* slot, Triple* to, Group group) {
+  // Scattered writes miss the cache; asking for a later row's line early hides that.
+  constexpr size_t AHEAD = 16;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + AHEAD < rows.size()) __builtin_prefetch(to + slot[group(rows[i + AHEAD])], 1);
+    to[slot[group(rows[i])]++] = rows[i];
+  }
+}
+
+// parallel_counting_sort in `blocks` blocks, on the key column of `copy`.
 template <GraphCopy copy>
-void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& out,
-                               const KeyRange& range, size_t blocks, RowIndex& index,
-                               std::span<uint32_t> scratch) {
+void parallel_counting_sort_on(std::span<const Triple> in, std::span<Triple> out,
+                               const KeyRange& range, size_t blocks, RowIndex& index) {
   const size_t keys = range.size();
   auto block_rows = [&](size_t b) {
     size_t begin = b * in.size() / blocks, end = (b + 1) * in.size() / blocks;
@@ -197,12 +241,8 @@ void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& 
   };
   auto key = [&](const Triple& t) -> size_t { return key_of(t, copy) - range.low; };
   // next[b * keys + k]: the count of key low + k in block b, then its next output row.
-  std::unique_ptr<uint32_t[]> owned;
-  uint32_t* next = scratch.data();
-  if (scratch.size() < blocks * keys) {
-    owned.reset(new uint32_t[blocks * keys]);
-    next = owned.get();
-  }
+  UninitializedVector<uint32_t> histograms(blocks * keys);
+  uint32_t* next = histograms.data();
   tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
     uint32_t* count = next + b * keys;
     std::fill(count, count + keys, 0);
@@ -236,50 +276,41 @@ void parallel_counting_sort_on(std::span<const Triple> in, std::vector<Triple>& 
       }
     }
   });
-  out.resize(in.size());
-  tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
-    uint32_t* slot = next + b * keys;
-    std::span<const Triple> rows = block_rows(b);
-    Triple* to = out.data();
-    // Scattered writes miss the cache; asking for a later row's line early hides that.
-    constexpr size_t AHEAD = 16;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (i + AHEAD < rows.size()) __builtin_prefetch(to + slot[key(rows[i + AHEAD])], 1);
-      to[slot[key(rows[i])]++] = rows[i];
-    }
-  });
+  tbb::parallel_for(size_t{0}, blocks,
+                    [&](size_t b) { scatter(block_rows(b), next + b * keys, out.data(), key); });
 }
 
-// counting_sort across the pool: each block of `in` counts its keys, the counts turn into
-// first output rows ordered by (key, block), and each block scatters its rows in order, so
-// rows of one key keep their input order. The first rows of each key are the row index of
-// `out` (`range` being the keys' own range); it is stored in `index`, which stays empty when
-// the rows are too few for more than one block. The histograms use `scratch` when it is
-// large enough (it holds garbage afterwards).
-void parallel_counting_sort(std::span<const Triple> in, std::vector<Triple>& out, GraphCopy copy,
-                            const KeyRange& range, size_t threads, RowIndex& index,
-                            std::span<uint32_t> scratch) {
+// counting_sort across the pool, into `out` (as many rows as `in`): each block of `in`
+// counts its keys, the counts turn into first output rows ordered by (key, block), and each
+// block scatters its rows in order, so rows of one key keep their input order. The first rows
+// of each key are the row index of `out` (`range` being the keys' own range); it is stored in
+// `index`, which stays empty when the rows are too few for more than one block.
+void parallel_counting_sort(std::span<const Triple> in, std::span<Triple> out, GraphCopy copy,
+                            const KeyRange& range, size_t threads, RowIndex& index) {
   size_t blocks = histogram_blocks(in.size(), range, threads);
   if (blocks < 2) return counting_sort(in, out, copy, range);
   switch (copy) {
     case GraphCopy::Spo:
-      return parallel_counting_sort_on<GraphCopy::Spo>(in, out, range, blocks, index, scratch);
+      return parallel_counting_sort_on<GraphCopy::Spo>(in, out, range, blocks, index);
     case GraphCopy::Pos:
-      return parallel_counting_sort_on<GraphCopy::Pos>(in, out, range, blocks, index, scratch);
+      return parallel_counting_sort_on<GraphCopy::Pos>(in, out, range, blocks, index);
     default:
-      return parallel_counting_sort_on<GraphCopy::Osp>(in, out, range, blocks, index, scratch);
+      return parallel_counting_sort_on<GraphCopy::Osp>(in, out, range, blocks, index);
   }
 }
 
-// `rows` is grouped by ascending subject. Sorts each subject's rows by (predicate, object)
-// when `sort_runs`, then drops repeated rows (always neighbours within one subject): in
-// subject-aligned chunks across the pool, the kept rows of each chunk then moved together.
-void sort_runs_and_drop_duplicates(std::vector<Triple>& rows, bool sort_runs, size_t threads) {
-  auto by_rest = [](const Triple& a, const Triple& b) {
-    return a.predicate != b.predicate ? a.predicate < b.predicate : a.object < b.object;
-  };
+// Subject-aligned chunks of rows grouped by ascending subject: chunk c is rows [cut[c],
+// cut[c + 1]) and keeps its first kept[c] rows once its repeated rows are dropped.
+struct Chunks {
+  std::vector<size_t> cut, kept;
+};
+
+// `rows` is sorted. In subject-aligned chunks across the pool, moves one row of each run of
+// equal rows (always within one subject) to the front of its chunk.
+Chunks unique_in_chunks(std::span<Triple> rows, size_t threads) {
   const size_t chunks = threads * 4;
-  std::vector<size_t> cut(chunks + 1, rows.size());
+  Chunks out{std::vector<size_t>(chunks + 1, rows.size()), std::vector<size_t>(chunks, 0)};
+  std::vector<size_t>& cut = out.cut;
   cut[0] = 0;
   for (size_t c = 1; c < chunks; ++c) {
     size_t target = std::max(c * rows.size() / chunks, cut[c - 1]);
@@ -292,37 +323,33 @@ void sort_runs_and_drop_duplicates(std::vector<Triple>& rows, bool sort_runs, si
                                   [subject](const Triple& t) { return t.subject <= subject; }) -
              rows.begin();
   }
-  std::vector<size_t> kept(chunks, 0);
   tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
-    auto first = rows.begin() + cut[c], last = rows.begin() + cut[c + 1];
-    for (auto begin = first; sort_runs && begin != last;) {
-      auto end = begin + 1;
-      while (end != last && end->subject == begin->subject) ++end;
-      if (end - begin >= static_cast<ptrdiff_t>(LARGE_RUN)) {
-        tbb::parallel_sort(begin, end, by_rest);
-      } else if (end - begin > 1) {
-        std::sort(begin, end, by_rest);
-      }
-      begin = end;
-    }
-    kept[c] = std::unique(first, last) - first;
+    std::span<Triple> chunk = rows.subspan(cut[c], cut[c + 1] - cut[c]);
+    out.kept[c] = std::unique(chunk.begin(), chunk.end()) - chunk.begin();
   });
+  return out;
+}
+
+// The kept rows of the chunks of `rows` moved together in place.
+void close_up_kept(std::vector<Triple>& rows, const Chunks& chunks) {
   size_t to = 0;
-  for (size_t c = 0; c < chunks; ++c) {
-    if (to != cut[c]) std::copy_n(rows.begin() + cut[c], kept[c], rows.begin() + to);
-    to += kept[c];
+  for (size_t c = 0; c < chunks.kept.size(); ++c) {
+    if (to != chunks.cut[c]) {
+      std::copy_n(rows.begin() + chunks.cut[c], chunks.kept[c], rows.begin() + to);
+    }
+    to += chunks.kept[c];
   }
   rows.resize(to);
 }
 
-// resort across the pool, into `out`; `index` and `scratch` as for parallel_counting_sort.
-void parallel_resort(const std::vector<Triple>& from, std::vector<Triple>& out, GraphCopy copy,
-                     const KeyRange& range, size_t threads, RowIndex& index,
-                     std::span<uint32_t> scratch) {
+// resort across the pool, into `out` (as many rows as `from`); `index` as for
+// parallel_counting_sort.
+void parallel_resort(std::span<const Triple> from, std::span<Triple> out, GraphCopy copy,
+                     const KeyRange& range, size_t threads, RowIndex& index) {
   if (counting_pays(from.size(), range)) {
-    return parallel_counting_sort(from, out, copy, range, threads, index, scratch);
+    return parallel_counting_sort(from, out, copy, range, threads, index);
   }
-  out.assign(from.begin(), from.end());
+  parallel_copy(from, out.data());
   tbb::parallel_sort(out.begin(), out.end(), [copy](const Triple& a, const Triple& b) {
     return order_key(a, copy) < order_key(b, copy);
   });
@@ -337,6 +364,7 @@ RowIndex parallel_row_index(std::span<const Triple> rows, GraphCopy copy) {
   index.base_key = key_of(rows.front(), copy);
   const size_t keys = size_t{key_of(rows.back(), copy)} - index.base_key + 1;
   index.offsets.resize(keys + 1);
+  index.offsets[0] = 0;
   index.offsets[keys] = static_cast<uint32_t>(rows.size());
   tbb::parallel_for(tbb::blocked_range<size_t>(1, rows.size()),
                     [&](const tbb::blocked_range<size_t>& part) {
@@ -351,44 +379,113 @@ RowIndex parallel_row_index(std::span<const Triple> rows, GraphCopy copy) {
   return index;
 }
 
-// Takes `buffer` as the buffer of a copy of `rows` rows, unless it would leave much unused.
-std::vector<Triple> buffer_for(std::vector<Triple>& buffer, size_t rows) {
-  std::vector<Triple> taken = std::move(buffer);
-  if (taken.size() > rows + rows / 8) taken = std::vector<Triple>();
-  return taken;
+// A stable sort on the key column of `copy` across the pool, in two passes that each keep
+// their working set small: the rows are scattered into buckets of keys by the keys' high bits
+// (into `scratch`), then each bucket is counting-sorted into `out` on its own (buckets of
+// many rows across the pool), and `bucket_done` is called with its rows in `out`; it returns
+// how many of them stay (the first ones). `in` may be `out`; `scratch` is apart from both.
+// Returns the buckets as chunks of `out`. `index` receives the row index of the rows that stay
+// as they lie in their buckets (that of `out` when they all stay; `range` being the keys' own
+// range).
+template <GraphCopy copy, typename BucketDone>
+Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::span<Triple> out,
+                   const KeyRange& range, size_t threads, BucketDone bucket_done, RowIndex& index) {
+  const size_t target = std::clamp<size_t>(in.size() / 1024, 64, MAX_BUCKETS);
+  unsigned shift = 0;
+  while (((range.size() - 1) >> shift) + 1 > target) ++shift;
+  const size_t buckets = ((range.size() - 1) >> shift) + 1;
+  auto bucket = [&](const Triple& t) -> size_t { return (key_of(t, copy) - range.low) >> shift; };
+  // Pass one, in blocks of rows: next[b * buckets + k] counts the rows of bucket k in block b,
+  // then holds its next row in `scratch`.
+  const size_t blocks = std::max<size_t>(1, std::min(threads * 4, in.size() / 4096));
+  auto block_rows = [&](size_t b) {
+    size_t begin = b * in.size() / blocks, end = (b + 1) * in.size() / blocks;
+    return in.subspan(begin, end - begin);
+  };
+  std::vector<uint32_t> next(blocks * buckets, 0);
+  tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+    uint32_t* count = next.data() + b * buckets;
+    for (const Triple& t : block_rows(b)) ++count[bucket(t)];
+  });
+  Chunks chunks{std::vector<size_t>(buckets + 1, 0), std::vector<size_t>(buckets, 0)};
+  uint32_t row = 0;
+  for (size_t k = 0; k < buckets; ++k) {
+    chunks.cut[k] = row;
+    for (size_t b = 0; b < blocks; ++b) row += std::exchange(next[b * buckets + k], row);
+  }
+  chunks.cut[buckets] = row;
+  tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+    scatter(block_rows(b), next.data() + b * buckets, scratch.data(), bucket);
+  });
+  next = std::vector<uint32_t>();  // not held while the index is made
+  // Pass two, bucket by bucket.
+  index.base_key = range.low;
+  index.offsets.resize(range.size() + 1);
+  index.offsets[range.size()] = static_cast<uint32_t>(in.size());
+  tbb::parallel_for(
+      tbb::blocked_range<size_t>(0, buckets), [&](const tbb::blocked_range<size_t>& part) {
+        for (size_t k = part.begin(); k < part.end(); ++k) {
+          const size_t first = chunks.cut[k], rows = chunks.cut[k + 1] - first;
+          const uint32_t low = range.low + static_cast<uint32_t>(k << shift);
+          const uint64_t high = std::min<uint64_t>(range.high, low + ((uint64_t{1} << shift) - 1));
+          const KeyRange keys{low, static_cast<uint32_t>(high)};
+          std::span<const Triple> from = scratch.subspan(first, rows);
+          std::span<Triple> to = out.subspan(first, rows);
+          if (rows >= LARGE_BUCKET) {
+            RowIndex unused;
+            parallel_counting_sort(from, to, copy, keys, threads, unused);
+          } else if (rows > 0) {
+            counting_sort(from, to, copy, keys);
+          }
+          const size_t kept = rows > 0 ? bucket_done(to) : 0;
+          chunks.kept[k] = kept;
+          // The first row of each key of the bucket, among those that stay.
+          uint32_t* offsets = index.offsets.data() + (low - range.low);
+          size_t at = 0;
+          for (uint64_t key = low; key <= high; ++key) {
+            while (at < kept && key_of(to[at], copy) < key) ++at;
+            offsets[key - low] = static_cast<uint32_t>(first + at);
+          }
+        }
+      });
+  return chunks;
 }
 
 Graph build_graph_in_pool(std::vector<Triple> triples, size_t threads) {
   Graph graph;
-  // Filling a new buffer is serial (and mostly page faults), so the two buffers the copies
-  // need besides the input's are filled on one thread while the others work. Until the pos
-  // copy is written, its buffer holds the histograms of the osp sort (at most three u32 per
-  // row), so that the peak holds no more than the three copies.
-  const size_t input_rows = triples.size();
-  std::vector<Triple> spare, pos_buffer;
-  ColumnRanges ranges;
-  tbb::parallel_invoke([&] { spare.resize(input_rows); }, [&] { ranges = column_ranges(triples); });
-  const bool by_subject = counting_pays(triples.size(), ranges.subject);
-  if (by_subject) {
-    parallel_counting_sort(triples, spare, GraphCopy::Spo, ranges.subject, threads,
-                           graph.spo_index, {});
-    std::swap(triples, spare);
+  // The buffers of the copies are sized without being cleared: their pages are first touched
+  // by the threads that fill them. Each sort by a key that the ids make dense enough goes
+  // through the buffer of the copy that is made next.
+  const ColumnRanges ranges = column_ranges(triples);
+  TripleRows spare;
+  if (counting_pays(triples.size(), ranges.subject)) {
+    // By subject through `spare`, then each subject's rows, back into the input's buffer,
+    // which becomes the spo copy.
+    spare.resize(triples.size());
+    close_up_kept(triples,
+                  bucket_sort<GraphCopy::Spo>(triples, spare, triples, ranges.subject, threads,
+                                              sort_runs_and_unique, graph.spo_index));
+    // The subject index holds the rows where they lay before the repeated ones were dropped.
+    if (triples.size() != spare.size()) graph.spo_index = RowIndex();
   } else {
     tbb::parallel_sort(triples.begin(), triples.end());  // Triple's own order is spo
+    close_up_kept(triples, unique_in_chunks(triples, threads));
   }
-  tbb::parallel_invoke([&] { pos_buffer.resize(input_rows); },
-                       [&] { sort_runs_and_drop_duplicates(triples, by_subject, threads); });
-  // The subject index counted the dropped rows too.
-  if (triples.size() != input_rows) graph.spo_index = RowIndex();
   graph.spo = std::move(triples);
   check_graph_size(graph.spo.size());
-  graph.osp = buffer_for(spare, graph.spo.size());
-  parallel_resort(graph.spo, graph.osp, GraphCopy::Osp, ranges.object, threads, graph.osp_index,
-                  words_of(pos_buffer));
-  graph.pos = buffer_for(pos_buffer, graph.spo.size());
-  parallel_resort(graph.osp, graph.pos, GraphCopy::Pos, ranges.predicate, threads, graph.pos_index,
-                  {});
-  // The indexes no counting sort gave.
+  const size_t rows = graph.spo.size();
+  graph.osp = buffer_for(spare, rows);
+  TripleRows pos_buffer(rows);
+  if (counting_pays(rows, ranges.object)) {
+    bucket_sort<GraphCopy::Osp>(
+        graph.spo, pos_buffer, graph.osp, ranges.object, threads,
+        [](std::span<Triple> bucket) { return bucket.size(); }, graph.osp_index);
+  } else {
+    parallel_resort(graph.spo, graph.osp, GraphCopy::Osp, ranges.object, threads, graph.osp_index);
+  }
+  graph.pos = std::move(pos_buffer);
+  parallel_resort(graph.osp, graph.pos, GraphCopy::Pos, ranges.predicate, threads, graph.pos_index);
+  // The indexes that no sort gave.
   auto fill_index = [](RowIndex& index, std::span<const Triple> rows, GraphCopy copy) {
     if (index.offsets.empty()) index = parallel_row_index(rows, copy);
   };
@@ -407,16 +504,14 @@ Graph build_graph(std::vector<Triple> triples) {
     }
   }
   Graph graph;
-  if (triples.size() >= 2) {
-    sort_spo(triples);
-    triples.erase(std::unique(triples.begin(), triples.end()), triples.end());
-  }
+  TripleRows spare;
+  if (triples.size() >= 2) spare = sort_spo(triples);
   graph.spo = std::move(triples);
   check_graph_size(graph.spo.size());
   // spo is ordered by (subject, predicate) within each object, so a stable sort on the
   // object gives osp; osp likewise gives pos.
-  graph.osp = resort(graph.spo, GraphCopy::Osp);
-  graph.pos = resort(graph.osp, GraphCopy::Pos);
+  graph.osp = resort(graph.spo, GraphCopy::Osp, std::move(spare));
+  graph.pos = resort(graph.osp, GraphCopy::Pos, TripleRows());
   graph.spo_index = build_row_index(graph.spo, GraphCopy::Spo);
   graph.pos_index = build_row_index(graph.pos, GraphCopy::Pos);
   graph.osp_index = build_row_index(graph.osp, GraphCopy::Osp);
@@ -436,17 +531,16 @@ RowIndex build_row_index(std::span<const Triple> rows, GraphCopy copy) {
 }
 
 std::span<const Triple> rows_of(const Graph& graph, GraphCopy copy, TermId key) {
-  const std::vector<Triple>& rows = copy == GraphCopy::Spo   ? graph.spo
-                                    : copy == GraphCopy::Pos ? graph.pos
-                                                             : graph.osp;
+  std::span<const Triple> rows = copy == GraphCopy::Spo   ? std::span<const Triple>(graph.spo)
+                                 : copy == GraphCopy::Pos ? std::span<const Triple>(graph.pos)
+                                                          : std::span<const Triple>(graph.osp);
   const RowIndex& index = copy == GraphCopy::Spo   ? graph.spo_index
                           : copy == GraphCopy::Pos ? graph.pos_index
                                                    : graph.osp_index;
   if (key < index.base_key) return {};
   size_t slot = size_t{key} - index.base_key;
   if (slot + 1 >= index.offsets.size()) return {};
-  return std::span<const Triple>(rows).subspan(index.offsets[slot],
-                                               index.offsets[slot + 1] - index.offsets[slot]);
+  return rows.subspan(index.offsets[slot], index.offsets[slot + 1] - index.offsets[slot]);
 }
 
 std::span<const Triple> objects_of(const Graph& graph, TermId subject, TermId predicate) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/store/term.h"
+#include "src/store/uninitialized_vector.h"
 #include "src/store/vocabulary.h"
 
 namespace shacl {
@@ -31,14 +32,18 @@ enum class GraphCopy : uint8_t { Spo, Pos, Osp };
 // Offsets of the rows of each key in a copy sorted on its key: the rows of key k are
 // [offsets[k - base_key], offsets[k - base_key + 1]). Empty for an empty copy.
 struct RowIndex {
-  std::vector<uint32_t> offsets;
+  UninitializedVector<uint32_t> offsets;
   uint32_t base_key = 0;
 };
 
+// The buffers of the copies that build_graph makes (pos and osp): sized without being
+// cleared, then written whole.
+using TripleRows = UninitializedVector<Triple>;
+
 struct Graph {
   std::vector<Triple> spo;  // sorted by (subject, predicate, object), no duplicates
-  std::vector<Triple> pos;  // the same triples sorted by (predicate, object, subject)
-  std::vector<Triple> osp;  // the same triples sorted by (object, subject, predicate)
+  TripleRows pos;           // the same triples sorted by (predicate, object, subject)
+  TripleRows osp;           // the same triples sorted by (object, subject, predicate)
   RowIndex spo_index;       // keyed by subject
   RowIndex pos_index;       // keyed by predicate
   RowIndex osp_index;       // keyed by object

@@ -55,7 +55,7 @@ TEST(GraphTest, RowIndexOffsets) {
   std::vector<Triple> rows = {{5, 0, 0}, {5, 1, 0}, {7, 0, 0}};
   RowIndex index = build_row_index(rows, GraphCopy::Spo);
   EXPECT_EQ(index.base_key, 5u);
-  EXPECT_EQ(index.offsets, (std::vector<uint32_t>{0, 2, 2, 3}));
+  EXPECT_TRUE(std::ranges::equal(index.offsets, std::vector<uint32_t>{0, 2, 2, 3}));
 }
 
 TEST(GraphTest, LookupsAreAscendingWhateverTheLoadOrder) {
@@ -104,12 +104,12 @@ TEST(GraphTest, CopiesAndLookupsMatchBruteForce) {
                 [&](const Triple& a, const Triple& b) { return key(a) < key(b); });
       return rows;
     };
-    EXPECT_EQ(g.pos, sorted_by([](const Triple& t) {
-                return std::tuple(t.predicate, t.object, t.subject);
-              }));
-    EXPECT_EQ(g.osp, sorted_by([](const Triple& t) {
-                return std::tuple(t.object, t.subject, t.predicate);
-              }));
+    EXPECT_TRUE(std::ranges::equal(g.pos, sorted_by([](const Triple& t) {
+                                     return std::tuple(t.predicate, t.object, t.subject);
+                                   })));
+    EXPECT_TRUE(std::ranges::equal(g.osp, sorted_by([](const Triple& t) {
+                                     return std::tuple(t.object, t.subject, t.predicate);
+                                   })));
 
     for (const Triple& probe : spo) {
       for (GraphCopy copy : {GraphCopy::Spo, GraphCopy::Pos, GraphCopy::Osp}) {
@@ -157,13 +157,17 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
     uint32_t objects;         // object ids in [233, 233 + objects)
     size_t big_subject_rows;  // rows given to subject 300 on top, objects from three
     size_t duplicates;        // input rows repeated at the end
+    size_t big_object_rows;   // rows given to object 300 on top
   };
   const Case cases[] = {
-      {"dense ids", 70000, 14000, 35000, 0, 25000},
-      {"dense ids, no duplicates", 70000, 14000, 35000, 0, 0},
-      {"spread ids", 70000, 1000000, 1000000, 0, 9000},
-      {"keys spread past the histogram budget", 70000, 260000, 35000, 0, 0},
-      {"one subject with most rows", 30000, 6000, 400, 50000, 20000},
+      {"dense ids", 70000, 14000, 35000, 0, 25000, 0},
+      {"dense ids, no duplicates", 70000, 14000, 35000, 0, 0, 0},
+      {"spread ids", 70000, 1000000, 1000000, 0, 9000, 0},
+      {"keys spread past the histogram budget", 70000, 260000, 35000, 0, 0, 0},
+      {"one subject with most rows", 30000, 6000, 400, 50000, 20000, 0},
+      // Buckets of keys too big to be sorted by one thread.
+      {"one subject in more rows than a bucket holds", 20000, 6000, 400, 140000, 5000, 0},
+      {"one object in more rows than a bucket holds", 20000, 6000, 400, 0, 5000, 200000},
   };
   std::mt19937 random(777);
   for (const Case& c : cases) {
@@ -181,6 +185,9 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
     }
     for (size_t i = 0; i < c.big_subject_rows; ++i) {
       input.push_back({300, predicate(random) % 3, object(random)});
+    }
+    for (size_t i = 0; i < c.big_object_rows; ++i) {
+      input.push_back({subject(random), predicate(random), 300});
     }
     for (size_t i = 0; i < c.duplicates; ++i) input.push_back(input[(i * 7919) % c.rows]);
     std::shuffle(input.begin(), input.end(), random);
