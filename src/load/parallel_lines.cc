@@ -7,13 +7,8 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <exception>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "lib/io/turtle/parsers.h"
 #include "lib/util/str_cat.h"
@@ -24,6 +19,7 @@
 
 namespace shacl {
 namespace {
+
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 // Bytes asked of the reader at a time.
@@ -38,7 +34,6 @@ struct LineResult {
   std::vector<TermBatch> batches;
   size_t newlines = 0;
   std::optional<rdf::Error> error;
-  std::exception_ptr thrown;  // what the parse threw (the calling thread throws it again)
 };
 
 // A parser's error with its line counted from the start of the document.
@@ -47,18 +42,11 @@ rdf::Error shifted(rdf::Error error, uint64_t lines_before) {
   return error;
 }
 
-// Windows of the text in a ring: a task reads and cuts them, up to WINDOWS_AHEAD past the
-// one being interned, and starts a parse of each piece as soon as its window is cut; the
-// calling thread interns the windows in order on the pool, parsing itself the pieces of
-// its window that no task has taken yet. So the pool parses ahead while a window is
-// interned, through the interning's serial steps, and the reading is not waited for once it
-// is ahead. The reading task stops at the window that ends the text, holds a line too long
-// to cut, or meets a reader failure; the calling thread finishes from there.
 class LineRun {
  public:
-  LineRun(rdf::io::Reader reader, RdfFormat format, std::string_view base_iri, uint32_t blank_scope,
-          TermStore& store, std::vector<Triple>& triples, unsigned threads, size_t piece_bytes,
-          size_t long_line_bytes)
+  LineRun(rdf::io::Reader reader, RdfFormat format, std::string_view base_iri,
+          uint32_t blank_scope, TermStore& store, std::vector<Triple>& triples, unsigned threads,
+          size_t piece_bytes, size_t long_line_bytes)
       : reader_(std::move(reader)),
         quads_(format == RdfFormat::NQuads),
         base_iri_(base_iri),
@@ -72,148 +60,57 @@ class LineRun {
         merger_(store, triples),
         interner_(store, triples) {}
 
-  ~LineRun() {
-    try {
-      stop_tasks();
-    } catch (...) {
-      // Only reached while another exception unwinds: that one is reported.
-    }
-  }
-
   std::expected<void, Error> run() {
     if (auto ok = check_base_iri(base_iri_); !ok) return ok;
     // Typical N-Triples spends 80 to 120 bytes on a triple and holds a new term every few.
     if (auto size = reader_.plain_file_size()) {
       reserve_for_load(store_, triples_, *size / 80, *size / 256);
     }
-    for (size_t k = 0;; ++k) {
-      // Window k + RING - 1 is the last that does not take the ring slot of window k.
-      ask_for(k + RING);
-      Window& w = wait_for_window(k);
-      wait_for_parses(w);
-      for (size_t p = 0; p < w.pieces.size(); ++p) {
-        if (w.results[p].thrown) {
-          stop_tasks();
-          std::rethrow_exception(w.results[p].thrown);
-        }
+    fill(window_.text, window_bytes_);
+    for (;;) {
+      if (!window_.parsed && !prepare(window_)) {
+        // One line fills the window: read on, or stream the rest from its start.
+        if (window_.text.size() >= long_line_bytes_) return stream_rest();
+        fill(window_.text, window_.text.size() + window_bytes_);
+        continue;
+      }
+      // The next window is read, cut and parsed on the pool while this one is interned (its
+      // steps isolated, so that the calling thread does not wait in one of them for a piece
+      // of the next window).
+      next_.text.assign(window_.text, window_.cut);
+      next_.parsed = false;
+      const bool reading = !eof_;
+      if (reading) {
+        tasks_.run([this] {
+          fill(next_.text, window_bytes_);
+          prepare(next_);
+        });
       }
       std::expected<void, Error> loaded;
-      // Isolated, so that the calling thread does not wait in a step of the interning for
-      // a piece it took from a later window.
-      tbb::this_task_arena::isolate([&] { loaded = load_window(w); });
-      if (!loaded || w.end != WindowEnd::Cut) stop_tasks();
-      if (!loaded) return loaded;
-      switch (w.end) {
-        case WindowEnd::Cut:
-          break;
-        case WindowEnd::Last:
-          return {};
-        case WindowEnd::LongLine:
-          // From the start of the window (a line start) to the end, streamed.
-          return stream_rest(std::move(w.text));
-        case WindowEnd::ReadError:
-          // What the reader gave after the last line end, then its failure again, as a
-          // stream parse of the whole would meet them.
-          reader_ = rdf::io::Reader::failing_after(w.text.substr(w.cut), *read_error_);
-          return stream_rest({});
+      try {
+        tbb::this_task_arena::isolate([&] { loaded = load_window(window_); });
+      } catch (...) {
+        if (reading) tasks_.wait();
+        throw;
       }
+      if (reading) tasks_.wait();
+      if (!loaded) return loaded;
+      std::swap(window_, next_);
+      if (read_error_ && !reading) return finish_after_read_error();
+      if (eof_ && window_.text.empty() && !read_error_) return {};
     }
   }
 
  private:
-  // How far the reading and the parses run ahead of the interning.
-  static constexpr size_t WINDOWS_AHEAD = 2;
-  static constexpr size_t RING = 1 + WINDOWS_AHEAD;
-
-  enum class WindowEnd : uint8_t {
-    Cut,        // cut after its last line end; the next window holds the rest
-    Last,       // the reader ended: the window ends the text
-    LongLine,   // no line end in long_line_bytes: the rest is streamed from its start
-    ReadError,  // the reader failed: cut after its last line end, the rest streamed
-  };
-  enum PieceState : uint8_t { FREE, TAKEN, PARSED };
-
-  // A window of the text and its pieces' parses.
+  // A window of the text, cut after its last line end, and its pieces' parses.
   struct Window {
     std::string text;
-    bool eof = false;  // the reader had ended when the cut was made
+    bool eof = false;  // eof_ when the cut was made
     size_t cut = 0;
-    WindowEnd end = WindowEnd::Cut;
+    bool parsed = false;
     std::vector<LinePiece> pieces;
     std::vector<LineResult> results;
-    // A PieceState for each piece, apart from the window so that a parse task that comes
-    // late (its piece parsed by another thread) never touches a window made again since.
-    std::shared_ptr<std::atomic<uint8_t>[]> states;
   };
-
-  Window& slot(size_t k) { return ring_[k % RING]; }
-
-  // Lets the reading task make windows up to `limit`, starting it when it does not run.
-  void ask_for(size_t limit) {
-    limit_.store(limit);
-    if (!reading_done_.load() && !reading_.load()) tasks_.run([this] { read_ahead(); });
-  }
-
-  // The reading task: one at a time makes windows until limit_ are made or one ends the
-  // reading. The calling thread runs it itself when it waits for a window that nobody reads.
-  void read_ahead() {
-    if (reading_.exchange(true)) return;
-    for (;;) {
-      try {
-        while (!reading_done_.load() && !stop_.load(std::memory_order_relaxed)) {
-          const size_t k = made_.load(std::memory_order_relaxed);
-          if (k >= limit_.load()) break;
-          make_window(k);
-          made_.store(k + 1, std::memory_order_release);
-        }
-      } catch (...) {
-        thrown_ = std::current_exception();
-        reading_done_.store(true);
-      }
-      reading_.store(false);
-      // A limit raised while this task stopped is this task's to reach.
-      if (reading_done_.load() || stop_.load() || made_.load() >= limit_.load() ||
-          reading_.exchange(true)) {
-        return;
-      }
-    }
-  }
-
-  // Window k read from the rest of window k - 1 on, cut after its last line end, and the
-  // parses of its pieces started.
-  void make_window(size_t k) {
-    Window& w = slot(k);
-    w.text.clear();
-    if (k > 0) {
-      const Window& before = slot(k - 1);
-      w.text.append(before.text, before.cut);
-    }
-    w.pieces.clear();
-    w.cut = 0;
-    w.end = WindowEnd::Cut;
-    fill(w.text, window_bytes_);
-    for (;;) {
-      if (cut(w)) break;
-      // One line fills the window: read on, or stream the rest from its start.
-      if (w.text.size() >= long_line_bytes_) {
-        w.end = WindowEnd::LongLine;
-        break;
-      }
-      fill(w.text, w.text.size() + window_bytes_);
-    }
-    if (w.end != WindowEnd::LongLine) {
-      w.end = !eof_ ? WindowEnd::Cut : read_error_ ? WindowEnd::ReadError : WindowEnd::Last;
-    }
-    if (w.results.size() < w.pieces.size()) w.results.resize(w.pieces.size());
-    w.states.reset(new std::atomic<uint8_t>[w.pieces.size()]());
-    if (w.end != WindowEnd::Cut) reading_done_.store(true);
-    if (w.pieces.size() < 2) return;  // the calling thread parses a single piece
-    for (size_t p = 0; p < w.pieces.size(); ++p) {
-      tasks_.run([this, &w, states = w.states, p] {
-        if (!stop_.load(std::memory_order_relaxed)) take_and_parse(w, states[p], p);
-      });
-    }
-  }
 
   // Reads into `text` until it holds `want` bytes or the reader ends or fails.
   void fill(std::string& text, size_t want) {
@@ -227,9 +124,9 @@ class LineRun {
     }
   }
 
-  // Cuts the window at its last line end into pieces; false when no line ends in it while
-  // the reader has more.
-  bool cut(Window& w) {
+  // Cuts the window at its last line end and parses its pieces; false when no line ends in
+  // it while the reader has more.
+  bool prepare(Window& w) {
     w.eof = eof_;
     w.cut = eof_ && !read_error_ ? w.text.size() : line_cut(w, 0, w.text.size());
     if (w.cut == 0 && !eof_) return false;
@@ -239,49 +136,14 @@ class LineRun {
       w.pieces.push_back({start, end});
       start = end;
     }
+    if (w.results.size() < w.pieces.size()) w.results.resize(w.pieces.size());
+    if (w.pieces.size() == 1) {
+      parse(w, 0);
+    } else {
+      tbb::parallel_for(size_t{0}, w.pieces.size(), [&](size_t p) { parse(w, p); });
+    }
+    w.parsed = true;
     return true;
-  }
-
-  // Window k once made; meanwhile the calling thread makes windows itself when no task does.
-  Window& wait_for_window(size_t k) {
-    for (;;) {
-      if (made_.load(std::memory_order_acquire) > k) return slot(k);
-      // Done before nobody reads: the task that ended the reading has counted its windows.
-      const bool done = reading_done_.load();
-      if (reading_.load()) {
-        std::this_thread::yield();
-      } else if (!done) {
-        read_ahead();
-      } else if (made_.load(std::memory_order_acquire) <= k) {
-        stop_tasks();
-        if (thrown_) std::rethrow_exception(thrown_);
-        internal_failure("no N-Triples window after the last");
-      }
-    }
-  }
-
-  // Parses the pieces of `w` that no task has taken and waits for the others.
-  void wait_for_parses(Window& w) {
-    std::atomic<uint8_t>* states = w.states.get();
-    for (size_t p = 0; p < w.pieces.size(); ++p) take_and_parse(w, states[p], p);
-    for (size_t p = 0; p < w.pieces.size(); ++p) {
-      while (states[p].load(std::memory_order_acquire) != PARSED) std::this_thread::yield();
-    }
-  }
-
-  // Parses piece `p` of `w` unless another thread has taken it.
-  void take_and_parse(Window& w, std::atomic<uint8_t>& state, size_t p) {
-    uint8_t free = FREE;
-    if (state.load(std::memory_order_relaxed) != FREE ||
-        !state.compare_exchange_strong(free, TAKEN)) {
-      return;
-    }
-    try {
-      parse(w, p);
-    } catch (...) {
-      w.results[p].thrown = std::current_exception();
-    }
-    state.store(PARSED, std::memory_order_release);
   }
 
   // Whether a piece may begin at `at`, just after a line end: not at a byte-order mark,
@@ -345,7 +207,6 @@ class LineRun {
     LineResult& result = w.results[p];
     result.batches.clear();
     result.error.reset();
-    result.thrown = nullptr;
     std::string_view text =
         std::string_view(w.text).substr(w.pieces[p].start, w.pieces[p].end - w.pieces[p].start);
     result.newlines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -381,10 +242,19 @@ class LineRun {
     }
   }
 
-  // From a line start to the end: `text`, then the rest of the reader, streamed on this
-  // thread.
-  std::expected<void, Error> stream_rest(std::string text) {
-    if (!text.empty()) reader_.unread(std::move(text));
+  // The reader failed; the window holds what it gave after the last line end. That text is
+  // streamed on this thread and then the reader's failure comes again, as a stream parse
+  // of the whole would meet them.
+  std::expected<void, Error> finish_after_read_error() {
+    reader_ = rdf::io::Reader::failing_after(std::move(window_.text), *read_error_);
+    window_.text.clear();
+    return stream_rest();
+  }
+
+  // From the start of the window (a line start) to the end, streamed on this thread.
+  std::expected<void, Error> stream_rest() {
+    if (!window_.text.empty()) reader_.unread(std::move(window_.text));
+    window_.text.clear();
     StatementInterner interner(store_, triples_, blank_scope_);
     auto sink = [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
                     const rdf::RdfTerm*) { interner.add(s, p, o); };
@@ -395,18 +265,11 @@ class LineRun {
     return {};
   }
 
-  // Stops the reading and parsing tasks and waits for them.
-  void stop_tasks() {
-    stop_.store(true);
-    tasks_.wait();
-  }
-
   struct Local {
     TermBatch batch;
     std::optional<TermRecorder> recorder;
   };
 
-  // The reader and the windows, read by one task at a time.
   rdf::io::Reader reader_;
   bool quads_;
   std::string_view base_iri_;
@@ -417,15 +280,10 @@ class LineRun {
   size_t window_bytes_;
   size_t long_line_bytes_;
   uint64_t seed_;
-  std::array<Window, RING> ring_;
+  Window window_;  // the window interned
+  Window next_;    // the next one, read and parsed meanwhile
   bool eof_ = false;
   std::optional<std::string> read_error_;
-  std::exception_ptr thrown_;              // what the reading threw
-  std::atomic<size_t> made_{0};            // windows made
-  std::atomic<size_t> limit_{0};           // windows the reading may make
-  std::atomic<bool> reading_{false};       // a task reads
-  std::atomic<bool> reading_done_{false};  // the last window is made, or the reading threw
-  std::atomic<bool> stop_{false};
   uint64_t lines_before_ = 0;
   std::vector<BatchToIntern> batches_;
   BatchPool pool_;

@@ -1,9 +1,9 @@
 // Loading N-Triples and N-Quads on the worker pool while the reader is read. The text
 // comes in windows of a few pieces per thread; each window is cut at line ends (a line is
 // a statement in these syntaxes) into pieces of about PIECE_BYTES, the pool parses the
-// pieces a few windows ahead, and their statements are interned window after window, on
-// the pool as well (parallel_intern.h), with the ids that parsing on one thread gives. Only
-// those few windows and their parsed statements are held, never the whole text.
+// pieces, and their statements are interned in order, on the pool as well
+// (parallel_intern.h), with the ids that parsing on one thread gives. Only the window and
+// its parsed statements are held, never the whole text.
 //
 //   auto ok = load_lines(std::move(reader), RdfFormat::NTriples, base, DATA_BLANK_SCOPE,
 //                        store, triples, rdf::available_threads());

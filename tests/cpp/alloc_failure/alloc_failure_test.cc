@@ -382,9 +382,9 @@ TEST(AllocationFailure, LoadEverySyntax) {
   }
 }
 
-// The parallel roads, whose scan or reading and whose parses run in tasks of their own: an
-// allocation that fails on any thread leaves as std::bad_alloc (the calling thread is not
-// left waiting for a piece whose parse threw), and the next load gives the same again.
+// The parallel roads, whose scan or reading and whose parses run in tasks: an allocation
+// that fails on any thread leaves as std::bad_alloc (the calling thread is not left waiting
+// for a piece whose parse threw), and the next load gives the same again.
 TEST(AllocationFailure, LoadInPieces) {
   std::string turtle = "@prefix ex: <http://example.org/> .\n";
   std::string lines;

@@ -263,9 +263,10 @@ TEST(ParallelLoad, EditedNTriplesGiveTheOneThreadResultOrError) {
 }
 
 TEST(ParallelLoad, FewerPoolThreadsThanPlannedGiveTheOneThreadIds) {
-  // The scan or the reading runs ahead in a task, and each piece's parse in a task of its
-  // own; with fewer pool threads than the load plans for (one: nobody but the calling thread
-  // runs them), the calling thread scans, reads and parses what it waits for itself.
+  // The Turtle scan runs ahead in a task and each piece's parse in a task of its own, and
+  // N-Triples windows are read in a task: with fewer pool threads than the load plans for
+  // (one: nobody but the calling thread runs them), the loads still end, with the ids of
+  // one thread.
   const std::string turtle = turtle_document(7000, false);
   ASSERT_GE(turtle.size(), PARALLEL_PARSE_MIN_BYTES);
   Loaded one;
