@@ -28,27 +28,28 @@ void BatchInterner::Work::grow_store() {
   // The lists and tables grow side by side on the pool: each growth clears its new entries
   // and takes the page faults of its fresh memory, which would otherwise all fall on the
   // calling thread.
-  tbb::parallel_invoke(
-      [&] { triples_.resize(triple_count_); },
-      [&] { store_.terms.resize(store_.terms.size() + new_terms_); },
-      [&] {
-        store_.spans.resize(store_.spans.size() + new_texts_);
-        store_.blank_keys.spans.resize(store_.blank_keys.spans.size() + new_keys_);
-        store_.blank_keys.terms.resize(store_.blank_keys.spans.size(), NO_TERM);
-        store_.triple_terms.resize(store_.triple_terms.size() + new_triples_);
-      },
-      [&] {
-        if (store_.iri_by_string.size() < iri_end) store_.iri_by_string.resize(iri_end, NO_TERM);
-        if (store_.blank_by_string.size() < blank_end) {
-          store_.blank_by_string.resize(blank_end, NO_TERM);
-        }
-      },
-      [&] { store_.string_table.reserve(new_texts_); },
-      [&] {
-        store_.term_table.reserve(new_literals_ + new_triples_);
-        store_.triple_table.reserve(new_triples_);
-        store_.blank_keys.table.reserve(new_keys_);
-      });
+  tbb::parallel_invoke([&] { triples_.resize(triple_count_); },
+                       [&] { store_.terms.resize(store_.terms.size() + new_terms_); },
+                       [&] {
+                         store_.spans.resize(store_.spans.size() + new_texts_);
+                         store_.blank_keys.spans.resize(store_.blank_keys.spans.size() + new_keys_);
+                         store_.blank_keys.terms.resize(store_.blank_keys.spans.size(), NO_TERM);
+                         store_.triple_terms.resize(store_.triple_terms.size() + new_triples_);
+                       },
+                       [&] {
+                         if (store_.iri_by_string.size() < iri_end) {
+                           store_.iri_by_string.resize(iri_end, NO_TERM);
+                         }
+                         if (store_.blank_by_string.size() < blank_end) {
+                           store_.blank_by_string.resize(blank_end, NO_TERM);
+                         }
+                       },
+                       [&] { store_.string_table.reserve(new_texts_); },
+                       [&] {
+                         store_.term_table.reserve(new_literals_ + new_triples_);
+                         store_.triple_table.reserve(new_triples_);
+                         store_.blank_keys.table.reserve(new_keys_);
+                       });
 }
 
 void BatchInterner::Work::write_entries(size_t b) {

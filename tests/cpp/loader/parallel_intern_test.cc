@@ -137,10 +137,31 @@ TEST(ParallelIntern, WindowsOfBatchesGiveTheOneByOneIds) {
   }
 }
 
+// One window of batches of statements `s p o`, one batch per list of objects, interned on
+// the pool into `store` and one by one into a clone of it: the same triples and store.
+void expect_window_as_one_by_one(TermStore& store,
+                                 const std::vector<std::vector<rdf::RdfTerm>>& objects) {
+  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
+  TermStore reference = clone_store(store);
+  std::deque<TermBatch> batches;
+  std::vector<BatchToIntern> plan;
+  for (const std::vector<rdf::RdfTerm>& batch_objects : objects) {
+    TermBatch& batch = batches.emplace_back();
+    TermRecorder recorder(batch, string_seed(store));
+    for (const rdf::RdfTerm& object : batch_objects) recorder.add(s, p, object);
+    plan.push_back({&batch, 0, 0, 0});
+  }
+  std::vector<Triple> triples, expected;
+  ASSERT_TRUE(intern_in_parallel(store, triples, plan));
+  TermMerger merger(reference, expected);
+  for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
+  EXPECT_EQ(triples, expected);
+  expect_same_store(reference, store);
+}
+
 // A new IRI whose text came first as a lexical form: the IRI lookup list must still reach
 // that text, whether it came in an earlier batch of the window or earlier in the same one.
 TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
-  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
   const std::string late = EX + "late";
   struct Case {
     std::string name;
@@ -155,21 +176,7 @@ TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TermStore store = vocabulary_store();
-    TermStore reference = clone_store(store);
-    std::deque<TermBatch> batches;
-    std::vector<BatchToIntern> plan;
-    for (const std::vector<rdf::RdfTerm>& objects : c.objects) {
-      TermBatch& batch = batches.emplace_back();
-      TermRecorder recorder(batch, string_seed(store));
-      for (const rdf::RdfTerm& object : objects) recorder.add(s, p, object);
-      plan.push_back({&batch, 0, 0, 0});
-    }
-    std::vector<Triple> triples, expected;
-    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
-    TermMerger merger(reference, expected);
-    for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
-    EXPECT_EQ(triples, expected);
-    expect_same_store(reference, store);
+    expect_window_as_one_by_one(store, c.objects);
   }
 }
 
@@ -186,11 +193,10 @@ std::pair<std::string, std::string> texts_of_equal_hash(const TermStore& store) 
 }
 
 TEST(ParallelIntern, TextsOfEqualHashAndLengthStayApart) {
-  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
   struct Case {
     std::string name;
-    bool first_in_store;                     // the first text interned before the window
-    std::vector<std::vector<int>> objects;   // per batch: 0/1 the IRI of a text, 2/3 its literal
+    bool first_in_store;                    // the first text interned before the window
+    std::vector<std::vector<int>> objects;  // per batch: 0/1 the IRI of a text, 2/3 its literal
   };
   const std::vector<Case> cases = {
       {"across batches", false, {{0}, {1}, {3, 2}}},
@@ -202,24 +208,15 @@ TEST(ParallelIntern, TextsOfEqualHashAndLengthStayApart) {
     TermStore store = vocabulary_store();
     const auto [a, b] = texts_of_equal_hash(store);
     ASSERT_EQ(a.size(), b.size());
-    if (c.first_in_store) intern_term(store, make_iri(a), DATA_BLANK_SCOPE);
-    TermStore reference = clone_store(store);
     const rdf::RdfTerm terms[] = {make_iri(a), make_iri(b), make_simple_literal(a),
                                   make_simple_literal(b)};
-    std::deque<TermBatch> batches;
-    std::vector<BatchToIntern> plan;
-    for (const std::vector<int>& objects : c.objects) {
-      TermBatch& batch = batches.emplace_back();
-      TermRecorder recorder(batch, string_seed(store));
-      for (int object : objects) recorder.add(s, p, terms[object]);
-      plan.push_back({&batch, 0, 0, 0});
+    if (c.first_in_store) intern_term(store, terms[0], DATA_BLANK_SCOPE);
+    std::vector<std::vector<rdf::RdfTerm>> objects;
+    for (const std::vector<int>& batch : c.objects) {
+      std::vector<rdf::RdfTerm>& out = objects.emplace_back();
+      for (int object : batch) out.push_back(terms[object]);
     }
-    std::vector<Triple> triples, expected;
-    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
-    TermMerger merger(reference, expected);
-    for (const BatchToIntern& batch : plan) merger.merge(*batch.batch, 0);
-    EXPECT_EQ(triples, expected);
-    expect_same_store(reference, store);
+    expect_window_as_one_by_one(store, objects);
     EXPECT_NE(find_term(store, terms[0]), find_term(store, terms[1]));
   }
 }
