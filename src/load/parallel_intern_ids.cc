@@ -8,8 +8,6 @@
 namespace shacl {
 
 using parallel_intern::Ref;
-using parallel_intern::ShardEntry;
-using parallel_intern::ShardSlot;
 using parallel_intern::SHARD_BITS;
 using parallel_intern::SHARDS;
 using parallel_intern::entity_hash;
@@ -26,29 +24,27 @@ void BatchInterner::Work::find_first_places() {
     FirstCounts* firsts = shard_firsts_.data() + s * batches;
     size_t count = 0;
     for (const BatchWork& w : work_) count += w.shard_start[s + 1] - w.shard_start[s];
-    std::vector<ShardSlot>& table = shards_[s];
+    std::vector<uint64_t>& table = shards_[s];
     size_t slots = 16;
     while (slots < 2 * count) slots *= 2;
-    table.assign(slots, ShardSlot{});
+    table.assign(slots, 0);
     const size_t mask = slots - 1;
     for (size_t b = 0; b < work_.size(); ++b) {
       BatchWork& w = work_[b];
       for (uint32_t k = w.shard_start[s]; k < w.shard_start[s + 1]; ++k) {
-        ShardEntry& e = w.by_shard[k];
-        const uint64_t place = uint64_t{b} << 32 | e.index;
-        for (size_t slot = e.hash & mask;; slot = (slot + 1) & mask) {
-          ShardSlot& at = table[slot];
-          if (at.place_plus_one == 0) {
-            at = ShardSlot{e.hash, place + 1};
-            e.canonical = place;
-            firsts[b].count(e.kind, e.length);
+        const uint32_t i = w.by_shard[k];
+        Missing& m = w.missing[i];
+        const uint64_t place = uint64_t{b} << 32 | i;
+        for (size_t slot = m.hash & mask;; slot = (slot + 1) & mask) {
+          if (table[slot] == 0) {
+            table[slot] = place + 1;
+            m.canonical = place;
+            firsts[b].count(m);
             break;
           }
-          // The hash sits in the slot, so only an equal hash reads the other entry.
-          if (at.hash != e.hash) continue;
-          const uint64_t other = at.place_plus_one - 1;
-          if (same_entry(entry(other), work_[other >> 32], w.missing[e.index], w)) {
-            e.canonical = other;
+          const uint64_t other = table[slot] - 1;
+          if (same_entry(entry(other), work_[other >> 32], m, w)) {
+            m.canonical = other;
             break;
           }
         }
@@ -64,12 +60,10 @@ bool BatchInterner::Work::missing_text(std::string_view text, uint32_t hash) con
   probe.text = text.data();
   probe.length = static_cast<uint32_t>(text.size());
   probe.hash = entity_hash(NewKind::Text, hash, probe.length);
-  const std::vector<ShardSlot>& table = shards_[probe.hash >> (64 - SHARD_BITS)];
+  const std::vector<uint64_t>& table = shards_[probe.hash >> (64 - SHARD_BITS)];
   const size_t mask = table.size() - 1;
-  for (size_t slot = probe.hash & mask; table[slot].place_plus_one != 0;
-       slot = (slot + 1) & mask) {
-    if (table[slot].hash != probe.hash) continue;
-    const uint64_t other = table[slot].place_plus_one - 1;
+  for (size_t slot = probe.hash & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+    const uint64_t other = table[slot] - 1;
     if (same_entry(entry(other), work_[other >> 32], probe, work_[0])) return true;
   }
   return false;
@@ -115,13 +109,11 @@ void BatchInterner::Work::count_firsts() {
 // new keys.
 void BatchInterner::Work::number_firsts(size_t b) {
   BatchWork& w = work_[b];
-  w.canonical.resize(w.missing.size());
-  for (const ShardEntry& e : w.by_shard) w.canonical[e.index] = e.canonical;
   uint32_t text = w.text_base, term = w.term_base, key = w.key_base, triple = w.triple_base;
   char label[32];
   for (uint32_t i = 0; i < w.missing.size(); ++i) {
     Missing& m = w.missing[i];
-    if (!is_first(w, b, i)) continue;
+    if (!is_first(m, b, i)) continue;
     switch (m.kind) {
       case NewKind::Text:
         m.id = text++;
@@ -160,7 +152,7 @@ void BatchInterner::Work::note_iri_text(BatchWork& w, size_t b, Ref text) {
     w.iri_list_end = std::max(w.iri_list_end, text.value + 1);
     return;
   }
-  const uint64_t first = w.canonical[text.value];
+  const uint64_t first = w.missing[text.value].canonical;
   if (first >> 32 != b) {
     w.iri_texts_elsewhere.push_back(first);
     return;
@@ -185,9 +177,9 @@ void BatchInterner::Work::place_texts() {
 void BatchInterner::Work::copy_from_firsts(size_t b) {
   BatchWork& w = work_[b];
   for (uint32_t i = 0; i < w.missing.size(); ++i) {
-    if (is_first(w, b, i)) continue;
     Missing& m = w.missing[i];
-    const Missing& first = entry(w.canonical[i]);
+    if (is_first(m, b, i)) continue;
+    const Missing& first = entry(m.canonical);
     m.id = first.id;
     m.label = first.label;
     m.term = first.term;
@@ -201,7 +193,7 @@ bool BatchInterner::Work::label_clashes(size_t b) {
   char label[32];
   for (uint32_t i = 0; i < w.missing.size(); ++i) {
     const Missing& m = w.missing[i];
-    if (m.kind != NewKind::Key || !is_first(w, b, i)) continue;
+    if (m.kind != NewKind::Key || !is_first(m, b, i)) continue;
     const HashedText text{std::string_view(label, format_label(label, m.scope, m.id)),
                           m.second_hash};
     if (find_str(store_, text) || missing_text(text.text, text.hash)) return true;

@@ -13,7 +13,6 @@ using parallel_intern::Missing;
 using parallel_intern::Ref;
 using parallel_intern::PENDING;
 using parallel_intern::SHARD_BITS;
-using parallel_intern::ShardEntry;
 using parallel_intern::SHARDS;
 using parallel_intern::direction_of;
 using parallel_intern::entity_hash;
@@ -301,12 +300,7 @@ void BatchInterner::Work::group_by_shard(BatchWork& w) {
   std::copy(counts, counts + SHARDS + 1, w.shard_start);
   w.by_shard.resize(w.missing.size());
   for (uint32_t i = 0; i < w.missing.size(); ++i) {
-    const Missing& m = w.missing[i];
-    ShardEntry& e = w.by_shard[counts[m.hash >> (64 - SHARD_BITS)]++];
-    e.hash = m.hash;
-    e.index = i;
-    e.length = m.length;
-    e.kind = m.kind;
+    w.by_shard[counts[w.missing[i].hash >> (64 - SHARD_BITS)]++] = i;
   }
 }
 

@@ -54,6 +54,7 @@ struct Missing {
   ChunkTermKind literal = ChunkTermKind::Simple;  // Literal: which form
   Ref a, b, c;               // Iri: a its text. Literal: a lexical, b language, c datatype IRI.
                              // Triple: subject, predicate, object
+  uint64_t canonical = 0;    // (batch << 32) | index of the first equal entry
   uint32_t id = 0;           // Text: StringId; Iri, Literal, Triple: TermId; Key: serial number
   uint32_t label = 0;        // Key: StringId of its stored label; Triple: its position
   uint32_t term = 0;         // Key: TermId of the blank node
@@ -63,33 +64,16 @@ struct Missing {
   std::string_view second_text() const { return {second_text_at, second}; }
 };
 
-// A slot of a shard's table of first places: the entry's hash beside its place, so that a
-// probe compares hashes without reading the entries of other hashes.
-struct ShardSlot {
-  uint64_t hash = 0;
-  uint64_t place_plus_one = 0;  // (batch << 32 | index) + 1; 0 when empty
-};
-
-// A missing entry as its shard reads it, so that placing it reads none of the others: its
-// hash, kind and length, and the place of the first equal entry once found.
-struct ShardEntry {
-  uint64_t hash = 0;
-  uint64_t canonical = 0;  // (batch << 32) | index of the first equal entry
-  uint32_t index = 0;      // in BatchWork::missing
-  uint32_t length = 0;
-  NewKind kind = NewKind::Text;
-};
-
 // The firsts of a batch (or of the part of a batch in one shard): new ids and text bytes.
 struct FirstCounts {
   uint32_t texts = 0, terms = 0, keys = 0, literals = 0, triples = 0;
   uint64_t text_bytes = 0, key_bytes = 0;
 
-  void count(NewKind kind, uint32_t length) {
-    switch (kind) {
+  void count(const Missing& m) {
+    switch (m.kind) {
       case NewKind::Text:
         ++texts;
-        text_bytes += length;
+        text_bytes += m.length;
         break;
       case NewKind::Iri:
         ++terms;
@@ -102,7 +86,7 @@ struct FirstCounts {
         ++keys;
         ++texts;
         ++terms;
-        key_bytes += length;
+        key_bytes += m.length;
         break;
       case NewKind::Triple:
         ++triples;
@@ -126,8 +110,7 @@ struct BatchWork {
   std::vector<uint64_t> records;  // per record: its TermId, or PENDING | missing index
   std::vector<Missing> missing;
   std::string keys;                // texts of missing blank-node keys
-  std::vector<ShardEntry> by_shard;  // missing entries grouped by shard, ascending in each
-  std::vector<uint64_t> canonical;   // per missing entry: (batch << 32) | index of its first
+  std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
   bool label_shaped = false;  // a missing text has the shape of a stored blank-node label
@@ -265,8 +248,8 @@ class BatchInterner::Work {
   bool missing_text(std::string_view text, uint32_t hash) const;
 
   // --- Counting and numbering the firsts.
-  static bool is_first(const BatchWork& w, size_t b, uint32_t i) {
-    return w.canonical[i] == (uint64_t{b} << 32 | i);
+  static bool is_first(const Missing& m, size_t b, uint32_t i) {
+    return m.canonical == (uint64_t{b} << 32 | i);
   }
   // Ids for each batch's firsts: the batches' counts summed over the shards, then a prefix
   // sum over the batches.
@@ -303,7 +286,7 @@ class BatchInterner::Work {
   std::span<const BatchToIntern> batches_;
   // Kept from window to window, so that their memory is reused.
   std::vector<BatchWork> work_;
-  std::vector<std::vector<parallel_intern::ShardSlot>> shards_;
+  std::vector<std::vector<uint64_t>> shards_;
   std::vector<FirstCounts> shard_firsts_;  // per shard, per batch
   uint64_t seed_ = 0;
   ImpliedDatatypes implied_;

@@ -68,7 +68,7 @@ void BatchInterner::Work::write_entries(size_t b) {
   constexpr uint32_t AHEAD = 32;
   auto prefetch = [&](uint32_t i) {
     const Missing& m = w.missing[i];
-    if (!is_first(w, b, i)) return;
+    if (!is_first(m, b, i)) return;
     if (m.kind == NewKind::Text) store_.string_table.prefetch_to_write(m.text_hash);
     if (m.kind == NewKind::Literal) store_.term_table.prefetch_to_write(m.record_hash);
     if (m.kind == NewKind::Key) {
@@ -81,7 +81,7 @@ void BatchInterner::Work::write_entries(size_t b) {
   for (uint32_t i = 0; i < count; ++i) {
     if (i + AHEAD < count) prefetch(i + AHEAD);
     const Missing& m = w.missing[i];
-    if (!is_first(w, b, i)) continue;
+    if (!is_first(m, b, i)) continue;
     switch (m.kind) {
       case NewKind::Text:
         store_.spans[m.id] = put_text(m.first_text());
