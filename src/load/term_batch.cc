@@ -47,7 +47,6 @@ void TermRecorder::clear() {
   out_.text.clear();
   out_.terms.clear();
   out_.triple_terms.clear();
-  for (Recent& r : recent_) r.record = NO_RECORD;
   have_previous_ = false;
 }
 
@@ -87,25 +86,19 @@ void TermRecorder::add(const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::
   record(o);
 }
 
-uint32_t TermRecorder::append(std::string_view text) {
-  if (text.size() > UINT32_MAX) internal_failure("a term text longer than 4 GiB");
-  out_.text.append(text);
-  return static_cast<uint32_t>(text.size());
-}
-
 void TermRecorder::record(const rdf::RdfTerm& t) {
   ChunkTerm term;
-  term.offset = out_.text.size();
+  std::string_view first;
   std::string_view second;
   if (t.is_iri()) {
     term.kind = ChunkTermKind::Iri;
-    term.first = append(t.iri().text);
+    first = t.iri().text;
   } else if (t.is_blank()) {
     term.kind = ChunkTermKind::Blank;
-    term.first = append(t.blank().label);
+    first = t.blank().label;
   } else if (t.is_literal()) {
     const rdf::Literal& l = t.literal();
-    term.first = append(l.lexical);
+    first = l.lexical;
     if (l.has_language()) {
       term.kind = !l.direction                          ? ChunkTermKind::Language
                   : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
@@ -117,7 +110,6 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
       term.kind = ChunkTermKind::Typed;
       second = l.datatype;
     }
-    term.second = append(second);
   } else {
     term.kind = ChunkTermKind::Triple;
     term.offset = out_.triple_terms.size();
@@ -125,36 +117,45 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
     out_.terms.push_back(term);
     return;
   }
-  std::string_view first(out_.text.data() + term.offset, term.first);
-  term.first_hash = text_hash(seed_, first);
-  if (!second.empty()) term.second_hash = text_hash(seed_, second);
+  if (first.size() > UINT32_MAX || second.size() > UINT32_MAX) {
+    internal_failure("a term text longer than 4 GiB");
+  }
+  // The texts are hashed where the parser holds them and copied into the batch only when
+  // they are not those of a recent record.
+  const uint32_t first_hash = text_hash(seed_, first);
+  const uint32_t second_hash = second.empty() ? 0 : text_hash(seed_, second);
+  term.first = static_cast<uint32_t>(first.size());
+  term.second = static_cast<uint32_t>(second.size());
+  term.first_hash = first_hash;
+  term.second_hash = second_hash;
   // A term met recently is recorded as a reference to its first record.
-  uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
-                            uint64_t{term.first_hash} | uint64_t{term.second_hash} << 32,
-                            uint64_t{term.first} | uint64_t{term.second} << 32);
+  const uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
+                                  uint64_t{first_hash} | uint64_t{second_hash} << 32,
+                                  uint64_t{first.size()} | uint64_t{second.size()} << 32);
   Recent& slot = recent_[key & (RECENT - 1)];
-  const size_t length = size_t{term.first} + term.second;
-  std::string_view texts(out_.text.data() + term.offset, length);
-  if (slot.record != NO_RECORD && slot.kind == term.kind && slot.first == term.first &&
-      slot.second == term.second && slot.first_hash == term.first_hash &&
-      slot.second_hash == term.second_hash) {
-    std::string_view seen =
-        length <= RECENT_TEXT
-            ? std::string_view(slot.text, length)
-            : std::string_view(out_.text.data() + out_.terms[slot.record].offset, length);
-    if (seen == texts) {
-      out_.text.resize(term.offset);
-      out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
-      return;
+  const auto check = static_cast<uint32_t>(key >> 32);
+  // A slot may hold a record number of a batch taken before: the record of that number in
+  // this batch, if there is one, is compared all the same, and only an equal term is taken.
+  if (slot.check == check && slot.record < out_.terms.size()) {
+    const ChunkTerm& seen = out_.terms[slot.record];
+    // (Lengths compared as size_t: compared field by field with the record being built,
+    // the compiler joins the two lengths into one load through the stack, which stalls.)
+    if (seen.kind == term.kind && seen.first_hash == first_hash &&
+        seen.second_hash == second_hash && size_t{seen.first} == first.size() &&
+        size_t{seen.second} == second.size()) {
+      const char* text = out_.text.data() + seen.offset;
+      if (std::memcmp(text, first.data(), first.size()) == 0 &&
+          (second.empty() || std::memcmp(text + first.size(), second.data(), second.size()) == 0)) {
+        out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
+        return;
+      }
     }
   }
+  term.offset = out_.text.size();
+  out_.text.append(first);
+  out_.text.append(second);
   slot.record = static_cast<uint32_t>(out_.terms.size());
-  slot.first_hash = term.first_hash;
-  slot.second_hash = term.second_hash;
-  slot.first = term.first;
-  slot.second = term.second;
-  slot.kind = term.kind;
-  if (length <= RECENT_TEXT) std::memcpy(slot.text, texts.data(), length);
+  slot.check = check;
   out_.terms.push_back(term);
 }
 

@@ -79,22 +79,17 @@ class TermRecorder {
 
  private:
   void record(const rdf::RdfTerm& t);
-  uint32_t append(std::string_view text);
 
   static constexpr size_t RECENT = 4096;
   static constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
-  static constexpr size_t RECENT_TEXT = 40;
 
-  // A recently recorded term, with what identifies it, so that most look-ups never
-  // touch the (long gone from cache) record itself: its texts too when they are short.
+  // A recently recorded term: its record and bits of its key that tell most other terms
+  // apart from it. The table is small enough to stay in cache while a piece is parsed, and
+  // is never emptied: a slot's record number is only a guess, checked against the record
+  // of that number in the batch being filled.
   struct Recent {
     uint32_t record = NO_RECORD;
-    uint32_t first_hash = 0;
-    uint32_t second_hash = 0;
-    uint32_t first = 0;
-    uint32_t second = 0;
-    ChunkTermKind kind = ChunkTermKind::Iri;
-    char text[RECENT_TEXT];  // the texts when they fit
+    uint32_t check = 0;
   };
 
   TermBatch& out_;

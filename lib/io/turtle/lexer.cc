@@ -3,6 +3,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/iri/iri.h"
 #include "lib/term/language_tag.h"
 #include "lib/term/vocab.h"
@@ -37,6 +41,42 @@ constexpr std::array<bool, 256> DQ_PLAIN = make_string_plain('"', false);
 constexpr std::array<bool, 256> SQ_PLAIN = make_string_plain('\'', false);
 constexpr std::array<bool, 256> DQ_LONG_PLAIN = make_string_plain('"', true);
 constexpr std::array<bool, 256> SQ_LONG_PLAIN = make_string_plain('\'', true);
+
+// The first of the bytes [from, end) of `d` that may end a plain run, looked for 16 bytes
+// at a time (the bytes after the last whole block are left to the caller's byte loop):
+// for an IRI (`quote` 0) the bytes IRI_PLAIN does not take, for a string its quote, '\\'
+// and line breaks. The blocks may stop at a byte the table takes (a line break in a long
+// string), never pass one it does not. `high` tells whether a byte passed is not ASCII.
+size_t skip_plain_blocks(const char* d, size_t from, size_t end, char quote, bool& high) {
+  size_t at = from;
+#if defined(__SSE2__)
+  auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  for (; at + 16 <= end; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+    __m128i stop;
+    if (quote == 0) {
+      const __m128i control_or_space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+      stop = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(control_or_space, eq(v, '<')),
+                       _mm_or_si128(eq(v, '>'), eq(v, '"'))),
+          _mm_or_si128(_mm_or_si128(eq(v, '{'), eq(v, '}')), _mm_or_si128(eq(v, '|'), eq(v, '^'))));
+      stop = _mm_or_si128(stop, _mm_or_si128(eq(v, '`'), eq(v, '\\')));
+    } else {
+      stop = _mm_or_si128(_mm_or_si128(eq(v, quote), eq(v, '\\')),
+                          _mm_or_si128(eq(v, '\n'), eq(v, '\r')));
+    }
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops != 0) {
+      const int first = __builtin_ctz(stops);
+      high |= (highs & ((1u << first) - 1)) != 0;
+      return at + first;
+    }
+    high |= highs != 0;
+  }
+#endif
+  return at;
+}
 
 // ASCII name characters (PN_CHARS without the non-ASCII ranges).
 constexpr std::array<bool, 256> make_ascii_pn_chars() {
@@ -271,13 +311,21 @@ bool Lexer::ECHAR_or_UCHAR(std::string& out) {
   return fail(start, str_cat("invalid escape sequence \\", describe(start + 1)));
 }
 
-inline bool Lexer::plain_run(std::string& out, const std::array<bool, 256>& plain) {
+inline bool Lexer::plain_run(std::string& out, const std::array<bool, 256>& plain, char quote) {
   // The run may go on across refills of the window.
   size_t run = in.pos;
   bool high = false;
   while (true) {
     const char* d = in.data();
     size_t end = in.end();
+    for (;;) {
+      run = skip_plain_blocks(d, run, end, quote, high);
+      if (run + 16 <= end && plain[static_cast<unsigned char>(d[run])]) {
+        ++run;  // a line break in a long string
+        continue;
+      }
+      break;
+    }
     while (run < end && plain[static_cast<unsigned char>(d[run])]) {
       high |= static_cast<unsigned char>(d[run]) >= 0x80;
       ++run;
@@ -295,7 +343,7 @@ bool Lexer::IRIREF(std::string& out) {
   size_t start = in.pos;
   ++in.pos;  // '<'
   while (true) {
-    if (!plain_run(out, IRI_PLAIN)) return false;
+    if (!plain_run(out, IRI_PLAIN, 0)) return false;
     int c = in.at(in.pos);
     if (c == '>') {
       ++in.pos;
@@ -329,7 +377,7 @@ bool Lexer::String(std::string& out, bool allow_long_and_single) {
   const auto& plain =
       is_long ? (q == '"' ? DQ_LONG_PLAIN : SQ_LONG_PLAIN) : (q == '"' ? DQ_PLAIN : SQ_PLAIN);
   while (true) {
-    if (!plain_run(out, plain)) return false;
+    if (!plain_run(out, plain, q)) return false;
     int c = in.at(in.pos);
     if (c < 0) {
       if (in.failed()) return fail_eof("end of string");

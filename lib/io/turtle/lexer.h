@@ -98,8 +98,9 @@ class Lexer {
   bool ECHAR_or_UCHAR(std::string& out);
   bool check_utf8(size_t from, size_t to);
   // Appends to `out` the bytes from `in.pos` up to the first one `plain` does not
-  // take, and moves past them; false when they are not UTF-8.
-  bool plain_run(std::string& out, const std::array<bool, 256>& plain);
+  // take, and moves past them; false when they are not UTF-8. `quote` is the quote of
+  // the string `plain` is for, or 0 for an IRI.
+  bool plain_run(std::string& out, const std::array<bool, 256>& plain, char quote);
   // The rest of a name after its first character: PN_CHARS and '.', the '.'s at the
   // end given back.
   void rest_of_name();

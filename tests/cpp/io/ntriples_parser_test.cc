@@ -56,6 +56,44 @@ TEST(NTriplesParser, Errors) {
   }
 }
 
+// The lexer passes over plain bytes of IRIs and strings many at a time: a byte that ends
+// or breaks the run, or is not ASCII, is met wherever it stands in a long text.
+TEST(NTriplesParser, SpecialBytesAnywhereInLongIrisAndStrings) {
+  const std::string iri_start = "<http://example.org/";
+  for (size_t k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const std::string pad(k, 'a');
+    const std::string tail(20, 'z');
+    const std::string column = "line 1, column " + std::to_string(iri_start.size() + k + 1) + ":";
+    for (char bad : std::string_view(" <\"{}|^`\\\x01", 10)) {
+      auto parsed =
+          parse(Syntax::NTriples, iri_start + pad + bad + tail + "> <http://p> <http://o> .");
+      ASSERT_TRUE(parsed.error) << int{bad};
+      EXPECT_TRUE(parsed.error->message().starts_with(column)) << parsed.error->message();
+    }
+    auto bad_utf8 =
+        parse(Syntax::NTriples, iri_start + pad + "\xff" + tail + "> <http://p> <http://o> .");
+    ASSERT_TRUE(bad_utf8.error);
+    EXPECT_NE(bad_utf8.error->message().find("malformed UTF-8"), std::string::npos);
+    auto quoted_bad_utf8 =
+        parse(Syntax::NTriples, "<http://s> <http://p> \"" + pad + "\xc3(" + tail + "\" .");
+    ASSERT_TRUE(quoted_bad_utf8.error);
+    EXPECT_NE(quoted_bad_utf8.error->message().find("malformed UTF-8"), std::string::npos);
+    auto line_break =
+        parse(Syntax::NTriples, "<http://s> <http://p> \"" + pad + "\n" + tail + "\" .");
+    EXPECT_TRUE(line_break.error);
+
+    auto good = parse(Syntax::NTriples, iri_start + pad + "\xc3\xa9" + tail + "> <http://p> \"" +
+                                            pad + "\\t\xc3\xa9\\\"" + tail +
+                                            "\" .\n<http://s> <http://p> \"" + pad + "\" .");
+    ASSERT_FALSE(good.error) << good.error->message();
+    ASSERT_EQ(good.quads.size(), 2u);
+    EXPECT_EQ(good.quads[0].subject.iri().text, "http://example.org/" + pad + "\xc3\xa9" + tail);
+    EXPECT_EQ(good.quads[0].object.literal().lexical, pad + "\t\xc3\xa9\"" + tail);
+    EXPECT_EQ(good.quads[1].object.literal().lexical, pad);
+  }
+}
+
 TEST(NTriplesParser, StreamingMatchesWholeText) {
   std::string doc;
   const std::string padding(100, 'v');

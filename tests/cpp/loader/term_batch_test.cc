@@ -102,6 +102,99 @@ TEST(TermBatchTest, RepeatedTermsAreRecordedOnce) {
   EXPECT_EQ(batch.text, EX + "s" + EX + "p" + "oen" + EX + "t" + "ode");
 }
 
+// The term that record `i` of `batch` stands for, as a text naming its form and texts.
+std::string recorded_term(const TermBatch& batch, size_t i) {
+  while (batch.terms[i].kind == ChunkTermKind::SameAsBefore ||
+         batch.terms[i].kind == ChunkTermKind::Earlier) {
+    const ChunkTerm& term = batch.terms[i];
+    const size_t earlier = term.kind == ChunkTermKind::Earlier ? term.offset : i - 3;
+    EXPECT_LT(earlier, i);
+    if (earlier >= i) return "a reference forward";
+    i = earlier;
+  }
+  const ChunkTerm& term = batch.terms[i];
+  if (term.kind == ChunkTermKind::Triple) return "triple";
+  EXPECT_LE(term.offset + term.first + term.second, batch.text.size());
+  const std::string_view first(batch.text.data() + term.offset, term.first);
+  const std::string_view second(batch.text.data() + term.offset + term.first, term.second);
+  EXPECT_EQ(term.first_hash, text_hash(batch.seed, first));
+  if (!second.empty()) {
+    EXPECT_EQ(term.second_hash, text_hash(batch.seed, second));
+  }
+  return std::to_string(static_cast<int>(term.kind)) + "|" + std::string(first) + "|" +
+         std::string(second);
+}
+
+std::string expected_term(const rdf::RdfTerm& t) {
+  auto form = [](ChunkTermKind kind, std::string_view first, std::string_view second) {
+    return std::to_string(static_cast<int>(kind)) + "|" + std::string(first) + "|" +
+           std::string(second);
+  };
+  if (t.is_iri()) return form(ChunkTermKind::Iri, t.iri().text, "");
+  if (t.is_blank()) return form(ChunkTermKind::Blank, t.blank().label, "");
+  const rdf::Literal& l = t.literal();
+  if (l.has_language()) {
+    return form(!l.direction                          ? ChunkTermKind::Language
+                : *l.direction == rdf::Direction::Ltr ? ChunkTermKind::LanguageLtr
+                                                      : ChunkTermKind::LanguageRtl,
+                l.lexical, l.language);
+  }
+  if (l.datatype.empty()) return form(ChunkTermKind::Simple, l.lexical, "");
+  return form(ChunkTermKind::Typed, l.lexical, l.datatype);
+}
+
+// More terms than the recorder keeps in mind, of every form, short and long texts, texts
+// that another form shares, in batches taken one after the other: each record stands for
+// its statement's term, and no record refers to one of a batch taken before.
+TEST(TermBatchTest, RecordsStandForTheirTermsAcrossManyTermsAndTakenBatches) {
+  const std::string LONG(60, 'x');
+  auto term = [&](size_t n) -> rdf::RdfTerm {
+    const std::string k = std::to_string(n % 7000);
+    switch (n % 7) {
+      case 0:
+        return make_iri(EX + k);
+      case 1:
+        return make_iri(EX + LONG + k);
+      case 2:
+        return make_simple_literal(k);
+      case 3:
+        return make_lang_literal(k, n % 2 ? "en" : "de");
+      case 4:
+        return make_dir_literal(k, "en", n % 2 ? rdf::Direction::Ltr : rdf::Direction::Rtl);
+      case 5:
+        return make_typed_literal(k, n % 3 ? INTEGER : EX + LONG);
+      default:
+        return make_blank(k);
+    }
+  };
+  TermStore store = vocabulary_store();
+  TermBatch batch;
+  TermRecorder recorder(batch, string_seed(store));
+  std::vector<TermBatch> taken;
+  std::vector<std::vector<std::string>> expected(1);
+  for (size_t i = 0; i < 30000; ++i) {
+    const rdf::RdfTerm s = term(i / 5 * 7), p = term(i % 3 * 7), o = term(i * 31);
+    recorder.add(s, p, o);
+    for (const rdf::RdfTerm* t : {&s, &p, &o}) expected.back().push_back(expected_term(*t));
+    if (i % 9000 == 8999) {
+      taken.push_back(i % 2 ? recorder.take() : recorder.take(TermBatch()));
+      expected.emplace_back();
+    }
+  }
+  taken.push_back(recorder.take());
+  ASSERT_EQ(taken.size(), expected.size());
+  size_t references = 0;
+  for (size_t b = 0; b < taken.size(); ++b) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(taken[b].terms.size(), expected[b].size());
+    for (size_t i = 0; i < expected[b].size(); ++i) {
+      ASSERT_EQ(recorded_term(taken[b], i), expected[b][i]) << "record " << i;
+      references += taken[b].terms[i].kind == ChunkTermKind::Earlier;
+    }
+  }
+  EXPECT_GT(references, 10000u);  // the recorder does find repeated terms
+}
+
 TEST(TermBatchTest, BatchOfAnotherStoreIsAnInternalFailure) {
   TermStore one = vocabulary_store();
   TermStore other = vocabulary_store();
