@@ -1,5 +1,7 @@
 // Parallel interning, last step: the store, its tables and the triple list grown once per
 // window, then written from the pool.
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,10 +18,6 @@ using parallel_intern::has_language;
 void BatchInterner::Work::grow_store() {
   text_room_ = store_.arena.claim(text_bytes_);
   key_room_ = store_.blank_keys.arena.claim(key_bytes_);
-  store_.spans.resize(store_.spans.size() + new_texts_);
-  store_.terms.resize(store_.terms.size() + new_terms_);
-  store_.blank_keys.spans.resize(store_.blank_keys.spans.size() + new_keys_);
-  store_.blank_keys.terms.resize(store_.blank_keys.spans.size(), NO_TERM);
   // The lookup lists grow as term_for_string grows them: to the last text they name.
   uint32_t iri_end = 0, blank_end = 0;
   for (const BatchWork& w : work_) {
@@ -27,16 +25,31 @@ void BatchInterner::Work::grow_store() {
     for (uint64_t place : w.iri_texts_elsewhere) iri_end = std::max(iri_end, entry(place).id + 1);
     blank_end = std::max(blank_end, w.blank_list_end);
   }
-  if (store_.iri_by_string.size() < iri_end) store_.iri_by_string.resize(iri_end, NO_TERM);
-  if (store_.blank_by_string.size() < blank_end) {
-    store_.blank_by_string.resize(blank_end, NO_TERM);
-  }
-  store_.triple_terms.resize(store_.triple_terms.size() + new_triples_);
-  store_.string_table.reserve(new_texts_);
-  store_.term_table.reserve(new_literals_ + new_triples_);
-  store_.triple_table.reserve(new_triples_);
-  store_.blank_keys.table.reserve(new_keys_);
-  triples_.resize(triple_count_);
+  // The lists and tables grow side by side on the pool: each growth clears its new entries
+  // and takes the page faults of its fresh memory, which would otherwise all fall on the
+  // calling thread.
+  tbb::parallel_invoke([&] { triples_.resize(triple_count_); },
+                       [&] { store_.terms.resize(store_.terms.size() + new_terms_); },
+                       [&] {
+                         store_.spans.resize(store_.spans.size() + new_texts_);
+                         store_.blank_keys.spans.resize(store_.blank_keys.spans.size() + new_keys_);
+                         store_.blank_keys.terms.resize(store_.blank_keys.spans.size(), NO_TERM);
+                         store_.triple_terms.resize(store_.triple_terms.size() + new_triples_);
+                       },
+                       [&] {
+                         if (store_.iri_by_string.size() < iri_end) {
+                           store_.iri_by_string.resize(iri_end, NO_TERM);
+                         }
+                         if (store_.blank_by_string.size() < blank_end) {
+                           store_.blank_by_string.resize(blank_end, NO_TERM);
+                         }
+                       },
+                       [&] { store_.string_table.reserve(new_texts_); },
+                       [&] {
+                         store_.term_table.reserve(new_literals_ + new_triples_);
+                         store_.triple_table.reserve(new_triples_);
+                         store_.blank_keys.table.reserve(new_keys_);
+                       });
 }
 
 void BatchInterner::Work::write_entries(size_t b) {
@@ -52,7 +65,7 @@ void BatchInterner::Work::write_entries(size_t b) {
   char label[32];
   // The table slots of the firsts a few ahead are fetched, ready to be written, while this
   // one is written: the inserts then wait for memory together, not one after the other.
-  constexpr uint32_t AHEAD = 16;
+  constexpr uint32_t AHEAD = 32;
   auto prefetch = [&](uint32_t i) {
     const Missing& m = w.missing[i];
     if (!is_first(m, b, i)) return;

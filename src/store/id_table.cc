@@ -7,6 +7,10 @@
 #include <atomic>
 #include <random>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "src/store/error.h"
 
 namespace shacl {
@@ -26,6 +30,16 @@ uint64_t process_seed() {
 }
 
 }  // namespace
+
+bool has_prefetchw() {
+#if defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ecx & bit_PRFCHW) != 0;
+#else
+  return false;
+#endif
+}
 
 uint64_t new_hash_seed() {
   static const uint64_t base = process_seed();

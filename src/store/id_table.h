@@ -10,6 +10,33 @@
 
 namespace shacl {
 
+// Starts bringing the cache line at `p` into cache. An asm statement, not __builtin_prefetch:
+// the optimizer may drop a builtin prefetch it inlines into a loop, and then the loop waits for
+// each line in turn.
+inline void prefetch_line(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+// Whether the processor has PREFETCHW.
+bool has_prefetchw();
+inline const bool HAS_PREFETCHW = has_prefetchw();
+
+// The same, with the line owned for writing where the processor can (PREFETCHW): a write to
+// it, or a compare-and-swap, then does not wait to take the line over from the other caches.
+inline void prefetch_line_to_write(const void* p) {
+#if defined(__x86_64__)
+  if (HAS_PREFETCHW) {
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+    return;
+  }
+#endif
+  prefetch_line(p);
+}
+
 // Draws a fresh random seed for one hash table (thread-safe, cheap).
 uint64_t new_hash_seed();
 
@@ -42,11 +69,11 @@ class IdTable {
 
   // Brings the home slot of `hash` into cache.
   void prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_]);
+    if (!slots_.empty()) prefetch_line(&slots_[static_cast<uint32_t>(hash) & mask_]);
   }
   // The same, ready to be written (by `insert_shared`).
   void prefetch_to_write(uint64_t hash) {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash) & mask_], 1);
+    if (!slots_.empty()) prefetch_line_to_write(&slots_[static_cast<uint32_t>(hash) & mask_]);
   }
 
   // Makes room for one more id, so that the next `insert` cannot fail. Callers that record a

@@ -6,6 +6,8 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lib/term/ntriples_text.h"
@@ -135,10 +137,31 @@ TEST(ParallelIntern, WindowsOfBatchesGiveTheOneByOneIds) {
   }
 }
 
+// One window of batches of statements `s p o`, one batch per list of objects, interned on
+// the pool into `store` and one by one into a clone of it: the same triples and store.
+void expect_window_as_one_by_one(TermStore& store,
+                                 const std::vector<std::vector<rdf::RdfTerm>>& objects) {
+  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
+  TermStore reference = clone_store(store);
+  std::deque<TermBatch> batches;
+  std::vector<BatchToIntern> plan;
+  for (const std::vector<rdf::RdfTerm>& batch_objects : objects) {
+    TermBatch& batch = batches.emplace_back();
+    TermRecorder recorder(batch, string_seed(store));
+    for (const rdf::RdfTerm& object : batch_objects) recorder.add(s, p, object);
+    plan.push_back({&batch, 0, 0, 0});
+  }
+  std::vector<Triple> triples, expected;
+  ASSERT_TRUE(intern_in_parallel(store, triples, plan));
+  TermMerger merger(reference, expected);
+  for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
+  EXPECT_EQ(triples, expected);
+  expect_same_store(reference, store);
+}
+
 // A new IRI whose text came first as a lexical form: the IRI lookup list must still reach
 // that text, whether it came in an earlier batch of the window or earlier in the same one.
 TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
-  const rdf::RdfTerm s = make_iri(EX + "s"), p = make_iri(EX + "p");
   const std::string late = EX + "late";
   struct Case {
     std::string name;
@@ -153,21 +176,48 @@ TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TermStore store = vocabulary_store();
-    TermStore reference = clone_store(store);
-    std::deque<TermBatch> batches;
-    std::vector<BatchToIntern> plan;
-    for (const std::vector<rdf::RdfTerm>& objects : c.objects) {
-      TermBatch& batch = batches.emplace_back();
-      TermRecorder recorder(batch, string_seed(store));
-      for (const rdf::RdfTerm& object : objects) recorder.add(s, p, object);
-      plan.push_back({&batch, 0, 0, 0});
+    expect_window_as_one_by_one(store, c.objects);
+  }
+}
+
+// Two texts of one length whose string hashes are equal under `store`'s seed: they share
+// their table slots and, as IRIs or literals, their hashes in the shards of first places, so
+// only comparing the texts tells them apart.
+std::pair<std::string, std::string> texts_of_equal_hash(const TermStore& store) {
+  std::unordered_map<uint32_t, std::string> seen;
+  for (uint32_t n = 0;; ++n) {
+    std::string text = EX + std::to_string(10000000 + n);
+    auto [at, added] = seen.emplace(text_hash(string_seed(store), text), text);
+    if (!added) return {at->second, text};
+  }
+}
+
+TEST(ParallelIntern, TextsOfEqualHashAndLengthStayApart) {
+  struct Case {
+    std::string name;
+    bool first_in_store;                    // the first text interned before the window
+    std::vector<std::vector<int>> objects;  // per batch: 0/1 the IRI of a text, 2/3 its literal
+  };
+  const std::vector<Case> cases = {
+      {"across batches", false, {{0}, {1}, {3, 2}}},
+      {"in one batch", false, {{0, 1, 2, 3}}},
+      {"one in the store", true, {{1}, {0, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore store = vocabulary_store();
+    const auto [a, b] = texts_of_equal_hash(store);
+    ASSERT_EQ(a.size(), b.size());
+    const rdf::RdfTerm terms[] = {make_iri(a), make_iri(b), make_simple_literal(a),
+                                  make_simple_literal(b)};
+    if (c.first_in_store) intern_term(store, terms[0], DATA_BLANK_SCOPE);
+    std::vector<std::vector<rdf::RdfTerm>> objects;
+    for (const std::vector<int>& batch : c.objects) {
+      std::vector<rdf::RdfTerm>& out = objects.emplace_back();
+      for (int object : batch) out.push_back(terms[object]);
     }
-    std::vector<Triple> triples, expected;
-    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
-    TermMerger merger(reference, expected);
-    for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
-    EXPECT_EQ(triples, expected);
-    expect_same_store(reference, store);
+    expect_window_as_one_by_one(store, objects);
+    EXPECT_NE(find_term(store, terms[0]), find_term(store, terms[1]));
   }
 }
 
