@@ -36,6 +36,14 @@ struct Ref {
   bool pending = false;
 };
 
+// A blank node's key "{scope}:{label}", made in BatchWork::keys.
+struct BlankKey {
+  uint64_t offset = 0;
+  uint64_t hash = 0;  // the key table's
+  uint32_t length = 0;
+  uint32_t scope = 0;
+};
+
 // Something the store lacks, at one place in a batch.
 struct Missing {
   uint64_t hash = 0;                     // identity: shard and slot of the first places
@@ -221,9 +229,11 @@ class BatchInterner::Work {
   // Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
   // batch; its scope.
   static uint32_t key_of(const BatchToIntern& in, std::string_view written, std::string& out);
-  // The blank node's id or missing key; `written_key`, when given, receives the key.
-  Ref blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
-            std::string* written_key = nullptr);
+  // The key of the blank node written `written`, appended to w.keys, and its hash.
+  parallel_intern::BlankKey blank_key(BatchWork& w, const BatchToIntern& in,
+                                      std::string_view written) const;
+  // The blank node's id, or its missing key (whose text stays in w.keys).
+  Ref blank(BatchWork& w, const parallel_intern::BlankKey& k);
   // Appends `text` to `out` as one unambiguous field: a tag, its length, ':', the text.
   static void field(std::string& out, char tag, std::string_view text);
   // A part of a triple term: its id or missing entry, its identity written to `key`.
@@ -294,7 +304,6 @@ class BatchInterner::Work {
   size_t triple_count_ = 0;
   uint64_t text_bytes_ = 0, key_bytes_ = 0;
   TextArena::Room text_room_, key_room_;
-  static thread_local std::string label_, key_;
 };
 
 }  // namespace shacl
