@@ -117,6 +117,8 @@ struct FirstCounts {
 struct BatchWork {
   std::vector<uint64_t> records;  // per record: its TermId, or PENDING | missing index
   std::vector<Missing> missing;
+  std::vector<uint32_t> resolved;  // per missing entry, its id (a key: its blank node's)
+  std::vector<TermId> ids;         // per record, its term (kept, not cleared, between windows)
   std::string keys;                // texts of missing blank-node keys
   std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
@@ -273,7 +275,8 @@ class BatchInterner::Work {
   void note_iri_text(BatchWork& w, size_t b, Ref text);
   void place_texts();
   // Every entry gets the ids of the first equal one (entries a first refers to come
-  // before it in its batch, so they have theirs when it is met).
+  // before it in its batch, so they have theirs when it is met), and w.resolved the id
+  // that records and entries naming it take.
   void copy_from_firsts(size_t b);
   // Whether a new blank node's stored label is a text the store or this load holds
   // elsewhere: the one-by-one road would then not add it as a new text. Only asked when
@@ -281,10 +284,9 @@ class BatchInterner::Work {
   bool label_clashes(size_t b);
 
   // --- Writing the store and the triples.
-  uint32_t resolve(const BatchWork& w, Ref ref) const {
-    if (!ref.pending) return ref.value;
-    const Missing& m = w.missing[ref.value];
-    return m.kind == NewKind::Key ? m.term : m.id;
+  // A StringId or TermId, once copy_from_firsts has filled w.resolved.
+  static uint32_t resolve(const BatchWork& w, Ref ref) {
+    return ref.pending ? w.resolved[ref.value] : ref.value;
   }
   void grow_store();
   void write_entries(size_t b);

@@ -131,10 +131,11 @@ void BatchInterner::Work::write_entries(size_t b) {
 }
 
 void BatchInterner::Work::write_triples(size_t b) {
-  const BatchWork& w = work_[b];
+  BatchWork& w = work_[b];
   const TermBatch& batch = *batches_[b].batch;
   Triple* out = triples_.data() + w.triple_at;
-  std::vector<TermId> ids(batch.terms.size());
+  std::vector<TermId>& ids = w.ids;
+  if (ids.size() < batch.terms.size()) ids.resize(batch.terms.size());
   for (size_t i = 0; i < batch.terms.size(); ++i) {
     const ChunkTerm& term = batch.terms[i];
     TermId id;
@@ -144,11 +145,11 @@ void BatchInterner::Work::write_triples(size_t b) {
       id = ids[i - 3];
     } else {
       const uint64_t r = w.records[i];
-      id = r & PENDING ? resolve(w, Ref{static_cast<uint32_t>(r), true}) : static_cast<TermId>(r);
+      id = r & PENDING ? w.resolved[static_cast<uint32_t>(r)] : static_cast<TermId>(r);
     }
     ids[i] = id;
   }
-  for (size_t t = 0; t + 2 < ids.size(); t += 3) {
+  for (size_t t = 0; t + 2 < batch.terms.size(); t += 3) {
     out[t / 3] = Triple{ids[t], ids[t + 1], ids[t + 2]};
   }
 }
