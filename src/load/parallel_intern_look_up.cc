@@ -122,8 +122,8 @@ Ref BatchInterner::Work::literal(BatchWork& w, const ChunkTerm& recorded, Hashed
 uint32_t BatchInterner::Work::key_of(const BatchToIntern& in, std::string_view written,
                                      std::string& out) {
   const uint32_t scope = scope_of_label(written, in.generated_scope, in.label_scope);
-  // The key written whole into a buffer, then appended once: "{scope}:" then the label,
-  // with a generated label "-N" read as "-(N + blank_shift)".
+  // "{scope}:" made in a buffer, then appended with the label in one growth of `out`; a
+  // generated label "-N" is read as "-(N + blank_shift)".
   char head[48];
   char* at = std::to_chars(head, head + 10, scope).ptr;
   *at++ = ':';
@@ -314,6 +314,5 @@ void BatchInterner::Work::group_by_shard(BatchWork& w) {
     w.by_shard[counts[w.missing[i].hash >> (64 - SHARD_BITS)]++] = i;
   }
 }
-
 
 }  // namespace shacl

@@ -119,7 +119,8 @@ struct BatchWork {
   std::vector<Missing> missing;
   std::vector<uint32_t> resolved;  // per missing entry, its id (a key: its blank node's)
   std::vector<TermId> ids;         // per record, its term (kept, not cleared, between windows)
-  std::string keys;                // texts of missing blank-node keys
+  std::string keys;  // keys of the batch's blank nodes (found or missing), and of missing
+                     // triple terms
   std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
