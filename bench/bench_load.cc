@@ -19,10 +19,13 @@
 //                                                and the wall time they add up to on N free
 //                                                cores (a figure that a busy machine does not
 //                                                distort)
-//   bench_load --piece-parse=PATH.ttl [--repeat=K]  CPU time of parsing every piece into
-//                                                recorded batches on one thread (batches handed
-//                                                back as the merge does), best of K, and how
-//                                                the terms were recorded
+//   bench_load --piece-parse=PATH.ttl [--repeat=K] [--hold=N]  CPU time of parsing every
+//                                                piece into recorded batches on one thread, best
+//                                                of K rounds, each under a new store's hash seed,
+//                                                and per round the records that hold a text and
+//                                                the bytes of text recorded; the batches go back
+//                                                to the pool at once, or N batches later (as
+//                                                batches wait for their window's interning)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <tbb/global_control.h>
