@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "src/store/error.h"
 #include "src/load/parallel_intern_work.h"
+#include "src/store/error.h"
 
 namespace shacl {
 
@@ -75,6 +75,7 @@ void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triple
   reserve(store.terms, terms);
   reserve(store.spans, terms);
   reserve(store.iri_by_string, terms);
+  store.load_estimate = {triples, terms};
 }
 
 bool intern_in_parallel(TermStore& store, std::vector<Triple>& triples,

@@ -9,11 +9,49 @@
 
 namespace shacl {
 
-using parallel_intern::Ref;
-using parallel_intern::PENDING;
 using parallel_intern::direction_of;
 using parallel_intern::format_label;
 using parallel_intern::has_language;
+using parallel_intern::PENDING;
+using parallel_intern::Ref;
+
+namespace {
+
+// From this many triples on, a window shows a load's mix of new entries well enough.
+constexpr size_t TRIPLES_TO_PROJECT = 16384;
+// Larger projections are not trusted (a table of that many entries takes 16 GiB).
+constexpr double MOST_PROJECTED = double{size_t{1} << 30};
+
+// New entries per hash table of the store.
+struct TableCounts {
+  size_t texts = 0;         // string_table
+  size_t records = 0;       // term_table: literals and triple terms
+  size_t triple_terms = 0;  // triple_table
+  size_t keys = 0;          // blank_keys.table
+};
+
+// What the whole load adds to each table, projected from a window that adds `window` and
+// `new_terms` terms over `triples` triples: its entries per triple times the triples the
+// load expects, scaled down to the terms it expects where they would exceed them. Growing
+// a table by doubling touches a new array at each step (all its pages, since entries land
+// everywhere) and places every entry again; a table sized once for the whole load does
+// neither. A projection that falls short leaves the doubling to do the rest.
+TableCounts project_load(const TermStore::LoadEstimate& estimate, const TableCounts& window,
+                         size_t new_terms, size_t triples) {
+  double scale = static_cast<double>(estimate.triples) / static_cast<double>(triples);
+  const double terms = static_cast<double>(new_terms) * scale;
+  if (estimate.terms != 0 && terms > static_cast<double>(estimate.terms)) {
+    scale *= static_cast<double>(estimate.terms) / terms;
+  }
+  auto grown = [&](size_t n) {
+    return std::max(n,
+                    static_cast<size_t>(std::min(static_cast<double>(n) * scale, MOST_PROJECTED)));
+  };
+  return {grown(window.texts), grown(window.records), grown(window.triple_terms),
+          grown(window.keys)};
+}
+
+}  // namespace
 
 void BatchInterner::Work::grow_store() {
   text_room_ = store_.arena.claim(text_bytes_);
@@ -24,6 +62,12 @@ void BatchInterner::Work::grow_store() {
     iri_end = std::max(iri_end, w.iri_list_end);
     for (uint64_t place : w.iri_texts_elsewhere) iri_end = std::max(iri_end, entry(place).id + 1);
     blank_end = std::max(blank_end, w.blank_list_end);
+  }
+  TableCounts room{new_texts_, new_literals_ + new_triples_, new_triples_, new_keys_};
+  const size_t window_triples = triple_count_ - triples_.size();
+  if (store_.load_estimate.triples != 0 && window_triples >= TRIPLES_TO_PROJECT) {
+    room = project_load(store_.load_estimate, room, new_terms_, window_triples);
+    store_.load_estimate = {};
   }
   // The lists and tables grow side by side on the pool: each growth clears its new entries
   // and takes the page faults of its fresh memory, which would otherwise all fall on the
@@ -44,11 +88,11 @@ void BatchInterner::Work::grow_store() {
                            store_.blank_by_string.resize(blank_end, NO_TERM);
                          }
                        },
-                       [&] { store_.string_table.reserve(new_texts_); },
+                       [&] { store_.string_table.reserve(room.texts); },
                        [&] {
-                         store_.term_table.reserve(new_literals_ + new_triples_);
-                         store_.triple_table.reserve(new_triples_);
-                         store_.blank_keys.table.reserve(new_keys_);
+                         store_.term_table.reserve(room.records);
+                         store_.triple_table.reserve(room.triple_terms);
+                         store_.blank_keys.table.reserve(room.keys);
                        });
 }
 

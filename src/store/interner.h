@@ -55,6 +55,13 @@ struct TermStore {
   // A text of the shape of a stored blank-node label ("{scope}:b{n}") was added other
   // than as the label of its blank node.
   bool label_shaped_texts = false;
+  // What a large load under way expects to add, 0 when nothing is known: the parallel
+  // interning sizes the hash tables from it once, then clears it.
+  struct LoadEstimate {
+    size_t triples = 0;
+    size_t terms = 0;
+  };
+  LoadEstimate load_estimate;
 
   TermStore() = default;
   TermStore(TermStore&&) noexcept = default;
@@ -126,8 +133,7 @@ uint64_t triple_record_table_hash(const TermStore& store, uint32_t position);
 std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple);
 // A blank-node key ("{scope}:{label}"): its hash, and its serial number when the store holds it.
 uint64_t blank_key_hash(const TermStore& store, std::string_view key);
-std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,
-                                       uint64_t hash);
+std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key, uint64_t hash);
 
 // The IRI (blank false) or blank node (blank true) whose text has id `text`, created when
 // absent. Only intern_term creates blank nodes; everyone else asks for IRIs.
