@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "src/load/parallel_intern_work.h"
 #include "src/store/error.h"
+#include "src/load/parallel_intern_work.h"
 
 namespace shacl {
 

@@ -133,7 +133,8 @@ uint64_t triple_record_table_hash(const TermStore& store, uint32_t position);
 std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple);
 // A blank-node key ("{scope}:{label}"): its hash, and its serial number when the store holds it.
 uint64_t blank_key_hash(const TermStore& store, std::string_view key);
-std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key, uint64_t hash);
+std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,
+                                       uint64_t hash);
 
 // The IRI (blank false) or blank node (blank true) whose text has id `text`, created when
 // absent. Only intern_term creates blank nodes; everyone else asks for IRIs.
