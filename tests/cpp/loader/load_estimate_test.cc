@@ -56,26 +56,30 @@ Windows make_windows(const TermStore& store, size_t count, size_t first_per_batc
 }
 
 TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
-  // 3 windows of about 26,000 triples: each is large enough to project from.
+  // Windows of about 26,000 triples (each large enough to project from) or 7,000.
   constexpr size_t PER_BATCH = 2000;
   struct Case {
     const char* name;
-    double factor;           // the estimate, as a multiple of the triples and terms added
-    size_t first_per_batch;  // a small first window leaves the projection to the second
+    double factor;  // the estimate, as a multiple of the triples and terms added
+    size_t windows, first_per_batch, per_batch;
+    size_t projected_at;  // the window after which the windows have shown enough triples
   };
   const Case cases[] = {
-      {"none", 0, PER_BATCH},
-      {"far too short", 0.001, PER_BATCH},
-      {"half", 0.5, PER_BATCH},
-      {"right", 1, PER_BATCH},
-      {"right, small first window", 1, 10},
-      {"far too long", 100, PER_BATCH},
+      {"none", 0, 3, PER_BATCH, PER_BATCH, 0},
+      {"far too short", 0.001, 3, PER_BATCH, PER_BATCH, 0},
+      {"half", 0.5, 3, PER_BATCH, PER_BATCH, 0},
+      {"right", 1, 3, PER_BATCH, PER_BATCH, 0},
+      // As generous as the loaders' estimates of typical files.
+      {"generous", 1.4, 3, PER_BATCH, PER_BATCH, 0},
+      {"generous, small first window", 1.4, 3, 10, PER_BATCH, 1},
+      {"generous, every window small", 1.4, 6, 600, 600, 2},
+      {"far too long", 100, 3, PER_BATCH, PER_BATCH, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TermStore reference = vocabulary_store();
     TermStore store = clone_store(reference);
-    Windows input = make_windows(store, 3, c.first_per_batch, PER_BATCH);
+    Windows input = make_windows(store, c.windows, c.first_per_batch, c.per_batch);
     std::vector<Triple> expected, triples;
     TermMerger merger(reference, expected);
     for (const auto& window : input.windows) {
@@ -91,7 +95,7 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
       ASSERT_TRUE(intern_in_parallel(store, triples, window));
       slots.push_back(store.string_table.slot_count());
     }
-    // Used once a window showed the mix of new entries, then cleared.
+    // Used once the windows showed the mix of new entries, then cleared.
     EXPECT_EQ(store.load_estimate.triples, 0u);
 
     EXPECT_EQ(triples, expected);
@@ -106,15 +110,14 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
     }
 
     const size_t texts = string_count(store);
-    if (c.factor >= 1) {
+    if (c.factor > 1) {
       // Sized once, when the projection was made: no doubling after it.
-      const size_t projected_at = c.first_per_batch == PER_BATCH ? 0 : 1;
-      EXPECT_EQ(slots[projected_at], slots.back());
+      EXPECT_EQ(slots[c.projected_at], slots.back());
       // Far too long an estimate is bounded by the terms it names.
-      EXPECT_LE(slots.back() * 3 / 4, 2 * estimate.terms);
+      EXPECT_LE(slots.back(), 2 * estimate.terms);
     }
-    // Right, the tables are not larger than doubling makes them; short, doubling goes on.
-    if (c.factor == 1) EXPECT_LE(slots.back() * 3 / 8, texts);
+    // Generous, the tables are not larger than doubling makes them; short, doubling goes on.
+    if (c.factor == 1.4) EXPECT_LE(slots.back() * 3 / 8, texts);
     if (c.factor < 1) EXPECT_LT(slots.front(), slots.back());
   }
 }
