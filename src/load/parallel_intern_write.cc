@@ -9,11 +9,11 @@
 
 namespace shacl {
 
+using parallel_intern::Ref;
+using parallel_intern::PENDING;
 using parallel_intern::direction_of;
 using parallel_intern::format_label;
 using parallel_intern::has_language;
-using parallel_intern::PENDING;
-using parallel_intern::Ref;
 
 namespace {
 
@@ -39,10 +39,10 @@ struct TableCounts {
 // Room in each table for the rest of the load, this window (which adds `window`) included:
 // the entries per triple that the windows so far added, times the triples the load expects,
 // scaled down to the terms it expects where they would exceed them, less what the earlier
-// windows added; all with the margin PROJECTED_SHARE. Growing a table by doubling touches a new
-// array at each step (all its pages, since entries land everywhere) and places every entry again; a
-// table sized once for the whole load does neither. A projection that falls short leaves the
-// doubling to do the rest.
+// windows added; all with the margin PROJECTED_SHARE. Growing a table by doubling touches
+// a new array at each step (all its pages, since entries land everywhere) and places every
+// entry again; a table sized once for the whole load does neither. A projection that falls
+// short leaves the doubling to do the rest.
 TableCounts room_for_load(const TermStore::LoadEstimate& estimate, const TableCounts& window) {
   double scale = PROJECTED_SHARE * static_cast<double>(estimate.triples) /
                  static_cast<double>(estimate.seen_triples);
