@@ -117,48 +117,32 @@ Ref BatchInterner::Work::literal(BatchWork& w, const ChunkTerm& recorded, Hashed
   return Ref{add(w, m), true};
 }
 
-// Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
-// batch; its scope.
-uint32_t BatchInterner::Work::key_of(const BatchToIntern& in, std::string_view written,
-                                     std::string& out) {
-  const uint32_t scope = scope_of_label(written, in.generated_scope, in.label_scope);
-  // "{scope}:" made in a buffer, then appended with the label in one growth of `out`; a
-  // generated label "-N" is read as "-(N + blank_shift)".
-  char head[48];
-  char* at = std::to_chars(head, head + 10, scope).ptr;
-  *at++ = ':';
+// The key of the blank node written `written` in the batch: a generated label "-N" is read
+// as "-(N + blank_shift)".
+BlankKey BatchInterner::Work::blank_key(const BatchToIntern& in, std::string_view written,
+                                        uint32_t written_hash) const {
+  BlankKey k;
+  k.written = written.data();
+  k.length = static_cast<uint32_t>(written.size());
+  k.scope = scope_of_label(written, in.generated_scope, in.label_scope);
+  uint32_t label_hash = written_hash;
   if (in.blank_shift != 0 && written.size() >= 2 && written[0] == '-') {
     uint64_t n = 0;
     auto [end, error] = std::from_chars(written.data() + 1, written.data() + written.size(), n);
     if (error == std::errc() && end == written.data() + written.size()) {
-      *at++ = '-';
-      at = std::to_chars(at, head + sizeof head, n + in.blank_shift).ptr;
-      out.append(head, static_cast<size_t>(at - head));
-      return scope;
+      k.shifted[0] = '-';
+      char* at = std::to_chars(k.shifted + 1, k.shifted + sizeof k.shifted, n + in.blank_shift).ptr;
+      k.shifted_length = static_cast<uint32_t>(at - k.shifted);
+      label_hash = text_hash(seed_, k.label());
     }
   }
-  const size_t start = out.size(), length = static_cast<size_t>(at - head);
-  out.resize(start + length + written.size());
-  std::memcpy(out.data() + start, head, length);
-  std::memcpy(out.data() + start + length, written.data(), written.size());
-  return scope;
-}
-
-// The key of the blank node written `written`, appended to w.keys, and its hash.
-BlankKey BatchInterner::Work::blank_key(BatchWork& w, const BatchToIntern& in,
-                                        std::string_view written) const {
-  BlankKey k;
-  k.offset = w.keys.size();
-  k.scope = key_of(in, written, w.keys);
-  k.length = static_cast<uint32_t>(w.keys.size() - k.offset);
-  k.hash = blank_key_hash(store_, std::string_view(w.keys).substr(k.offset, k.length));
+  k.hash = blank_key_hash(store_, k.scope, label_hash, k.label().size());
   return k;
 }
 
-// The blank node's id, or its missing key (whose text stays in w.keys).
+// The blank node's id, or its missing key (whose text is then written to w.keys).
 Ref BatchInterner::Work::blank(BatchWork& w, const BlankKey& k) {
-  const std::string_view key = std::string_view(w.keys).substr(k.offset, k.length);
-  if (auto n = find_blank_key(store_, key, k.hash)) {
+  if (auto n = find_blank_key(store_, k.scope, k.label(), k.hash)) {
     const BigVector<TermId>& terms = store_.blank_keys.terms;
     if (*n < terms.size() && terms[*n] != NO_TERM) return Ref{terms[*n], false};
     char stored[32];
@@ -171,8 +155,9 @@ Ref BatchInterner::Work::blank(BatchWork& w, const BlankKey& k) {
   }
   Missing m;
   m.kind = NewKind::Key;
-  m.key_offset = k.offset;
-  m.length = k.length;
+  m.key_offset = w.keys.size();
+  append_blank_key(w.keys, k.scope, k.label());
+  m.length = static_cast<uint32_t>(w.keys.size() - m.key_offset);
   m.text_hash = static_cast<uint32_t>(k.hash);
   m.scope = k.scope;
   m.hash = hash_words(0xD6E8FEB86659FD93ull, k.hash, m.length);
@@ -198,11 +183,12 @@ Ref BatchInterner::Work::part(BatchWork& w, const BatchToIntern& in, const rdf::
     return iri(w, hashed(store_, term.iri().text));
   }
   if (term.is_blank()) {
-    const BlankKey k = blank_key(w, in, term.blank().label);
-    field(key, 'B', std::string_view(w.keys).substr(k.offset, k.length));
-    Ref ref = blank(w, k);
-    if (!ref.pending) w.keys.resize(k.offset);
-    return ref;
+    const std::string& label = term.blank().label;
+    const BlankKey k = blank_key(in, label, text_hash(seed_, label));
+    std::string written;
+    append_blank_key(written, k.scope, k.label());
+    field(key, 'B', written);
+    return blank(w, k);
   }
   const rdf::Literal& l = term.literal();
   ChunkTerm recorded;
@@ -267,15 +253,16 @@ void BatchInterner::Work::look_up(size_t b) {
   const size_t n = batch.terms.size();
   w.records.assign(n, 0);
   constexpr size_t AHEAD = 12, RING = 16;
-  // The table slots of the terms a few ahead, and of the keys of their blank nodes. A
-  // blank node's key is made here once, kept in w.keys (found or not) and in `ahead`.
+  // The table slots of the terms a few ahead, and of the keys of their blank nodes (kept in
+  // `ahead`), and the labels that the look-up will compare.
   BlankKey ahead[RING];
   auto prefetch = [&](size_t i) {
     const ChunkTerm& term = batch.terms[i];
     if (term.kind != ChunkTermKind::Blank) return prefetch_recorded(store_, term, implied_);
-    ahead[i % RING] =
-        blank_key(w, in, std::string_view(batch.text.data() + term.offset, term.first));
+    const char* written = batch.text.data() + term.offset;
+    ahead[i % RING] = blank_key(in, std::string_view(written, term.first), term.first_hash);
     store_.blank_keys.table.prefetch(ahead[i % RING].hash);
+    prefetch_line(written);
   };
   for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch(i);
   for (size_t i = 0; i < n; ++i) {

@@ -36,12 +36,20 @@ struct Ref {
   bool pending = false;
 };
 
-// A blank node's key "{scope}:{label}", made in BatchWork::keys.
+// A blank node's key "{scope}:{label}", not written out: its scope, its label (the text
+// written in the batch, or a generated label "-N" shifted, held here) and its hash.
 struct BlankKey {
-  uint64_t offset = 0;
+  const char* written = nullptr;
   uint64_t hash = 0;  // the key table's
   uint32_t length = 0;
   uint32_t scope = 0;
+  uint32_t shifted_length = 0;  // a shifted label's, in `shifted`
+  char shifted[24];
+
+  std::string_view label() const {
+    return shifted_length != 0 ? std::string_view(shifted, shifted_length)
+                               : std::string_view(written, length);
+  }
 };
 
 // Something the store lacks, at one place in a batch.
@@ -229,13 +237,11 @@ class BatchInterner::Work {
   // The IRI's TermId, or the missing entry of the IRI (a Ref to a term).
   Ref iri(BatchWork& w, HashedText t);
   Ref literal(BatchWork& w, const ChunkTerm& recorded, HashedText first, HashedText second);
-  // Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
-  // batch; its scope.
-  static uint32_t key_of(const BatchToIntern& in, std::string_view written, std::string& out);
-  // The key of the blank node written `written`, appended to w.keys, and its hash.
-  parallel_intern::BlankKey blank_key(BatchWork& w, const BatchToIntern& in,
-                                      std::string_view written) const;
-  // The blank node's id, or its missing key (whose text stays in w.keys).
+  // The key of the blank node written `written` (whose text hash is `written_hash`) in
+  // the batch.
+  parallel_intern::BlankKey blank_key(const BatchToIntern& in, std::string_view written,
+                                      uint32_t written_hash) const;
+  // The blank node's id, or its missing key (whose text is then written to w.keys).
   Ref blank(BatchWork& w, const parallel_intern::BlankKey& k);
   // Appends `text` to `out` as one unambiguous field: a tag, its length, ':', the text.
   static void field(std::string& out, char tag, std::string_view text);

@@ -1,6 +1,9 @@
 // TermStore: interning and lookup of texts and terms.
 #include "src/store/interner.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "absl/container/inlined_vector.h"
 #include "lib/util/str_cat.h"
 #include "src/store/error.h"
@@ -105,16 +108,18 @@ StringId add_str(TermStore& store, HashedText text, bool label) {
 TermId intern_blank(TermStore& store, std::string_view label, uint32_t scope) {
   std::string& buffer = store.label_buffer;
   BlankKeys& keys = store.blank_keys;
+  const uint64_t hash =
+      blank_key_hash(store, scope, text_hash(string_seed(store), label), label.size());
+  const std::optional<uint32_t> found = find_blank_key(store, scope, label, hash);
+  uint32_t n = found.value_or(IdTable::EMPTY);
+  if (found && n < keys.terms.size() && keys.terms[n] != NO_TERM) return keys.terms[n];
+  const bool new_key = !found;
   buffer.clear();
-  rdf::str_append(buffer, scope, ':', label);
-  uint64_t hash = hash_text(keys.table.seed(), buffer);
-  uint32_t n = pool_find(keys.arena, keys.spans, keys.table, buffer, hash);
-  if (n != IdTable::EMPTY && n < keys.terms.size() && keys.terms[n] != NO_TERM) {
-    return keys.terms[n];
+  if (new_key) {
+    append_blank_key(buffer, scope, label);
+    n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
+    buffer.clear();
   }
-  const bool new_key = n == IdTable::EMPTY;
-  if (new_key) n = pool_add(keys.arena, keys.spans, keys.table, buffer, hash, "blank-node keys");
-  buffer.clear();
   rdf::str_append(buffer, scope, ":b", n);
   // A new key's label is held already only when a text of a label's shape was added.
   const HashedText label_text = hashed(store, buffer);
@@ -294,16 +299,33 @@ std::optional<TermId> find_triple_term(const TermStore& store, const Triple& tri
                      triple_record_hash(store.term_table.seed(), *position));
 }
 
-uint64_t blank_key_hash(const TermStore& store, std::string_view key) {
-  return hash_text(store.blank_keys.table.seed(), key);
-}
-
-std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,
-                                       uint64_t hash) {
+std::optional<uint32_t> find_blank_key(const TermStore& store, uint32_t scope,
+                                       std::string_view label, uint64_t hash) {
   const BlankKeys& keys = store.blank_keys;
-  uint32_t n = pool_find(keys.arena, keys.spans, keys.table, key, hash);
+  // A stored key is compared as "{scope}:" and the label, the former written only when a
+  // key's tag matches.
+  uint32_t n = keys.table.find(hash, [&](uint32_t id) {
+    const std::string_view stored = keys.arena.view(keys.spans[id]);
+    if (stored.size() <= label.size()) return false;
+    const size_t head = stored.size() - label.size();
+    if (std::memcmp(stored.data() + head, label.data(), label.size()) != 0) return false;
+    char prefix[12];
+    char* at = std::to_chars(prefix, prefix + 10, scope).ptr;
+    *at++ = ':';
+    return stored.substr(0, head) == std::string_view(prefix, static_cast<size_t>(at - prefix));
+  });
   if (n == IdTable::EMPTY) return std::nullopt;
   return n;
+}
+
+void append_blank_key(std::string& out, uint32_t scope, std::string_view label) {
+  char head[12];
+  char* at = std::to_chars(head, head + 10, scope).ptr;
+  *at++ = ':';
+  const size_t start = out.size(), length = static_cast<size_t>(at - head);
+  out.resize(start + length + label.size());
+  std::memcpy(out.data() + start, head, length);
+  std::memcpy(out.data() + start + length, label.data(), label.size());
 }
 
 void prefetch_str(const TermStore& store, uint32_t hash) { store.string_table.prefetch(hash); }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lib/term/rdf_term.h"
+#include "src/store/hash.h"
 #include "src/store/id_table.h"
 #include "src/store/term.h"
 #include "src/store/text_arena.h"
@@ -134,10 +135,16 @@ std::optional<TermId> find_literal_record(const TermStore& store, const Term& re
 uint64_t triple_table_hash(const TermStore& store, const Triple& triple);
 uint64_t triple_record_table_hash(const TermStore& store, uint32_t position);
 std::optional<TermId> find_triple_term(const TermStore& store, const Triple& triple);
-// A blank-node key ("{scope}:{label}"): its hash, and its serial number when the store holds it.
-uint64_t blank_key_hash(const TermStore& store, std::string_view key);
-std::optional<uint32_t> find_blank_key(const TermStore& store, std::string_view key,
-                                       uint64_t hash);
+// A blank-node key ("{scope}:{label}"): its hash in the key table, made from the scope and
+// the label's text hash (`text_hash` under `string_seed`) and length, so that a caller who
+// has hashed the label need not write the key out; and its serial number when the store
+// holds it, found without writing the key out either.
+inline uint64_t blank_key_hash(const TermStore& store, uint32_t scope, uint32_t label_hash,
+                               size_t label_length);
+std::optional<uint32_t> find_blank_key(const TermStore& store, uint32_t scope,
+                                       std::string_view label, uint64_t hash);
+// Appends the key "{scope}:{label}" to `out`.
+void append_blank_key(std::string& out, uint32_t scope, std::string_view label);
 
 // The IRI (blank false) or blank node (blank true) whose text has id `text`, created when
 // absent. Only intern_term creates blank nodes; everyone else asks for IRIs.
@@ -177,6 +184,12 @@ std::optional<TermId> find_term(const TermStore& store, const rdf::RdfTerm& term
 std::optional<TermId> find_iri_or_literal(const TermStore& store, const rdf::RdfTerm& term);
 
 inline uint64_t string_seed(const TermStore& store) { return store.string_table.seed(); }
+
+inline uint64_t blank_key_hash(const TermStore& store, uint32_t scope, uint32_t label_hash,
+                               size_t label_length) {
+  return hash_words(store.blank_keys.table.seed(), uint64_t{scope} | uint64_t{label_length} << 32,
+                    label_hash);
+}
 
 // Reads. They take only ids this store (or the store it was cloned from) gave out.
 inline const Term& term_record(const TermStore& store, TermId id) { return store.terms[id]; }

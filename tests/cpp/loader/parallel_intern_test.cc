@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -183,10 +184,11 @@ TEST(ParallelIntern, NewIriOfATextMetBeforeAsALexicalForm) {
 // Two texts of one length whose string hashes are equal under `store`'s seed: they share
 // their table slots and, as IRIs or literals, their hashes in the shards of first places, so
 // only comparing the texts tells them apart.
-std::pair<std::string, std::string> texts_of_equal_hash(const TermStore& store) {
+std::pair<std::string, std::string> texts_of_equal_hash(const TermStore& store,
+                                                        const std::string& prefix = EX) {
   std::unordered_map<uint32_t, std::string> seen;
   for (uint32_t n = 0;; ++n) {
-    std::string text = EX + std::to_string(10000000 + n);
+    std::string text = prefix + std::to_string(10000000 + n);
     auto [at, added] = seen.emplace(text_hash(string_seed(store), text), text);
     if (!added) return {at->second, text};
   }
@@ -315,6 +317,57 @@ TEST(ParallelIntern, BlankNodeKeysAcrossBatchesWindowsAndScopes) {
     }
     EXPECT_EQ(triples, expected);
     expect_same_store(reference, store);
+  }
+}
+
+// Two blank-node labels of one length whose string hashes are equal: the key table hashes a
+// key from its scope and its label's hash and length, so their keys share a hash and only
+// comparing the labels tells them apart, on both roads.
+TEST(ParallelIntern, BlankNodeKeysOfEqualHashStayApart) {
+  const rdf::RdfTerm p = make_iri(EX + "p");
+  struct Case {
+    std::string name;
+    bool first_in_store;                    // blank node 0 interned before the window
+    std::vector<std::vector<int>> objects;  // per batch, statements "0 p object"
+  };
+  const std::vector<Case> cases = {
+      {"in one batch", false, {{1, 0, 1}}},
+      {"across batches", false, {{0}, {1}, {1, 0}}},
+      {"one in the store", true, {{1}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore store = vocabulary_store();
+    const auto [a, b] = texts_of_equal_hash(store, "b");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(blank_key_hash(store, 0, text_hash(string_seed(store), a), a.size()),
+              blank_key_hash(store, 0, text_hash(string_seed(store), b), b.size()));
+    const rdf::RdfTerm blanks[] = {make_blank(a), make_blank(b)};
+    if (c.first_in_store) intern_term(store, blanks[0], 0);
+    TermStore reference = clone_store(store);
+    std::deque<TermBatch> batches;
+    std::vector<BatchToIntern> plan;
+    for (const std::vector<int>& objects : c.objects) {
+      TermBatch& batch = batches.emplace_back();
+      TermRecorder recorder(batch, string_seed(store));
+      for (int object : objects) recorder.add(blanks[0], p, blanks[object]);
+      plan.push_back({&batch, 0, 0, 0});
+    }
+    std::vector<Triple> triples, expected;
+    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
+    TermMerger merger(reference, expected);
+    for (const BatchToIntern& batch : plan) merger.merge(*batch.batch, 0);
+    EXPECT_EQ(triples, expected);
+    expect_same_store(reference, store);
+    // Statements "a p a" and "a p b": one blank node for a, another for b.
+    std::set<TermId> subjects, objects;
+    for (const Triple& t : triples) {
+      subjects.insert(t.subject);
+      objects.insert(t.object);
+    }
+    EXPECT_EQ(subjects.size(), 1u);
+    EXPECT_EQ(objects.size(), 2u);
+    EXPECT_EQ(store.blank_keys.spans.size(), 2u);
   }
 }
 
