@@ -254,7 +254,8 @@ void BatchInterner::Work::look_up(size_t b) {
   w.records.assign(n, 0);
   constexpr size_t AHEAD = 12, RING = 16;
   // The table slots of the terms a few ahead, and of the keys of their blank nodes (kept in
-  // `ahead`), and the labels that the look-up will compare.
+  // `ahead`). A key's scope is read from its label, whose line was written by the core that
+  // parsed the batch: it is fetched twice as far ahead.
   BlankKey ahead[RING];
   auto prefetch = [&](size_t i) {
     const ChunkTerm& term = batch.terms[i];
@@ -262,10 +263,15 @@ void BatchInterner::Work::look_up(size_t b) {
     const char* written = batch.text.data() + term.offset;
     ahead[i % RING] = blank_key(in, std::string_view(written, term.first), term.first_hash);
     store_.blank_keys.table.prefetch(ahead[i % RING].hash);
-    prefetch_line(written);
   };
+  auto prefetch_label = [&](size_t i) {
+    const ChunkTerm& term = batch.terms[i];
+    if (term.kind == ChunkTermKind::Blank) prefetch_line(batch.text.data() + term.offset);
+  };
+  for (size_t i = 0; i < n && i < 2 * AHEAD; ++i) prefetch_label(i);
   for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch(i);
   for (size_t i = 0; i < n; ++i) {
+    if (i + 2 * AHEAD < n) prefetch_label(i + 2 * AHEAD);
     if (i + AHEAD < n) prefetch(i + AHEAD);
     const ChunkTerm& term = batch.terms[i];
     if (term.kind == ChunkTermKind::SameAsBefore || term.kind == ChunkTermKind::Earlier) {
