@@ -119,9 +119,9 @@ Ref BatchInterner::Work::literal(BatchWork& w, const ChunkTerm& recorded, Hashed
 
 // The key of the blank node written `written` in the batch: a generated label "-N" is read
 // as "-(N + blank_shift)".
-BlankKey BatchInterner::Work::blank_key(const BatchToIntern& in, std::string_view written,
-                                        uint32_t written_hash) const {
-  BlankKey k;
+void BatchInterner::Work::blank_key(const BatchToIntern& in, std::string_view written,
+                                    uint32_t written_hash, BlankKey& k) const {
+  k.shifted_length = 0;
   k.written = written.data();
   k.length = static_cast<uint32_t>(written.size());
   k.scope = scope_of_label(written, in.generated_scope, in.label_scope);
@@ -137,7 +137,6 @@ BlankKey BatchInterner::Work::blank_key(const BatchToIntern& in, std::string_vie
     }
   }
   k.hash = blank_key_hash(store_, k.scope, label_hash, k.label().size());
-  return k;
 }
 
 // The blank node's id, or its missing key (whose text is then written to w.keys).
@@ -184,7 +183,8 @@ Ref BatchInterner::Work::part(BatchWork& w, const BatchToIntern& in, const rdf::
   }
   if (term.is_blank()) {
     const std::string& label = term.blank().label;
-    const BlankKey k = blank_key(in, label, text_hash(seed_, label));
+    BlankKey k;
+    blank_key(in, label, text_hash(seed_, label), k);
     std::string written;
     append_blank_key(written, k.scope, k.label());
     field(key, 'B', written);
@@ -261,7 +261,7 @@ void BatchInterner::Work::look_up(size_t b) {
     const ChunkTerm& term = batch.terms[i];
     if (term.kind != ChunkTermKind::Blank) return prefetch_recorded(store_, term, implied_);
     const char* written = batch.text.data() + term.offset;
-    ahead[i % RING] = blank_key(in, std::string_view(written, term.first), term.first_hash);
+    blank_key(in, std::string_view(written, term.first), term.first_hash, ahead[i % RING]);
     store_.blank_keys.table.prefetch(ahead[i % RING].hash);
   };
   auto prefetch_label = [&](size_t i) {
@@ -270,7 +270,10 @@ void BatchInterner::Work::look_up(size_t b) {
   };
   for (size_t i = 0; i < n && i < 2 * AHEAD; ++i) prefetch_label(i);
   for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch(i);
+  // The records themselves, written by the parsing core too, come four times as far ahead.
+  constexpr size_t RECORDS_AHEAD = 4 * AHEAD;
   for (size_t i = 0; i < n; ++i) {
+    if (i + RECORDS_AHEAD < n) prefetch_line(&batch.terms[i + RECORDS_AHEAD]);
     if (i + 2 * AHEAD < n) prefetch_label(i + 2 * AHEAD);
     if (i + AHEAD < n) prefetch(i + AHEAD);
     const ChunkTerm& term = batch.terms[i];

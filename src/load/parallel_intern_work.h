@@ -238,9 +238,9 @@ class BatchInterner::Work {
   Ref iri(BatchWork& w, HashedText t);
   Ref literal(BatchWork& w, const ChunkTerm& recorded, HashedText first, HashedText second);
   // The key of the blank node written `written` (whose text hash is `written_hash`) in
-  // the batch.
-  parallel_intern::BlankKey blank_key(const BatchToIntern& in, std::string_view written,
-                                      uint32_t written_hash) const;
+  // the batch, made in `k` (in place: the key is large).
+  void blank_key(const BatchToIntern& in, std::string_view written, uint32_t written_hash,
+                 parallel_intern::BlankKey& k) const;
   // The blank node's id, or its missing key (whose text is then written to w.keys).
   Ref blank(BatchWork& w, const parallel_intern::BlankKey& k);
   // Appends `text` to `out` as one unambiguous field: a tag, its length, ':', the text.
