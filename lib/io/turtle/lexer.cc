@@ -464,8 +464,25 @@ inline void Lexer::rest_of_name() {
 }
 
 bool Lexer::BLANK_NODE_LABEL(std::string& out) {
-  out.clear();
   in.pos += 2;  // "_:"
+  // The common case first: an ASCII letter, digit or '_', then ASCII name characters and
+  // dots, ended by an ASCII byte that ends the name in the general road below as well;
+  // trailing dots are given back.
+  {
+    const char* d = in.data();
+    const size_t end = in.end();
+    size_t p = in.pos;
+    if (p < end && ASCII_PN_CHARS[static_cast<unsigned char>(d[p])] && d[p] != '-') {
+      while (p < end && (ASCII_PN_CHARS[static_cast<unsigned char>(d[p])] || d[p] == '.')) ++p;
+      if (p < end && static_cast<unsigned char>(d[p]) < 0x80) {
+        while (d[p - 1] == '.') --p;
+        out.assign(d + in.pos, p - in.pos);
+        in.pos = p;
+        return true;
+      }
+    }
+  }
+  out.clear();
   size_t length;
   int32_t cp = code_point(in.pos, length);
   if (!(is_pn_chars_u(cp) || is_digit(cp))) {

@@ -208,6 +208,31 @@ TEST(TrigParser, GraphNamesReachTheSink) {
 
 // The streaming form reads in blocks and drops consumed text; it must give the
 // same statements and the same error position as the whole-text form.
+// Blank-node labels, ASCII (read on a fast road) and not, with dots inside and at the end,
+// ended by each kind of byte, and at the end of the input.
+TEST(TurtleParser, BlankNodeLabels) {
+  const std::pair<const char*, const char*> cases[] = {
+      {":s :p _:a1 .", "<http://ex/s> <http://ex/p> _:a1\n"},
+      {":s :p _:9_x-y .", "<http://ex/s> <http://ex/p> _:9_x-y\n"},
+      {":s :p _:_a.b .", "<http://ex/s> <http://ex/p> _:_a.b\n"},
+      {":s :p _:a.. :o .", "ERROR line 2, column 11: expected a subject, found '.'"},
+      {":s :p _:a,_:b.", "<http://ex/s> <http://ex/p> _:a\n<http://ex/s> <http://ex/p> _:b\n"},
+      {":s :p _:a;:q _:b.",
+       "<http://ex/s> <http://ex/p> _:a\n<http://ex/s> <http://ex/q> _:b\n"},
+      {":s :p (_:a)_:b.",
+       "ERROR line 2, column 12: expected '.' at the end of the statement, found '_'"},
+      {":s :p _:a\u00e9b .", "<http://ex/s> <http://ex/p> _:a\u00e9b\n"},
+      {":s :p _:\u00e9 .", "<http://ex/s> <http://ex/p> _:\u00e9\n"},
+      {":s :p _:a\u00b7 .", "<http://ex/s> <http://ex/p> _:a\u00b7\n"},
+      {":s :p _:-a .", "ERROR line 2, column 9: invalid blank node label: unexpected '-'"},
+      {":s :p _:.a .", "ERROR line 2, column 9: invalid blank node label: unexpected '.'"},
+      {":s :p _:a",
+       "ERROR line 2, column 10: unexpected end of input, expected '.' at the end of the statement"},
+      {":s :p _:a.", "<http://ex/s> <http://ex/p> _:a\n"},
+  };
+  for (const auto& [doc, want] : cases) EXPECT_EQ(turtle_text(doc), want) << doc;
+}
+
 TEST(TurtleParser, StreamingMatchesWholeText) {
   std::string doc = "@prefix : <http://ex/> .\n";
   // Past the 1 MiB at which consumed text is dropped; long lines keep the statement count low.
