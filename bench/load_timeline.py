@@ -77,7 +77,31 @@ def main():
               f"{top(worker_steps)} |")
     span = (max(per_slice) + 1) * width
     print(f"average busy threads over {span:.2f} s: {total / args.frequency / span:.2f}")
+    print()
+    print_phases(taken, start, args.frequency)
     return 0
+
+
+def print_phases(taken, start, frequency):
+    """Busy threads in the stretches of a load, told apart by the first sample of a step on
+    any thread: the read (until the first parse), the windows (until the graph build), the
+    graph build (until its last sample), and what follows it (freeing, exit)."""
+    def first(step):
+        times = [t for t, _, symbol in taken if step_of(symbol) == step]
+        return min(times) if times else None
+    end = max(t for t, _, _ in taken)
+    graph = [t for t, _, symbol in taken if step_of(symbol) == "graph build"]
+    bounds = [("start and read", start), ("windows", first("parse")),
+              ("graph build", min(graph) if graph else None),
+              ("after the graph build", max(graph) if graph else None), ("", end)]
+    bounds = [(name, t) for name, t in bounds if t is not None]
+    print("| stretch | s | busy threads | calling thread |")
+    print("|---|---:|---:|---:|")
+    for (name, low), (_, high) in zip(bounds, bounds[1:]):
+        inside = [calling for t, calling, _ in taken if low <= t < high]
+        seconds = max(high - low, 1e-9)
+        print(f"| {name} | {seconds:.3f} | {len(inside) / frequency / seconds:.1f} | "
+              f"{sum(inside) / frequency / seconds:.2f} |")
 
 
 if __name__ == "__main__":
