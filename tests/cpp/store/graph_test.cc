@@ -200,7 +200,7 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
     spo.erase(std::unique(spo.begin(), spo.end()), spo.end());
     const Graph serial = build_with_threads(input, 1);
     ASSERT_TRUE(serial.spo == spo);
-    for (int threads : {2, 3}) {
+    for (int threads : {2, 3, 8}) {
       SCOPED_TRACE(threads);
       const Graph pooled = build_with_threads(input, threads);
       EXPECT_TRUE(pooled.spo == serial.spo);
