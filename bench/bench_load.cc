@@ -22,6 +22,13 @@
 //                                                and the wall time they add up to on N free
 //                                                cores (a figure that a busy machine does not
 //                                                distort)
+//   bench_load --piece-parse=PATH.ttl [--repeat=K] [--hold=N]  CPU time of parsing every
+//                                                piece into recorded batches on one thread, best
+//                                                of K rounds, each under a new store's hash seed,
+//                                                and per round the records that hold a text and
+//                                                the bytes of text recorded; the batches go back
+//                                                to the pool at once, or N batches later (as
+//                                                batches wait for their window's interning)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <tbb/global_control.h>
@@ -32,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -343,6 +351,58 @@ int phases_mode(const std::string& path, unsigned threads) {
   return 0;
 }
 
+// --piece-parse: the parallel road's parse and recording alone, on one thread, each round
+// under a new store's hash seed.
+int piece_parse_mode(const std::string& path, int repeat, size_t hold) {
+  auto reader = rdf::io::Reader::open_file(path, false);
+  std::string text;
+  if (!reader || !reader->read_all(text)) return 1;
+  auto split = rdf::io::split_turtle_statements(text);
+  if (!split) return 1;
+  auto chunks = rdf::io::plan_turtle_chunks(text.size(), split->prologue_end, split->ends, 8);
+  auto pieces = rdf::io::plan_turtle_pieces(chunks, split->ends, PIECE_BYTES);
+  std::string_view prologue = std::string_view(text).substr(0, split->prologue_end);
+  BatchPool pool;
+  double best = 1e30;
+  // Per round: records that hold a text (not a reference to an earlier record), and the
+  // bytes of text recorded.
+  std::string rounds;
+  std::deque<TermBatch> held;
+  for (int r = 0; r < repeat; ++r) {
+    TermStore store = new_term_store();
+    PieceParser parser(prologue, file_base_iri(path), string_seed(store), pool);
+    size_t kinds[16] = {};
+    size_t text_bytes = 0;
+    const double t = cpu_seconds();
+    for (const auto& piece : pieces) {
+      PieceResult result;
+      if (!parser.parse(std::string_view(text).substr(piece.start, piece.end - piece.start),
+                        result)) {
+        return 1;
+      }
+      for (TermBatch& batch : result.batches) {
+        for (const ChunkTerm& term : batch.terms) ++kinds[static_cast<size_t>(term.kind)];
+        text_bytes += batch.text.size();
+        held.push_back(std::move(batch));
+      }
+      while (held.size() > hold) {
+        pool.put(std::move(held.front()));
+        held.pop_front();
+      }
+    }
+    best = std::min(best, cpu_seconds() - t);
+    const size_t references = kinds[static_cast<size_t>(ChunkTermKind::SameAsBefore)] +
+                              kinds[static_cast<size_t>(ChunkTermKind::Earlier)];
+    size_t all = 0;
+    for (size_t k : kinds) all += k;
+    rounds += (r > 0 ? ", " : "") + std::string("[") + std::to_string(all - references) + ", " +
+              std::to_string(text_bytes) + "]";
+  }
+  std::printf("{\"pieces\": %zu, \"parse_cpu_s\": %.3f, \"recorded_texts\": [%s]}\n", pieces.size(),
+              best, rounds.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -364,6 +424,11 @@ int main(int argc, char** argv) {
   if (!phases_path.empty()) {
     return phases_mode(phases_path, static_cast<unsigned>(std::strtoul(
                                         flag(argc, argv, "threads", "2").c_str(), nullptr, 10)));
+  }
+  std::string piece_parse_path = flag(argc, argv, "piece-parse");
+  if (!piece_parse_path.empty()) {
+    return piece_parse_mode(piece_parse_path, std::atoi(flag(argc, argv, "repeat", "3").c_str()),
+                            std::strtoul(flag(argc, argv, "hold", "0").c_str(), nullptr, 10));
   }
   std::string load_path = flag(argc, argv, "load");
   if (!load_path.empty()) {

@@ -132,37 +132,43 @@ void TermRecorder::record(const rdf::RdfTerm& t) {
   const uint64_t key = hash_words(static_cast<uint64_t>(term.kind),
                                   uint64_t{first_hash} | uint64_t{second_hash} << 32,
                                   uint64_t{first.size()} | uint64_t{second.size()} << 32);
-  Recent& slot = recent_[key & (RECENT - 1)];
+  Recent* set = &recent_[(key & (RECENT / 2 - 1)) * 2];
   const auto check = static_cast<uint32_t>(key >> 32);
   // A slot may hold a record number of a batch taken before: the record of that number in
   // this batch, if there is one, is compared all the same, and only an equal term is taken.
-  if (slot.check == check && slot.record < out_.terms.size()) {
+  auto holds = [&](const Recent& slot) {
+    if (slot.check != check || slot.record >= out_.terms.size()) return false;
     const ChunkTerm& seen = out_.terms[slot.record];
     // (Lengths compared as size_t: compared field by field with the record being built,
     // the compiler joins the two lengths into one load through the stack, which stalls.)
-    if (seen.kind == term.kind && seen.first_hash == first_hash &&
-        seen.second_hash == second_hash && size_t{seen.first} == first.size() &&
-        size_t{seen.second} == second.size()) {
-      const char* text = out_.text.data() + seen.offset;
-      if (std::memcmp(text, first.data(), first.size()) == 0 &&
-          (second.empty() || std::memcmp(text + first.size(), second.data(), second.size()) == 0)) {
-        out_.terms.push_back({.offset = slot.record, .kind = ChunkTermKind::Earlier});
-        return;
-      }
+    if (seen.kind != term.kind || seen.first_hash != first_hash ||
+        seen.second_hash != second_hash || size_t{seen.first} != first.size() ||
+        size_t{seen.second} != second.size()) {
+      return false;
     }
+    const char* text = out_.text.data() + seen.offset;
+    return std::memcmp(text, first.data(), first.size()) == 0 &&
+           (second.empty() || std::memcmp(text + first.size(), second.data(), second.size()) == 0);
+  };
+  if (holds(set[0])) {
+    out_.terms.push_back({.offset = set[0].record, .kind = ChunkTermKind::Earlier});
+    return;
+  }
+  if (holds(set[1])) {
+    std::swap(set[0], set[1]);  // the one used last goes first
+    out_.terms.push_back({.offset = set[0].record, .kind = ChunkTermKind::Earlier});
+    return;
   }
   term.offset = out_.text.size();
   out_.text.append(first);
   out_.text.append(second);
-  slot.record = static_cast<uint32_t>(out_.terms.size());
-  slot.check = check;
+  set[1] = set[0];  // the one used least recently gives way
+  set[0] = {static_cast<uint32_t>(out_.terms.size()), check};
   out_.terms.push_back(term);
 }
 
 TermMerger::TermMerger(TermStore& store, std::vector<Triple>& triples)
-    : store_(store),
-      triples_(triples),
-      implied_(store) {}
+    : store_(store), triples_(triples), implied_(store) {}
 
 void TermMerger::merge(const TermBatch& batch, uint32_t generated_scope, uint32_t label_scope) {
   const size_t n = batch.terms.size();
@@ -221,14 +227,14 @@ void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
     case ChunkTermKind::Simple:
     case ChunkTermKind::Typed:
       prefetch_literal(store, term.first_hash,
-                       datatypes.of(term.kind, HashedText{{}, term.second_hash}).hash,
-                       std::nullopt, std::nullopt);
+                       datatypes.of(term.kind, HashedText{{}, term.second_hash}).hash, std::nullopt,
+                       std::nullopt);
       break;
     case ChunkTermKind::Language:
     case ChunkTermKind::LanguageLtr:
     case ChunkTermKind::LanguageRtl:
-      prefetch_literal(store, term.first_hash,
-                       datatypes.of(term.kind, HashedText{}).hash, term.second_hash,
+      prefetch_literal(store, term.first_hash, datatypes.of(term.kind, HashedText{}).hash,
+                       term.second_hash,
                        term.kind == ChunkTermKind::Language      ? std::nullopt
                        : term.kind == ChunkTermKind::LanguageLtr ? std::optional(Direction::Ltr)
                                                                  : std::optional(Direction::Rtl));

@@ -86,7 +86,8 @@ class TermRecorder {
   // A recently recorded term: its record and bits of its key that tell most other terms
   // apart from it. The table is small enough to stay in cache while a piece is parsed, and
   // is never emptied: a slot's record number is only a guess, checked against the record
-  // of that number in the batch being filled.
+  // of that number in the batch being filled. Its slots go by pairs, the one used last
+  // first, so that two frequent terms whose keys fall on the same pair both stay.
   struct Recent {
     uint32_t record = NO_RECORD;
     uint32_t check = 0;
@@ -94,7 +95,7 @@ class TermRecorder {
 
   TermBatch& out_;
   uint64_t seed_;
-  std::vector<Recent> recent_;  // per hash bucket, the last term with that hash
+  std::vector<Recent> recent_;  // per pair of slots, the last two terms with that hash
   bool have_previous_ = false;
   rdf::RdfTerm previous_subject_, previous_predicate_;
 };

@@ -105,15 +105,33 @@ const TermReader::Namespace* TermReader::find_prefix(std::string_view name) {
   return last_namespace_;
 }
 
+bool TermReader::at_last_prefix() {
+  const size_t n = last_prefix_.size();
+  if (last_namespace_ == nullptr || !in.has(n + 1)) return false;
+  const char* d = in.data() + in.pos;
+  for (size_t i = 0; i < n; ++i) {
+    if (d[i] != last_prefix_[i]) return false;
+  }
+  return d[n] == ':';
+}
+
 bool TermReader::PrefixedName(std::string& out) {
   size_t at = in.pos;
-  if (!lex.PN_PREFIX(prefix_)) return false;
-  if (peek() != ':') {
-    if (prefix_.empty()) return expected("a prefixed name");
-    return lex.fail(at, str_cat("expected ':' after the prefix '", prefix_, "'"));
+  const Namespace* ns;
+  if (at_last_prefix()) {
+    // The name's prefix is the one found last, as PN_PREFIX would read it: that prefix
+    // was read by it before, and the ':' after it ends it.
+    in.pos += last_prefix_.size() + 1;
+    ns = last_namespace_;
+  } else {
+    if (!lex.PN_PREFIX(prefix_)) return false;
+    if (peek() != ':') {
+      if (prefix_.empty()) return expected("a prefixed name");
+      return lex.fail(at, str_cat("expected ':' after the prefix '", prefix_, "'"));
+    }
+    ++in.pos;
+    ns = find_prefix(prefix_);
   }
-  ++in.pos;
-  const Namespace* ns = find_prefix(prefix_);
   if (ns != nullptr) {
     out.assign(ns->iri);
   } else if (n3_ && prefix_.empty() && !base.empty()) {

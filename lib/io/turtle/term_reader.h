@@ -103,6 +103,8 @@ class TermReader {
     bool plain_locals_valid = false;  // see the top of this file
   };
   const Namespace* find_prefix(std::string_view name);
+  // True when the input holds the prefix found last and ':' from the read position.
+  bool at_last_prefix();
 
   bool n3_;
   StringMap<Namespace> prefixes_;

@@ -142,6 +142,27 @@ TEST(TurtleParser, PrefixedNamesExpandToCheckedIris) {
   for (const auto& [doc, want] : cases) EXPECT_EQ(turtle_text(doc), want) << doc;
 }
 
+// A name whose prefix begins like, ends like or is the one used just before, or that
+// follows a redefinition of that prefix, expands with its own namespace.
+TEST(TurtleParser, PrefixedNamesAfterOneAnother) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"@prefix p: <http://p/> . @prefix p2: <http://p2/> . p:a p2:b p:c .",
+       "<http://p/a> <http://p2/b> <http://p/c>\n"},
+      {"@prefix p2: <http://p2/> . @prefix p: <http://p/> . p2:a p:b p2:c .",
+       "<http://p2/a> <http://p/b> <http://p2/c>\n"},
+      {"@prefix p.q: <http://pq/> . @prefix p: <http://p/> . p:a p.q:b p:c, p.q:d .",
+       "<http://p/a> <http://pq/b> <http://p/c>\n<http://p/a> <http://pq/b> <http://pq/d>\n"},
+      {"@prefix p: <http://p/> . p:a p:b p: . @prefix p: <http://q/> . p:a :b p:c .",
+       "<http://p/a> <http://p/b> <http://p/>\n<http://q/a> <http://ex/b> <http://q/c>\n"},
+      {"@prefix p: <http://p/> . p:a :b p:c, pp:d .",
+       "ERROR line 2, column 38: undefined prefix 'pp:'"},
+      {"@prefix p: <http://p/> . p:a :b p:c, p",
+       "ERROR line 2, column 38: expected ':' after "
+       "the prefix 'p'"},
+  };
+  for (const auto& [doc, want] : cases) EXPECT_EQ(turtle_text(doc), want) << doc;
+}
+
 TEST(TurtleParser, NestingLimit) {
   struct Form {
     const char* open;

@@ -195,6 +195,21 @@ TEST(TermBatchTest, RecordsStandForTheirTermsAcrossManyTermsAndTakenBatches) {
   EXPECT_GT(references, 10000u);  // the recorder does find repeated terms
 }
 
+// A term met again after every new one stays found, whichever slots the new ones fall on
+// (with one slot per key, about 5 of these 20000 subjects would put the object out).
+TEST(TermBatchTest, ATermMetAgainAndAgainAmongNewOnesIsRecordedOnce) {
+  TermStore store = vocabulary_store();
+  TermBatch batch;
+  TermRecorder recorder(batch, string_seed(store));
+  const rdf::RdfTerm p = make_iri(EX + "p"), o = make_iri(EX + "o");
+  for (size_t i = 0; i < 20000; ++i) recorder.add(make_iri(EX + "s" + std::to_string(i)), p, o);
+  size_t objects_with_text = 0;
+  for (size_t i = 2; i < batch.terms.size(); i += 3) {
+    objects_with_text += batch.terms[i].kind != ChunkTermKind::Earlier;
+  }
+  EXPECT_EQ(objects_with_text, 1u);
+}
+
 TEST(TermBatchTest, BatchOfAnotherStoreIsAnInternalFailure) {
   TermStore one = vocabulary_store();
   TermStore other = vocabulary_store();
