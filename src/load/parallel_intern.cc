@@ -75,6 +75,7 @@ void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triple
   reserve(store.terms, terms);
   reserve(store.spans, terms);
   reserve(store.iri_by_string, terms);
+  store.load_estimate = {.triples = triples, .terms = terms};
 }
 
 bool intern_in_parallel(TermStore& store, std::vector<Triple>& triples,

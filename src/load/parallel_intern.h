@@ -55,7 +55,9 @@ class BatchInterner {
 
 // Room for about `triples` more triples and `terms` more terms (and their texts' spans),
 // made once before a large load, so that growing the lists does not copy them again and
-// again. Room nobody writes takes address space but no memory.
+// again. Room nobody writes takes address space but no memory. The hash tables, whose
+// entries land on every page, are sized later, once the first windows show the load's mix
+// of new entries.
 void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms);
 
 // BatchInterner::intern with a fresh interner.

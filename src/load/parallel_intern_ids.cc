@@ -173,16 +173,20 @@ void BatchInterner::Work::place_texts() {
 }
 
 // Every entry gets the ids of the first equal one (entries a first refers to come
-// before it in its batch, so they have theirs when it is met).
+// before it in its batch, so they have theirs when it is met), and w.resolved the id
+// that records and entries naming it take.
 void BatchInterner::Work::copy_from_firsts(size_t b) {
   BatchWork& w = work_[b];
+  w.resolved.resize(w.missing.size());
   for (uint32_t i = 0; i < w.missing.size(); ++i) {
     Missing& m = w.missing[i];
-    if (is_first(m, b, i)) continue;
-    const Missing& first = entry(m.canonical);
-    m.id = first.id;
-    m.label = first.label;
-    m.term = first.term;
+    if (!is_first(m, b, i)) {
+      const Missing& first = entry(m.canonical);
+      m.id = first.id;
+      m.label = first.label;
+      m.term = first.term;
+    }
+    w.resolved[i] = m.kind == NewKind::Key ? m.term : m.id;
   }
 }
 

@@ -1,6 +1,7 @@
 // Parallel interning, first step: each batch looks its terms up in the store as it stands
 // and lists what the store lacks.
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "src/store/error.h"
@@ -9,6 +10,7 @@
 namespace shacl {
 
 using parallel_intern::BatchWork;
+using parallel_intern::BlankKey;
 using parallel_intern::Missing;
 using parallel_intern::Ref;
 using parallel_intern::PENDING;
@@ -119,42 +121,48 @@ Ref BatchInterner::Work::literal(BatchWork& w, const ChunkTerm& recorded, Hashed
 // batch; its scope.
 uint32_t BatchInterner::Work::key_of(const BatchToIntern& in, std::string_view written,
                                      std::string& out) {
-  std::string& label = label_;
-  label.assign(written);
-  if (in.blank_shift != 0 && label.size() >= 2 && label[0] == '-') {
+  const uint32_t scope = scope_of_label(written, in.generated_scope, in.label_scope);
+  // "{scope}:" made in a buffer, then appended with the label in one growth of `out`; a
+  // generated label "-N" is read as "-(N + blank_shift)".
+  char head[48];
+  char* at = std::to_chars(head, head + 10, scope).ptr;
+  *at++ = ':';
+  if (in.blank_shift != 0 && written.size() >= 2 && written[0] == '-') {
     uint64_t n = 0;
-    auto [at, error] = std::from_chars(label.data() + 1, label.data() + label.size(), n);
-    if (error == std::errc() && at == label.data() + label.size()) {
-      label.resize(1);
-      label += std::to_string(n + in.blank_shift);
+    auto [end, error] = std::from_chars(written.data() + 1, written.data() + written.size(), n);
+    if (error == std::errc() && end == written.data() + written.size()) {
+      *at++ = '-';
+      at = std::to_chars(at, head + sizeof head, n + in.blank_shift).ptr;
+      out.append(head, static_cast<size_t>(at - head));
+      return scope;
     }
   }
-  const uint32_t scope = scope_of_label(label, in.generated_scope, in.label_scope);
-  char digits[16];
-  const char* digits_end = std::to_chars(digits, digits + 16, scope).ptr;
-  out.append(digits, static_cast<size_t>(digits_end - digits));
-  out += ':';
-  out += label;
+  const size_t start = out.size(), length = static_cast<size_t>(at - head);
+  out.resize(start + length + written.size());
+  std::memcpy(out.data() + start, head, length);
+  std::memcpy(out.data() + start + length, written.data(), written.size());
   return scope;
 }
 
-// The blank node's id or missing key; `written_key`, when given, receives the key.
-Ref BatchInterner::Work::blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
-                               std::string* written_key) {
-  const uint64_t offset = w.keys.size();
-  const uint32_t scope = key_of(in, written, w.keys);
-  std::string_view key = std::string_view(w.keys).substr(offset);
-  if (written_key != nullptr) written_key->append(key);
-  const uint64_t key_hash = blank_key_hash(store_, key);
-  if (auto n = find_blank_key(store_, key, key_hash)) {
+// The key of the blank node written `written`, appended to w.keys, and its hash.
+BlankKey BatchInterner::Work::blank_key(BatchWork& w, const BatchToIntern& in,
+                                        std::string_view written) const {
+  BlankKey k;
+  k.offset = w.keys.size();
+  k.scope = key_of(in, written, w.keys);
+  k.length = static_cast<uint32_t>(w.keys.size() - k.offset);
+  k.hash = blank_key_hash(store_, std::string_view(w.keys).substr(k.offset, k.length));
+  return k;
+}
+
+// The blank node's id, or its missing key (whose text stays in w.keys).
+Ref BatchInterner::Work::blank(BatchWork& w, const BlankKey& k) {
+  const std::string_view key = std::string_view(w.keys).substr(k.offset, k.length);
+  if (auto n = find_blank_key(store_, key, k.hash)) {
     const BigVector<TermId>& terms = store_.blank_keys.terms;
-    if (*n < terms.size() && terms[*n] != NO_TERM) {
-      w.keys.resize(offset);
-      return Ref{terms[*n], false};
-    }
+    if (*n < terms.size() && terms[*n] != NO_TERM) return Ref{terms[*n], false};
     char stored[32];
-    size_t length = format_label(stored, scope, *n);
-    w.keys.resize(offset);
+    size_t length = format_label(stored, k.scope, *n);
     std::optional<StringId> s = find_str(store_, hashed(store_, std::string_view(stored, length)));
     if (!s || *s >= store_.blank_by_string.size() || store_.blank_by_string[*s] == NO_TERM) {
       internal_failure("a blank-node key without its blank node");
@@ -163,11 +171,11 @@ Ref BatchInterner::Work::blank(BatchWork& w, const BatchToIntern& in, std::strin
   }
   Missing m;
   m.kind = NewKind::Key;
-  m.key_offset = offset;
-  m.length = static_cast<uint32_t>(key.size());
-  m.text_hash = static_cast<uint32_t>(key_hash);
-  m.scope = scope;
-  m.hash = hash_words(0xD6E8FEB86659FD93ull, key_hash, m.length);
+  m.key_offset = k.offset;
+  m.length = k.length;
+  m.text_hash = static_cast<uint32_t>(k.hash);
+  m.scope = k.scope;
+  m.hash = hash_words(0xD6E8FEB86659FD93ull, k.hash, m.length);
   return Ref{add(w, m), true};
 }
 
@@ -190,9 +198,10 @@ Ref BatchInterner::Work::part(BatchWork& w, const BatchToIntern& in, const rdf::
     return iri(w, hashed(store_, term.iri().text));
   }
   if (term.is_blank()) {
-    std::string blank_key;
-    Ref ref = blank(w, in, term.blank().label, &blank_key);
-    field(key, 'B', blank_key);
+    const BlankKey k = blank_key(w, in, term.blank().label);
+    field(key, 'B', std::string_view(w.keys).substr(k.offset, k.length));
+    Ref ref = blank(w, k);
+    if (!ref.pending) w.keys.resize(k.offset);
     return ref;
   }
   const rdf::Literal& l = term.literal();
@@ -257,18 +266,20 @@ void BatchInterner::Work::look_up(size_t b) {
   w.reset();
   const size_t n = batch.terms.size();
   w.records.assign(n, 0);
-  constexpr size_t AHEAD = 12;
-  // The table slots of the terms a few ahead, and of the keys of their blank nodes.
-  std::string& key = key_;
-  auto prefetch = [&](const ChunkTerm& term) {
+  constexpr size_t AHEAD = 12, RING = 16;
+  // The table slots of the terms a few ahead, and of the keys of their blank nodes. A
+  // blank node's key is made here once, kept in w.keys (found or not) and in `ahead`.
+  BlankKey ahead[RING];
+  auto prefetch = [&](size_t i) {
+    const ChunkTerm& term = batch.terms[i];
     if (term.kind != ChunkTermKind::Blank) return prefetch_recorded(store_, term, implied_);
-    key.clear();
-    key_of(in, std::string_view(batch.text.data() + term.offset, term.first), key);
-    store_.blank_keys.table.prefetch(blank_key_hash(store_, key));
+    ahead[i % RING] =
+        blank_key(w, in, std::string_view(batch.text.data() + term.offset, term.first));
+    store_.blank_keys.table.prefetch(ahead[i % RING].hash);
   };
-  for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch(batch.terms[i]);
+  for (size_t i = 0; i < n && i < AHEAD; ++i) prefetch(i);
   for (size_t i = 0; i < n; ++i) {
-    if (i + AHEAD < n) prefetch(batch.terms[i + AHEAD]);
+    if (i + AHEAD < n) prefetch(i + AHEAD);
     const ChunkTerm& term = batch.terms[i];
     if (term.kind == ChunkTermKind::SameAsBefore || term.kind == ChunkTermKind::Earlier) {
       continue;
@@ -285,7 +296,7 @@ void BatchInterner::Work::look_up(size_t b) {
     HashedText second{std::string_view(batch.text.data() + term.offset + term.first, term.second),
                       term.second_hash};
     Ref ref = term.kind == ChunkTermKind::Iri     ? iri(w, first)
-              : term.kind == ChunkTermKind::Blank ? blank(w, in, first.text)
+              : term.kind == ChunkTermKind::Blank ? blank(w, ahead[i % RING])
                                                   : literal(w, term, first, second);
     w.records[i] = ref.pending ? PENDING | ref.value : ref.value;
   }
@@ -303,8 +314,5 @@ void BatchInterner::Work::group_by_shard(BatchWork& w) {
     w.by_shard[counts[w.missing[i].hash >> (64 - SHARD_BITS)]++] = i;
   }
 }
-
-thread_local std::string BatchInterner::Work::label_;
-thread_local std::string BatchInterner::Work::key_;
 
 }  // namespace shacl

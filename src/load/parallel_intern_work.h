@@ -36,6 +36,14 @@ struct Ref {
   bool pending = false;
 };
 
+// A blank node's key "{scope}:{label}", made in BatchWork::keys.
+struct BlankKey {
+  uint64_t offset = 0;
+  uint64_t hash = 0;  // the key table's
+  uint32_t length = 0;
+  uint32_t scope = 0;
+};
+
 // Something the store lacks, at one place in a batch.
 struct Missing {
   uint64_t hash = 0;                     // identity: shard and slot of the first places
@@ -109,7 +117,10 @@ struct FirstCounts {
 struct BatchWork {
   std::vector<uint64_t> records;  // per record: its TermId, or PENDING | missing index
   std::vector<Missing> missing;
-  std::string keys;                // texts of missing blank-node keys
+  std::vector<uint32_t> resolved;  // per missing entry, its id (a key: its blank node's)
+  std::vector<TermId> ids;         // per record, its term (kept, not cleared, between windows)
+  std::string keys;  // keys of the batch's blank nodes (found or missing), and of missing
+                     // triple terms
   std::vector<uint32_t> by_shard;  // missing indices grouped by shard, ascending in each
   uint32_t shard_start[SHARDS + 1] = {};
   bool serial = false;
@@ -221,9 +232,11 @@ class BatchInterner::Work {
   // Appends to `out` the key "{scope}:{label}" of the blank node written `written` in the
   // batch; its scope.
   static uint32_t key_of(const BatchToIntern& in, std::string_view written, std::string& out);
-  // The blank node's id or missing key; `written_key`, when given, receives the key.
-  Ref blank(BatchWork& w, const BatchToIntern& in, std::string_view written,
-            std::string* written_key = nullptr);
+  // The key of the blank node written `written`, appended to w.keys, and its hash.
+  parallel_intern::BlankKey blank_key(BatchWork& w, const BatchToIntern& in,
+                                      std::string_view written) const;
+  // The blank node's id, or its missing key (whose text stays in w.keys).
+  Ref blank(BatchWork& w, const parallel_intern::BlankKey& k);
   // Appends `text` to `out` as one unambiguous field: a tag, its length, ':', the text.
   static void field(std::string& out, char tag, std::string_view text);
   // A part of a triple term: its id or missing entry, its identity written to `key`.
@@ -263,7 +276,8 @@ class BatchInterner::Work {
   void note_iri_text(BatchWork& w, size_t b, Ref text);
   void place_texts();
   // Every entry gets the ids of the first equal one (entries a first refers to come
-  // before it in its batch, so they have theirs when it is met).
+  // before it in its batch, so they have theirs when it is met), and w.resolved the id
+  // that records and entries naming it take.
   void copy_from_firsts(size_t b);
   // Whether a new blank node's stored label is a text the store or this load holds
   // elsewhere: the one-by-one road would then not add it as a new text. Only asked when
@@ -271,10 +285,9 @@ class BatchInterner::Work {
   bool label_clashes(size_t b);
 
   // --- Writing the store and the triples.
-  uint32_t resolve(const BatchWork& w, Ref ref) const {
-    if (!ref.pending) return ref.value;
-    const Missing& m = w.missing[ref.value];
-    return m.kind == NewKind::Key ? m.term : m.id;
+  // A StringId or TermId, once copy_from_firsts has filled w.resolved.
+  static uint32_t resolve(const BatchWork& w, Ref ref) {
+    return ref.pending ? w.resolved[ref.value] : ref.value;
   }
   void grow_store();
   void write_entries(size_t b);
@@ -294,7 +307,6 @@ class BatchInterner::Work {
   size_t triple_count_ = 0;
   uint64_t text_bytes_ = 0, key_bytes_ = 0;
   TextArena::Room text_room_, key_room_;
-  static thread_local std::string label_, key_;
 };
 
 }  // namespace shacl

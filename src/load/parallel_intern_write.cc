@@ -15,6 +15,54 @@ using parallel_intern::direction_of;
 using parallel_intern::format_label;
 using parallel_intern::has_language;
 
+namespace {
+
+// From this many triples on, the windows of a load show its mix of new entries well enough.
+constexpr size_t TRIPLES_TO_PROJECT = 16384;
+// Larger projections are not trusted (a table of that many entries takes 16 GiB).
+constexpr double MOST_PROJECTED = double{size_t{1} << 30};
+// The share of a projection that the tables are sized for. The loaders' estimates come from
+// the file size and are generous (for a file of long literals, several times the triples
+// and terms it holds), and a table too large touches all its pages all the same; with this
+// margin such a table ends at most twice the size it needs (its doubling would have touched
+// as much), while the generated files' string tables are still sized once.
+constexpr double PROJECTED_SHARE = 0.75;
+
+// New entries per hash table of the store.
+struct TableCounts {
+  size_t texts = 0;         // string_table
+  size_t records = 0;       // term_table: literals and triple terms
+  size_t triple_terms = 0;  // triple_table
+  size_t keys = 0;          // blank_keys.table
+};
+
+// Room in each table for the rest of the load, this window (which adds `window`) included:
+// the entries per triple that the windows so far added, times the triples the load expects,
+// scaled down to the terms it expects where they would exceed them, less what the earlier
+// windows added; all with the margin PROJECTED_SHARE. Growing a table by doubling touches
+// a new array at each step (all its pages, since entries land everywhere) and places every
+// entry again; a table sized once for the whole load does neither. A projection that falls
+// short leaves the doubling to do the rest.
+TableCounts room_for_load(const TermStore::LoadEstimate& estimate, const TableCounts& window) {
+  double scale = PROJECTED_SHARE * static_cast<double>(estimate.triples) /
+                 static_cast<double>(estimate.seen_triples);
+  const double terms = static_cast<double>(estimate.seen_terms) * scale;
+  if (estimate.terms != 0 && terms > PROJECTED_SHARE * static_cast<double>(estimate.terms)) {
+    scale *= PROJECTED_SHARE * static_cast<double>(estimate.terms) / terms;
+  }
+  auto room = [&](size_t seen, size_t in_window) {
+    const auto projected =
+        static_cast<size_t>(std::min(static_cast<double>(seen) * scale, MOST_PROJECTED));
+    const size_t earlier = seen - in_window;
+    return projected > earlier ? std::max(in_window, projected - earlier) : in_window;
+  };
+  return {room(estimate.seen_texts, window.texts), room(estimate.seen_records, window.records),
+          room(estimate.seen_triple_terms, window.triple_terms),
+          room(estimate.seen_keys, window.keys)};
+}
+
+}  // namespace
+
 void BatchInterner::Work::grow_store() {
   text_room_ = store_.arena.claim(text_bytes_);
   key_room_ = store_.blank_keys.arena.claim(key_bytes_);
@@ -24,6 +72,19 @@ void BatchInterner::Work::grow_store() {
     iri_end = std::max(iri_end, w.iri_list_end);
     for (uint64_t place : w.iri_texts_elsewhere) iri_end = std::max(iri_end, entry(place).id + 1);
     blank_end = std::max(blank_end, w.blank_list_end);
+  }
+  TableCounts room{new_texts_, new_literals_ + new_triples_, new_triples_, new_keys_};
+  if (TermStore::LoadEstimate& estimate = store_.load_estimate; estimate.triples != 0) {
+    estimate.seen_triples += triple_count_ - triples_.size();
+    estimate.seen_terms += new_terms_;
+    estimate.seen_texts += room.texts;
+    estimate.seen_records += room.records;
+    estimate.seen_triple_terms += room.triple_terms;
+    estimate.seen_keys += room.keys;
+    if (estimate.seen_triples >= TRIPLES_TO_PROJECT) {
+      room = room_for_load(estimate, room);
+      estimate = {};
+    }
   }
   // The lists and tables grow side by side on the pool: each growth clears its new entries
   // and takes the page faults of its fresh memory, which would otherwise all fall on the
@@ -44,11 +105,11 @@ void BatchInterner::Work::grow_store() {
                            store_.blank_by_string.resize(blank_end, NO_TERM);
                          }
                        },
-                       [&] { store_.string_table.reserve(new_texts_); },
+                       [&] { store_.string_table.reserve(room.texts); },
                        [&] {
-                         store_.term_table.reserve(new_literals_ + new_triples_);
-                         store_.triple_table.reserve(new_triples_);
-                         store_.blank_keys.table.reserve(new_keys_);
+                         store_.term_table.reserve(room.records);
+                         store_.triple_table.reserve(room.triple_terms);
+                         store_.blank_keys.table.reserve(room.keys);
                        });
 }
 
@@ -131,10 +192,11 @@ void BatchInterner::Work::write_entries(size_t b) {
 }
 
 void BatchInterner::Work::write_triples(size_t b) {
-  const BatchWork& w = work_[b];
+  BatchWork& w = work_[b];
   const TermBatch& batch = *batches_[b].batch;
   Triple* out = triples_.data() + w.triple_at;
-  std::vector<TermId> ids(batch.terms.size());
+  std::vector<TermId>& ids = w.ids;
+  if (ids.size() < batch.terms.size()) ids.resize(batch.terms.size());
   for (size_t i = 0; i < batch.terms.size(); ++i) {
     const ChunkTerm& term = batch.terms[i];
     TermId id;
@@ -144,11 +206,11 @@ void BatchInterner::Work::write_triples(size_t b) {
       id = ids[i - 3];
     } else {
       const uint64_t r = w.records[i];
-      id = r & PENDING ? resolve(w, Ref{static_cast<uint32_t>(r), true}) : static_cast<TermId>(r);
+      id = r & PENDING ? w.resolved[static_cast<uint32_t>(r)] : static_cast<TermId>(r);
     }
     ids[i] = id;
   }
-  for (size_t t = 0; t + 2 < ids.size(); t += 3) {
+  for (size_t t = 0; t + 2 < batch.terms.size(); t += 3) {
     out[t / 3] = Triple{ids[t], ids[t + 1], ids[t + 2]};
   }
 }

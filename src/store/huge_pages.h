@@ -18,10 +18,17 @@ inline constexpr size_t HUGE_PAGE = size_t{2} << 20;
 // Arrays at least this large are placed on huge pages; smaller ones use operator new.
 inline constexpr size_t HUGE_PAGE_MIN_BYTES = size_t{4} << 20;
 
-// Memory for `bytes` bytes, 2 MiB aligned and advised as huge pages when that large.
-// Large blocks are mapped and unmapped directly, so that freeing one returns it to the
-// system at once.
-inline void* allocate_big(size_t bytes) {
+// Which pages a big block asks for. Huge pages spare TLB misses to memory read at random
+// places (hash tables, id lists); but on a virtual machine that hands free memory back to its
+// host, a fresh huge page costs several times the first touch of the same bytes in small pages
+// (measured 1.2 to 2.3 s against 0.35 to 0.65 s per GiB), so memory written once front to
+// back takes small pages.
+enum class Pages { Huge, Small };
+
+// Memory for `bytes` bytes, 2 MiB aligned and advised as huge pages when that large (and
+// `pages` is Huge). Large blocks are mapped and unmapped directly, so that freeing one
+// returns it to the system at once.
+inline void* allocate_big(size_t bytes, Pages pages = Pages::Huge) {
   if (bytes < HUGE_PAGE_MIN_BYTES) return ::operator new(bytes);
   size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
   size_t mapped = rounded + HUGE_PAGE;
@@ -33,7 +40,9 @@ inline void* allocate_big(size_t bytes) {
   if (size_t tail = start + mapped - (aligned + rounded); tail > 0) {
     munmap(reinterpret_cast<void*>(aligned + rounded), tail);
   }
-  madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
+  if (pages == Pages::Huge) {
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
+  }
   return reinterpret_cast<void*>(aligned);
 }
 

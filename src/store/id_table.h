@@ -54,6 +54,7 @@ class IdTable {
 
   uint64_t seed() const { return seed_; }
   size_t size() const { return size_; }
+  size_t slot_count() const { return slots_.size(); }
 
   // The id whose key equals the probe (hash `hash`, `equals(id)` true), or EMPTY.
   template <typename Equals>

@@ -233,6 +233,7 @@ TermStore clone_store(const TermStore& store) {
   copy.triple_table = store.triple_table;
   copy.blank_keys = store.blank_keys;
   copy.label_shaped_texts = store.label_shaped_texts;
+  copy.load_estimate = store.load_estimate;
   return copy;
 }
 

@@ -55,6 +55,16 @@ struct TermStore {
   // A text of the shape of a stored blank-node label ("{scope}:b{n}") was added other
   // than as the label of its blank node.
   bool label_shaped_texts = false;
+  // What a large load under way expects to add (0: unknown), and what the windows interned
+  // since added to each hash table: once they have shown enough triples, the parallel
+  // interning sizes the tables from the two, then clears it.
+  struct LoadEstimate {
+    size_t triples = 0;
+    size_t terms = 0;
+    size_t seen_triples = 0, seen_terms = 0;
+    size_t seen_texts = 0, seen_records = 0, seen_triple_terms = 0, seen_keys = 0;
+  };
+  LoadEstimate load_estimate;
 
   TermStore() = default;
   TermStore(TermStore&&) noexcept = default;

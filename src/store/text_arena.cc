@@ -12,9 +12,10 @@ namespace shacl {
 namespace {
 constexpr uint64_t FIRST_BLOCK = 4096;
 
+// Blocks are written front to back, once, so they take small pages (see Pages).
 std::unique_ptr<char[], ArenaBlockRelease> new_block(uint64_t capacity) {
-  return std::unique_ptr<char[], ArenaBlockRelease>(static_cast<char*>(allocate_big(capacity)),
-                                                    ArenaBlockRelease{capacity});
+  return std::unique_ptr<char[], ArenaBlockRelease>(
+      static_cast<char*>(allocate_big(capacity, Pages::Small)), ArenaBlockRelease{capacity});
 }
 }  // namespace
 

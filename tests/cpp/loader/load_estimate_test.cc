@@ -1,0 +1,126 @@
+// Hash tables sized from a load's estimate: the ids of growing them by doubling, whatever the
+// estimate, and no doubling left when it is right.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "src/load/parallel_intern.h"
+#include "src/store/term_export.h"
+#include "tests/cpp/store/store_fixture.h"
+
+namespace shacl {
+namespace {
+
+const std::string EX = "http://example.org/";
+
+// Statements of entity i: mostly new terms (its IRI, a name, a number), some repeated ones
+// (classes, predicates, every tenth name), and a triple term now and then.
+void add_entity(TermRecorder& recorder, size_t i) {
+  const rdf::RdfTerm s = make_iri(EX + "e" + std::to_string(i));
+  recorder.add(s, make_iri(EX + "type"), make_iri(EX + "C" + std::to_string(i % 7)));
+  recorder.add(s, make_iri(EX + "name"), make_lang_literal("n" + std::to_string(i / 10), "en"));
+  recorder.add(s, make_iri(EX + "age"),
+               make_typed_literal(std::to_string(i), "http://www.w3.org/2001/XMLSchema#integer"));
+  if (i % 50 == 0) {
+    recorder.add(make_triple(s, make_iri(EX + "knows"), make_iri(EX + "e0")), make_iri(EX + "said"),
+                 make_simple_literal("yes"));
+  }
+}
+
+struct Windows {
+  std::deque<TermBatch> batches;
+  std::vector<std::vector<BatchToIntern>> windows;
+  size_t triples = 0;
+};
+
+// Windows of 4 batches of `per_batch` entities each; the first window holds
+// `first_per_batch` entities per batch.
+Windows make_windows(const TermStore& store, size_t count, size_t first_per_batch,
+                     size_t per_batch) {
+  Windows out;
+  size_t entity = 0;
+  for (size_t w = 0; w < count; ++w) {
+    std::vector<BatchToIntern>& window = out.windows.emplace_back();
+    for (int b = 0; b < 4; ++b) {
+      TermBatch& batch = out.batches.emplace_back();
+      TermRecorder recorder(batch, string_seed(store));
+      const size_t n = w == 0 ? first_per_batch : per_batch;
+      for (size_t k = 0; k < n; ++k) add_entity(recorder, entity++);
+      out.triples += batch.triple_count();
+      window.push_back({&batch, 0, DATA_BLANK_SCOPE, 0});
+    }
+  }
+  return out;
+}
+
+TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
+  // Windows of about 26,000 triples (each large enough to project from) or 7,000.
+  constexpr size_t PER_BATCH = 2000;
+  struct Case {
+    const char* name;
+    double factor;  // the estimate, as a multiple of the triples and terms added
+    size_t windows, first_per_batch, per_batch;
+    size_t projected_at;  // the window after which the windows have shown enough triples
+  };
+  const Case cases[] = {
+      {"none", 0, 3, PER_BATCH, PER_BATCH, 0},
+      {"far too short", 0.001, 3, PER_BATCH, PER_BATCH, 0},
+      {"half", 0.5, 3, PER_BATCH, PER_BATCH, 0},
+      {"right", 1, 3, PER_BATCH, PER_BATCH, 0},
+      // As generous as the loaders' estimates of typical files.
+      {"generous", 1.4, 3, PER_BATCH, PER_BATCH, 0},
+      {"generous, small first window", 1.4, 3, 10, PER_BATCH, 1},
+      {"generous, every window small", 1.4, 6, 600, 600, 2},
+      {"far too long", 100, 3, PER_BATCH, PER_BATCH, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore reference = vocabulary_store();
+    TermStore store = clone_store(reference);
+    Windows input = make_windows(store, c.windows, c.first_per_batch, c.per_batch);
+    std::vector<Triple> expected, triples;
+    TermMerger merger(reference, expected);
+    for (const auto& window : input.windows) {
+      for (const BatchToIntern& b : window) merger.merge(*b.batch, b.generated_scope);
+    }
+
+    const TermStore::LoadEstimate estimate{
+        static_cast<size_t>(c.factor * static_cast<double>(expected.size())),
+        static_cast<size_t>(c.factor * (term_count(reference) - term_count(store)))};
+    reserve_for_load(store, triples, estimate.triples, estimate.terms);
+    std::vector<size_t> slots;  // string_table slots after each window
+    for (const auto& window : input.windows) {
+      ASSERT_TRUE(intern_in_parallel(store, triples, window));
+      slots.push_back(store.string_table.slot_count());
+    }
+    // Used once the windows showed the mix of new entries, then cleared.
+    EXPECT_EQ(store.load_estimate.triples, 0u);
+
+    EXPECT_EQ(triples, expected);
+    ASSERT_EQ(string_count(store), string_count(reference));
+    ASSERT_EQ(term_count(store), term_count(reference));
+    for (StringId id = 0; id < string_count(store); ++id) {
+      ASSERT_EQ(find_str(store, string_text(reference, id)), id);
+    }
+    for (TermId id = 0; id < term_count(store); ++id) {
+      ASSERT_EQ(term_record(store, id), term_record(reference, id)) << id;
+      ASSERT_EQ(find_term(store, export_term(reference, id)), id) << id;
+    }
+
+    const size_t texts = string_count(store);
+    if (c.factor > 1) {
+      // Sized once, when the projection was made: no doubling after it.
+      EXPECT_EQ(slots[c.projected_at], slots.back());
+      // Far too long an estimate is bounded by the terms it names.
+      EXPECT_LE(slots.back(), 2 * estimate.terms);
+    }
+    // Generous, the tables are not larger than doubling makes them; short, doubling goes on.
+    if (c.factor == 1.4) EXPECT_LE(slots.back() * 3 / 8, texts);
+    if (c.factor < 1) EXPECT_LT(slots.front(), slots.back());
+  }
+}
+
+}  // namespace
+}  // namespace shacl
