@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "absl/cleanup/cleanup.h"
 #include "lib/io/turtle/parsers.h"
 #include "lib/util/str_cat.h"
 #include "src/load/loader.h"
@@ -66,6 +67,8 @@ class LineRun {
     if (auto size = reader_.plain_file_size()) {
       reserve_for_load(store_, triples_, *size / 80, *size / 256);
     }
+    // Whatever way the load ends, the estimate must not outlive it.
+    absl::Cleanup forget_estimate = [this] { store_.load_estimate = {}; };
     fill(window_.text, window_bytes_);
     for (;;) {
       if (!window_.parsed && !prepare(window_)) {

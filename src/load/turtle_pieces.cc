@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "absl/cleanup/cleanup.h"
 #include "lib/io/turtle/statement_scan.h"
 #include "lib/io/turtle/turtle_split.h"
 #include "src/load/loader.h"
@@ -69,6 +70,8 @@ class PieceRun {
     planner_.emplace(text_.size(), threads, piece_bytes_);
     // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
     reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
+    // Whatever way the load ends, the estimate must not outlive it.
+    absl::Cleanup forget_estimate = [this] { store_.load_estimate = {}; };
     // The store as it was, for the rare text that turns out to need one thread.
     TermStore before = clone_store(store_);
     const size_t triples_before = triples_.size();

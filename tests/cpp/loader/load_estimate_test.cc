@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/load/parallel_intern.h"
+#include "src/load/turtle_pieces.h"
 #include "src/store/term_export.h"
 #include "tests/cpp/store/store_fixture.h"
 
@@ -117,8 +118,43 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
       EXPECT_LE(slots.back(), 2 * estimate.terms);
     }
     // Generous, the tables are not larger than doubling makes them; short, doubling goes on.
-    if (c.factor == 1.4) EXPECT_LE(slots.back() * 3 / 8, texts);
-    if (c.factor < 1) EXPECT_LT(slots.front(), slots.back());
+    if (c.factor == 1.4) {
+      EXPECT_LE(slots.back() * 3 / 8, texts);
+    }
+    if (c.factor < 1) {
+      EXPECT_LT(slots.front(), slots.back());
+    }
+  }
+}
+
+// A load that ends before its windows showed enough triples to project from, or that ends
+// on one thread or with an error, leaves no estimate behind for a later interning.
+TEST(LoadEstimate, NoEstimateOutlivesTheLoad) {
+  std::string small = "@prefix ex: <http://example.org/> .\n";
+  for (int i = 0; i < 300; ++i) {
+    small += "ex:s" + std::to_string(i) + " ex:p " + std::to_string(i) + " .\n";
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string outcome;
+  } cases[] = {
+      {"loaded", small, "loaded"},
+      {"undefined prefix", small + "zz:s ex:p 1 .\n" + small, "one thread"},
+      {"directive after data", small + "@prefix ex2: <http://example.org/2/> .\n" + small,
+       "one thread"},
+  };
+  for (const Case& c : cases) {
+    TermStore store = new_term_store();
+    std::vector<Triple> triples;
+    auto loaded = load_turtle_pieces(c.text, EX, DATA_BLANK_SCOPE, store, triples, 4, 256);
+    EXPECT_EQ(!loaded                           ? "error"
+              : *loaded == PiecesOutcome::Loaded ? "loaded"
+                                                : "one thread",
+              c.outcome)
+        << c.name;
+    EXPECT_EQ(store.load_estimate.triples, 0u) << c.name;
+    EXPECT_EQ(store.load_estimate.seen_triples, 0u) << c.name;
   }
 }
 
