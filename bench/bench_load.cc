@@ -13,7 +13,10 @@
 //   bench_load --digest=PATH [--threads=N]       loads a file once and prints a digest of every
 //                                                text, term record and triple, in id order (two
 //                                                builds that load alike print the same digest;
-//                                                N-Triples on N >= 2 through the parallel road)
+//                                                N-Triples on N >= 2 through the parallel road),
+//                                                and "graph_digest" of the graph built from the
+//                                                triples on N threads (its three copies and
+//                                                indexes)
 //   bench_load --phases=PATH.ttl --threads=N     CPU time of each step of the one-thread and
 //                                                the parallel Turtle road, one step at a time,
 //                                                and the wall time they add up to on N free
@@ -29,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 #include <time.h>
 
 #include <algorithm>
@@ -247,9 +251,27 @@ int digest_mode(const std::string& path, unsigned threads) {
     d.add(t.direction ? 1 + static_cast<uint64_t>(*t.direction) : 0);
   }
   for (const Triple& t : triples) d.add(t.subject), d.add(t.predicate), d.add(t.object);
-  std::printf("{\"strings\": %u, \"terms\": %u, \"triples\": %zu, \"digest\": \"%016llx\"}\n",
-              string_count(store), term_count(store), triples.size(),
-              static_cast<unsigned long long>(d.value));
+  Graph graph;
+  tbb::task_arena(static_cast<int>(std::max(threads, 1u))).execute([&] {
+    graph = build_graph(triples);
+  });
+  Digest g;
+  auto add_rows = [&](std::span<const Triple> rows) {
+    g.add(rows.size());
+    for (const Triple& t : rows) g.add(t.subject), g.add(t.predicate), g.add(t.object);
+  };
+  auto add_index = [&](const RowIndex& index) {
+    g.add(index.base_key);
+    g.add(index.offsets.size());
+    for (uint32_t offset : index.offsets) g.add(offset);
+  };
+  add_rows(graph.spo), add_rows(graph.pos), add_rows(graph.osp);
+  add_index(graph.spo_index), add_index(graph.pos_index), add_index(graph.osp_index);
+  std::printf(
+      "{\"strings\": %u, \"terms\": %u, \"triples\": %zu, \"digest\": \"%016llx\", "
+      "\"graph_digest\": \"%016llx\"}\n",
+      string_count(store), term_count(store), triples.size(),
+      static_cast<unsigned long long>(d.value), static_cast<unsigned long long>(g.value));
   return 0;
 }
 

@@ -54,13 +54,18 @@ def step_of(symbol):
     return "other"
 
 
-def main():
+def load_arguments(frequency):
+    """The arguments of a sampled load: bench_load binary, file, cores, sampling frequency."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--file", required=True)
     parser.add_argument("--cores", type=int, default=8)
-    parser.add_argument("--frequency", type=int, default=499)
-    args = parser.parse_args()
+    parser.add_argument("--frequency", type=int, default=frequency)
+    return parser
+
+
+def main():
+    args = load_arguments(499).parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "perf.data")
         command = ["perf", "record", "-q", "-F", str(args.frequency), "-o", data, "--",

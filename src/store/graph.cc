@@ -230,6 +230,36 @@ void scatter(std::span<const Triple> rows, uint32_t* slot, Triple* to, Group gro
   }
 }
 
+// Turns the counts next[b * keys + k] (of key k in block b) into first rows ordered by (key,
+// block) and calls key_start(k, first row of key k); returns the total. In up to `spans`
+// spans of keys across the pool: each span's total, then its rows (the counts lie a block's
+// stride apart, so one thread alone would hold the pool up for milliseconds).
+template <typename KeyStart>
+uint32_t counts_to_rows(uint32_t* next, size_t keys, size_t blocks, size_t spans,
+                        KeyStart key_start) {
+  spans = std::max<size_t>(1, std::min(keys, spans));
+  auto span_keys = [&](size_t s) { return std::pair(s * keys / spans, (s + 1) * keys / spans); };
+  std::vector<uint32_t> span_start(spans + 1, 0);
+  tbb::parallel_for(size_t{0}, spans, [&](size_t s) {
+    auto [first, last] = span_keys(s);
+    uint32_t total = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+      for (size_t k = first; k < last; ++k) total += next[b * keys + k];
+    }
+    span_start[s + 1] = total;
+  });
+  for (size_t s = 1; s <= spans; ++s) span_start[s] += span_start[s - 1];
+  tbb::parallel_for(size_t{0}, spans, [&](size_t s) {
+    auto [first, last] = span_keys(s);
+    uint32_t row = span_start[s];
+    for (size_t k = first; k < last; ++k) {
+      key_start(k, row);
+      for (size_t b = 0; b < blocks; ++b) row += std::exchange(next[b * keys + k], row);
+    }
+  });
+  return span_start[spans];
+}
+
 // parallel_counting_sort in `blocks` blocks, on the key column of `copy`.
 template <GraphCopy copy>
 void parallel_counting_sort_on(std::span<const Triple> in, std::span<Triple> out,
@@ -248,34 +278,11 @@ void parallel_counting_sort_on(std::span<const Triple> in, std::span<Triple> out
     std::fill(count, count + keys, 0);
     for (const Triple& t : block_rows(b)) ++count[key(t)];
   });
-  // The prefix over (key, block), in key spans: each span's total, then its rows.
-  const size_t spans = std::min(keys, blocks * 4);
-  auto span_keys = [&](size_t s) { return std::pair(s * keys / spans, (s + 1) * keys / spans); };
-  std::vector<uint32_t> span_start(spans + 1, 0);
-  tbb::parallel_for(size_t{0}, spans, [&](size_t s) {
-    auto [first, last] = span_keys(s);
-    uint32_t total = 0;
-    for (size_t b = 0; b < blocks; ++b) {
-      for (size_t k = first; k < last; ++k) total += next[b * keys + k];
-    }
-    span_start[s + 1] = total;
-  });
-  for (size_t s = 1; s <= spans; ++s) span_start[s] += span_start[s - 1];
   index.base_key = range.low;
   index.offsets.resize(keys + 1);
   index.offsets[keys] = static_cast<uint32_t>(in.size());
-  tbb::parallel_for(size_t{0}, spans, [&](size_t s) {
-    auto [first, last] = span_keys(s);
-    uint32_t row = span_start[s];
-    for (size_t k = first; k < last; ++k) {
-      index.offsets[k] = row;
-      for (size_t b = 0; b < blocks; ++b) {
-        uint32_t count = next[b * keys + k];
-        next[b * keys + k] = row;
-        row += count;
-      }
-    }
-  });
+  counts_to_rows(next, keys, blocks, blocks * 4,
+                 [&](size_t k, uint32_t row) { index.offsets[k] = row; });
   tbb::parallel_for(size_t{0}, blocks,
                     [&](size_t b) { scatter(block_rows(b), next + b * keys, out.data(), key); });
 }
@@ -408,12 +415,8 @@ Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::s
     for (const Triple& t : block_rows(b)) ++count[bucket(t)];
   });
   Chunks chunks{std::vector<size_t>(buckets + 1, 0), std::vector<size_t>(buckets, 0)};
-  uint32_t row = 0;
-  for (size_t k = 0; k < buckets; ++k) {
-    chunks.cut[k] = row;
-    for (size_t b = 0; b < blocks; ++b) row += std::exchange(next[b * buckets + k], row);
-  }
-  chunks.cut[buckets] = row;
+  chunks.cut[buckets] = counts_to_rows(next.data(), buckets, blocks, threads * 4,
+                                       [&](size_t k, uint32_t row) { chunks.cut[k] = row; });
   tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
     scatter(block_rows(b), next.data() + b * buckets, scratch.data(), bucket);
   });
@@ -431,16 +434,24 @@ Chunks bucket_sort(std::span<const Triple> in, std::span<Triple> scratch, std::s
           const KeyRange keys{low, static_cast<uint32_t>(high)};
           std::span<const Triple> from = scratch.subspan(first, rows);
           std::span<Triple> to = out.subspan(first, rows);
+          RowIndex sorted;  // of a large bucket sorted across the pool
           if (rows >= LARGE_BUCKET) {
-            RowIndex unused;
-            parallel_counting_sort(from, to, copy, keys, threads, unused);
+            parallel_counting_sort(from, to, copy, keys, threads, sorted);
           } else if (rows > 0) {
             counting_sort(from, to, copy, keys);
           }
           const size_t kept = rows > 0 ? bucket_done(to) : 0;
           chunks.kept[k] = kept;
-          // The first row of each key of the bucket, among those that stay.
+          // The first row of each key of the bucket, among those that stay: the sort's own
+          // index when they all stay (a bucket of a third of the rows took milliseconds to
+          // walk on one thread while the pool waited).
           uint32_t* offsets = index.offsets.data() + (low - range.low);
+          if (kept == rows && !sorted.offsets.empty()) {
+            for (uint64_t key = low; key <= high; ++key) {
+              offsets[key - low] = static_cast<uint32_t>(first + sorted.offsets[key - low]);
+            }
+            continue;
+          }
           size_t at = 0;
           for (uint64_t key = low; key <= high; ++key) {
             while (at < kept && key_of(to[at], copy) < key) ++at;

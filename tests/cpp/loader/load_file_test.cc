@@ -149,6 +149,16 @@ TEST_F(LoadFile, WholeTextsReadInBlocksOnThePool) {
                   dir_.string() + "/t.ttl: stream did not contain valid UTF-8");
       }
     }
+    // Any byte replaced, at any place of a block: the blocks, checked as they are read,
+    // agree with a check of the whole text.
+    for (size_t at = 0; at < text.size(); ++at) {
+      for (std::string bad : {"\xff", "\xC3", "\x80", "\xF0\x9F\x98", "a", "\xC3\xA9"}) {
+        std::string bytes = text;
+        bytes.replace(at, 1, bad);
+        EXPECT_EQ(read(bytes, threads).has_value(), rdf::utf8::is_valid(bytes))
+            << threads << " " << at << " " << bad;
+      }
+    }
   }
   // Too small for two blocks, empty.
   EXPECT_EQ(read("<a> <b> <c> .", 2).value(), "<a> <b> <c> .");

@@ -168,6 +168,9 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
       // Buckets of keys too big to be sorted by one thread.
       {"one subject in more rows than a bucket holds", 20000, 6000, 400, 140000, 5000, 0},
       {"one object in more rows than a bucket holds", 20000, 6000, 400, 0, 5000, 200000},
+      // ... whose bucket holds many keys without rows, before and after it.
+      {"one object in more rows than a bucket of sparse keys holds", 20000, 6000, 200000, 0, 0,
+       200000},
   };
   std::mt19937 random(777);
   for (const Case& c : cases) {
@@ -197,7 +200,7 @@ TEST(GraphTest, PoolBuildEqualsOneThreadBuild) {
     spo.erase(std::unique(spo.begin(), spo.end()), spo.end());
     const Graph serial = build_with_threads(input, 1);
     ASSERT_TRUE(serial.spo == spo);
-    for (int threads : {2, 3}) {
+    for (int threads : {2, 3, 8}) {
       SCOPED_TRACE(threads);
       const Graph pooled = build_with_threads(input, threads);
       EXPECT_TRUE(pooled.spo == serial.spo);
