@@ -85,7 +85,9 @@ class ZeroedArray {
   explicit ZeroedArray(size_t size) : size_(size) {
     if (size == 0) return;
     data_ = static_cast<T*>(allocate_big(size * sizeof(T)));
-    if (size * sizeof(T) < HUGE_PAGE_MIN_BYTES) std::memset(data_, 0, size * sizeof(T));
+    if (size * sizeof(T) < HUGE_PAGE_MIN_BYTES) {
+      std::memset(static_cast<void*>(data_), 0, size * sizeof(T));
+    }
   }
   ZeroedArray(const ZeroedArray& other) : ZeroedArray(other.size_) {
     if (size_ > 0) std::memcpy(data_, other.data_, size_ * sizeof(T));

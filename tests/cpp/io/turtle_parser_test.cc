@@ -187,7 +187,9 @@ TEST(TurtleParser, AnonymousLabelsCannotBeWritten) {
   ASSERT_FALSE(parsed.error);
   for (const RdfQuad& q : parsed.quads) {
     for (const RdfTerm* t : {&q.subject, &q.object}) {
-      if (t->is_blank() && t->blank().label != "b1") EXPECT_FALSE(is_blank_label(t->blank().label));
+      if (t->is_blank() && t->blank().label != "b1") {
+        EXPECT_FALSE(is_blank_label(t->blank().label));
+      }
     }
   }
 }
