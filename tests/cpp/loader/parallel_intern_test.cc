@@ -6,6 +6,7 @@
 #include <deque>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -42,6 +43,19 @@ void expect_same_store(const TermStore& a, const TermStore& b) {
     EXPECT_EQ(a.blank_keys.arena.view(a.blank_keys.spans[n]),
               b.blank_keys.arena.view(b.blank_keys.spans[n]));
   }
+}
+
+// Interns the batches of `plan` on the pool into `store` and one by one into `reference` (a
+// copy of `store` as it was): the same triples and the same store. The triples.
+std::vector<Triple> intern_both_ways(TermStore& store, TermStore& reference,
+                                     std::span<const BatchToIntern> plan) {
+  std::vector<Triple> triples, expected;
+  EXPECT_TRUE(intern_in_parallel(store, triples, plan));
+  TermMerger merger(reference, expected);
+  for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
+  EXPECT_EQ(triples, expected);
+  expect_same_store(reference, store);
+  return triples;
 }
 
 // Terms of every kind the loaders record, drawn from small pools so that they repeat
@@ -152,12 +166,7 @@ void expect_window_as_one_by_one(TermStore& store,
     for (const rdf::RdfTerm& object : batch_objects) recorder.add(s, p, object);
     plan.push_back({&batch, 0, 0, 0});
   }
-  std::vector<Triple> triples, expected;
-  ASSERT_TRUE(intern_in_parallel(store, triples, plan));
-  TermMerger merger(reference, expected);
-  for (const BatchToIntern& b : plan) merger.merge(*b.batch, 0);
-  EXPECT_EQ(triples, expected);
-  expect_same_store(reference, store);
+  intern_both_ways(store, reference, plan);
 }
 
 // A new IRI whose text came first as a lexical form: the IRI lookup list must still reach
@@ -353,12 +362,7 @@ TEST(ParallelIntern, BlankNodeKeysOfEqualHashStayApart) {
       for (int object : objects) recorder.add(blanks[0], p, blanks[object]);
       plan.push_back({&batch, 0, 0, 0});
     }
-    std::vector<Triple> triples, expected;
-    ASSERT_TRUE(intern_in_parallel(store, triples, plan));
-    TermMerger merger(reference, expected);
-    for (const BatchToIntern& batch : plan) merger.merge(*batch.batch, 0);
-    EXPECT_EQ(triples, expected);
-    expect_same_store(reference, store);
+    const std::vector<Triple> triples = intern_both_ways(store, reference, plan);
     // Statements "a p a" and "a p b": one blank node for a, another for b.
     std::set<TermId> subjects, objects;
     for (const Triple& t : triples) {
