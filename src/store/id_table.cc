@@ -50,6 +50,18 @@ uint64_t new_hash_seed() {
 namespace {
 // Tables with fewer slots are rebuilt on the calling thread.
 constexpr size_t PARALLEL_REBUILD_SLOTS = size_t{1} << 16;
+
+// Writes a zero to every page of `bytes` bytes at `data` (a fresh mapping) across the pool,
+// a huge page's worth per task: so a large new array is faulted in by all threads together,
+// and each page by a write, which does not map the shared zero page to copy it right after.
+void fault_in_on_pool(void* data, size_t bytes) {
+  constexpr size_t PAGE = 4096;
+  auto* at = static_cast<volatile char*>(data);
+  tbb::parallel_for(size_t{0}, (bytes + HUGE_PAGE - 1) / HUGE_PAGE, [&](size_t h) {
+    const size_t end = std::min(bytes, (h + 1) * HUGE_PAGE);
+    for (size_t i = h * HUGE_PAGE; i < end; i += PAGE) at[i] = 0;
+  });
+}
 }  // namespace
 
 void IdTable::grow() {
@@ -69,6 +81,10 @@ void IdTable::reserve(size_t count) {
 void IdTable::rebuild(size_t slots) {
   // The new array is made before the old one is touched, so a failed allocation changes nothing.
   ZeroedArray<Slot> grown(slots);
+  // However few the old entries, their new places spread over the whole array.
+  if (const size_t bytes = slots * sizeof(Slot); bytes >= HUGE_PAGE_MIN_BYTES) {
+    fault_in_on_pool(&grown[0], bytes);
+  }
   ZeroedArray<Slot> old = std::move(slots_);
   slots_ = std::move(grown);
   mask_ = slots - 1;

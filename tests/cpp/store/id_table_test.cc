@@ -1,4 +1,4 @@
-// IdTable: colliding hashes, growth, and copies that keep working.
+// IdTable: colliding hashes, growth (large rebuilds too), and copies that keep working.
 #include "src/store/id_table.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,28 @@ TEST(IdTableTest, CollidingHashesAreToldApartByTheKeys) {
     }
     EXPECT_EQ(table.find(hash_of(3), [&](uint32_t c) { return keys[c] == 3; }), IdTable::EMPTY);
     EXPECT_EQ(table.size(), 2000u);
+  }
+}
+
+TEST(IdTableTest, LargeRebuildsKeepEveryId) {
+  // Into arrays of several huge pages: from a few ids sized at once for many (as a load sizes
+  // its tables from its first windows), and grown by doubling from many.
+  struct Case {
+    uint32_t before, reserved, after;
+  } cases[] = {{500, 1 << 20, 1000}, {1 << 19, 0, 1 << 19}};
+  auto hash_of = [](uint32_t id) { return uint64_t{id} * 0x9E3779B97F4A7C15ull; };
+  auto is = [](uint32_t id) { return [id](uint32_t candidate) { return candidate == id; }; };
+  for (const Case& c : cases) {
+    IdTable table;
+    for (uint32_t id = 0; id < c.before; ++id) table.insert(hash_of(id), id);
+    table.reserve(c.reserved);
+    for (uint32_t id = c.before; id < c.before + c.after; ++id) table.insert(hash_of(id), id);
+    ASSERT_EQ(table.size(), size_t{c.before} + c.after);
+    EXPECT_GE(table.slot_count(), size_t{1} << 20);
+    for (uint32_t id = 0; id < c.before + c.after; ++id) {
+      ASSERT_EQ(table.find(hash_of(id), is(id)), id) << c.before;
+    }
+    EXPECT_EQ(table.find(hash_of(c.before + c.after), is(c.before + c.after)), IdTable::EMPTY);
   }
 }
 
