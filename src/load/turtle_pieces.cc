@@ -68,6 +68,9 @@ class PieceRun {
     // each keeps the parsed statements in hand few.
     window_ = std::max<size_t>(4, threads);
     planner_.emplace(text_.size(), threads, piece_bytes_);
+    // The scan and the first parses start before the store is made ready below (its first
+    // pages faulted in on this thread), which they do not touch.
+    ask_for(window_ * (1 + WINDOWS_AHEAD));
     // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
     reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
     // Whatever way the load ends, the estimate must not outlive it.
