@@ -13,7 +13,7 @@
 //   bench_load --digest=PATH [--threads=N]       loads a file once and prints a digest of every
 //                                                text, term record and triple, in id order (two
 //                                                builds that load alike print the same digest;
-//                                                N-Triples on N >= 2 through the parallel road),
+//                                                each syntax on the road load_file takes),
 //                                                and "graph_digest" of the graph built from the
 //                                                triples on N threads (its three copies and
 //                                                indexes)
@@ -226,10 +226,12 @@ int digest_mode(const std::string& path, unsigned threads) {
   intern_vocabulary(store);
   std::vector<Triple> triples;
   std::string base = file_base_iri(path);
-  // N-Triples and N-Quads on 2 or more threads: the parallel road of load_file.
+  // The roads of load_file: Turtle's text taken over; N-Triples and N-Quads on 2 or more
+  // threads in parallel.
   const bool lines = syntax->format == RdfFormat::NTriples || syntax->format == RdfFormat::NQuads;
   auto ok = syntax->format == RdfFormat::Turtle
-                ? load_turtle_text(text, base, DATA_BLANK_SCOPE, store, triples, threads)
+                ? load_read_turtle_text(std::move(text), base, DATA_BLANK_SCOPE, store, triples,
+                                        threads)
             : lines && threads >= 2
                 ? load_lines(rdf::io::Reader::from_bytes(std::move(text), false), syntax->format,
                              base, DATA_BLANK_SCOPE, store, triples, threads)

@@ -261,7 +261,7 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
   }
   auto text = read_whole(std::move(*reader), path, threads);
   if (!text) return std::unexpected(text.error());
-  return load_turtle_text(*text, base, blank_scope, store, triples, threads);
+  return load_read_turtle_text(std::move(*text), base, blank_scope, store, triples, threads);
 }
 
 }  // namespace shacl

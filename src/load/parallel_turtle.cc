@@ -16,19 +16,39 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
   return load_turtle_text(text, base_iri, blank_scope, store, triples, rdf::available_threads());
 }
 
-std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
-                                            uint32_t blank_scope, TermStore& store,
-                                            std::vector<Triple>& triples, unsigned threads,
-                                            size_t piece_bytes) {
+namespace {
+
+std::expected<void, Error> load_text(std::string_view text, std::string_view base_iri,
+                                     uint32_t blank_scope, TermStore& store,
+                                     std::vector<Triple>& triples, unsigned threads,
+                                     size_t piece_bytes, TextAfterParse after) {
   auto one_thread = [&] {
     return parse_text(text, RdfFormat::Turtle, base_iri, blank_scope, store, triples);
   };
   if (threads < 2 || text.size() < PARALLEL_PARSE_MIN_BYTES) return one_thread();
-  auto loaded =
-      load_turtle_pieces(text, base_iri, blank_scope, store, triples, threads, piece_bytes);
+  auto loaded = load_turtle_pieces(text, base_iri, blank_scope, store, triples, threads,
+                                   piece_bytes, after);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (*loaded == PiecesOutcome::OneThread) return one_thread();
   return {};
+}
+
+}  // namespace
+
+std::expected<void, Error> load_turtle_text(std::string_view text, std::string_view base_iri,
+                                            uint32_t blank_scope, TermStore& store,
+                                            std::vector<Triple>& triples, unsigned threads,
+                                            size_t piece_bytes) {
+  return load_text(text, base_iri, blank_scope, store, triples, threads, piece_bytes,
+                   TextAfterParse::Kept);
+}
+
+std::expected<void, Error> load_read_turtle_text(std::string&& text, std::string_view base_iri,
+                                                 uint32_t blank_scope, TermStore& store,
+                                                 std::vector<Triple>& triples, unsigned threads) {
+  std::string taken = std::move(text);
+  return load_text(taken, base_iri, blank_scope, store, triples, threads, PIECE_BYTES,
+                   TextAfterParse::Released);
 }
 
 }  // namespace shacl

@@ -45,4 +45,11 @@ std::expected<void, Error> load_turtle_text(std::string_view text, std::string_v
                                             std::vector<Triple>& triples, unsigned threads,
                                             size_t piece_bytes = PIECE_BYTES);
 
+// The same for a text read for this load alone (a file read whole), taken over and freed
+// before returning: on the parallel road its pages go back to the system from the pool as soon
+// as every piece has parsed, instead of on the calling thread after the load.
+std::expected<void, Error> load_read_turtle_text(std::string&& text, std::string_view base_iri,
+                                                 uint32_t blank_scope, TermStore& store,
+                                                 std::vector<Triple>& triples, unsigned threads);
+
 }  // namespace shacl

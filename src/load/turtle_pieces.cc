@@ -1,10 +1,12 @@
 // Pieces of the parallel Turtle load: scanned and parsed on the pool, interned in order.
 #include "src/load/turtle_pieces.h"
 
+#include <sys/mman.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +37,9 @@ namespace {
 class PieceRun {
  public:
   PieceRun(std::string_view text, std::string_view base_iri, uint32_t blank_scope, TermStore& store,
-           std::vector<Triple>& triples, size_t piece_bytes)
+           std::vector<Triple>& triples, size_t piece_bytes, TextAfterParse after)
       : text_(text),
+        after_(after),
         base_iri_(base_iri),
         blank_scope_(blank_scope),
         store_(store),
@@ -117,6 +120,7 @@ class PieceRun {
           return rest;
         }
       }
+      release_text_once_parsed(next);
       // The interning's steps run isolated, so that the calling thread does not wait in one
       // of them for a piece it took from a later window.
       tbb::this_task_arena::isolate([&] { intern(next, end); });
@@ -129,6 +133,8 @@ class PieceRun {
  private:
   // How far the scan and the parses run ahead of the interning.
   static constexpr size_t WINDOWS_AHEAD = 2;
+  // The text's pages are given back in spans of this many bytes.
+  static constexpr size_t RELEASE_SPAN = size_t{32} << 20;
 
   enum class ScanState : uint8_t { Scanning, Done, OneThread, Thrown };
   enum PieceState : uint8_t { FREE, TAKEN, PARSED };
@@ -312,6 +318,29 @@ class PieceRun {
     return PiecesOutcome::Loaded;
   }
 
+  // With TextAfterParse::Released, once the scan is done and every piece from `from` on has
+  // parsed cleanly (only a failed piece or a directive sends a chunk or the whole text back to
+  // be parsed), gives the text's whole pages back to the system in spans, each a task: the
+  // pool frees them while the last windows are interned, not the calling thread after the load.
+  void release_text_once_parsed(size_t from) {
+    if (after_ != TextAfterParse::Released || scan_state_.load() != ScanState::Done) return;
+    const size_t published = published_.load();
+    for (size_t p = from; p < published; ++p) {
+      if (states_[p].load(std::memory_order_acquire) != PARSED) return;
+      const PieceResult& result = results_[p];
+      if (result.failed || result.directive || result.thrown) return;
+    }
+    after_ = TextAfterParse::Kept;  // released once
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(text_.data());
+    const uintptr_t first = (start + page - 1) & ~(page - 1);
+    const uintptr_t last = (start + text_.size()) & ~(page - 1);
+    for (uintptr_t at = first; at < last; at += RELEASE_SPAN) {
+      const size_t bytes = std::min<uintptr_t>(RELEASE_SPAN, last - at);
+      tasks_.run([at, bytes] { madvise(reinterpret_cast<void*>(at), bytes, MADV_DONTNEED); });
+    }
+  }
+
   // Stops the scanning and parsing tasks and waits for them.
   void stop_tasks() {
     stop_.store(true);
@@ -319,6 +348,7 @@ class PieceRun {
   }
 
   std::string_view text_, prologue_;
+  TextAfterParse after_;
   std::string_view base_iri_;
   uint32_t blank_scope_;
   TermStore& store_;
@@ -357,9 +387,10 @@ std::expected<PiecesOutcome, Error> load_turtle_pieces(std::string_view text,
                                                        std::string_view base_iri,
                                                        uint32_t blank_scope, TermStore& store,
                                                        std::vector<Triple>& triples,
-                                                       unsigned threads, size_t piece_bytes) {
+                                                       unsigned threads, size_t piece_bytes,
+                                                       TextAfterParse after) {
   if (auto ok = check_base_iri(base_iri); !ok) return std::unexpected(ok.error());
-  PieceRun run(text, base_iri, blank_scope, store, triples, piece_bytes);
+  PieceRun run(text, base_iri, blank_scope, store, triples, piece_bytes, after);
   return run.run(threads);
 }
 

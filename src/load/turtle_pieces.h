@@ -39,6 +39,12 @@ inline size_t pieces_per_window(unsigned threads) {
 
 enum class PiecesOutcome { Loaded, OneThread };
 
+// What becomes of the text once every piece has parsed cleanly (nothing reads it after that):
+// kept, or its pages given back to the system from the pool while the last windows are
+// interned, for a text read for this load alone that its owner only frees afterwards (its
+// bytes then read as zeros).
+enum class TextAfterParse { Kept, Released };
+
 // Scans, cuts and parses `text` on `threads` threads (the calling one included) and
 // interns the pieces in order, the anonymous blank nodes of chunk k under the scope
 // (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. The
@@ -48,6 +54,7 @@ enum class PiecesOutcome { Loaded, OneThread };
 // per thread or no cut, or a piece holds a directive that the scan did not see.
 std::expected<PiecesOutcome, Error> load_turtle_pieces(
     std::string_view text, std::string_view base_iri, uint32_t blank_scope, TermStore& store,
-    std::vector<Triple>& triples, unsigned threads, size_t piece_bytes = PIECE_BYTES);
+    std::vector<Triple>& triples, unsigned threads, size_t piece_bytes = PIECE_BYTES,
+    TextAfterParse after = TextAfterParse::Kept);
 
 }  // namespace shacl

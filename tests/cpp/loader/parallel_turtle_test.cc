@@ -42,9 +42,10 @@ std::string big_document(int statements) {
 
 // The parallel road with pieces of `piece_bytes`, on `threads` threads.
 std::expected<PiecesOutcome, Error> load_in_pieces(const std::string& doc, unsigned threads,
-                                                   size_t piece_bytes, Loaded& into) {
+                                                   size_t piece_bytes, Loaded& into,
+                                                   TextAfterParse after = TextAfterParse::Kept) {
   return load_turtle_pieces(doc, BASE, DATA_BLANK_SCOPE, into.store, into.triples, threads,
-                            piece_bytes);
+                            piece_bytes, after);
 }
 
 TEST(PiecePlanner, MakesThePlannedChunksAndPieces) {
@@ -117,20 +118,42 @@ TEST(ParallelTurtle, MutatedTextsGiveTheChunksResultInAnyPieces) {
       }
     }
     const unsigned threads = 2 + random() % 3;
-    Loaded chunks, pieces;
+    const size_t piece_bytes = 1 + random() % 2000;
+    Loaded chunks, pieces, released;
     auto whole = load_in_pieces(doc, threads, doc.size(), chunks);
-    auto cut = load_in_pieces(doc, threads, 1 + random() % 2000, pieces);
+    auto cut = load_in_pieces(doc, threads, piece_bytes, pieces);
+    // Also with the text's pages given back once it has parsed: whatever reads the text again
+    // (a failed chunk parsed whole, a fall-back to one thread) must find it as it was.
+    std::string copy = doc;
+    auto cut_released =
+        load_in_pieces(copy, threads, piece_bytes, released, TextAfterParse::Released);
+    ASSERT_EQ(cut.has_value(), cut_released.has_value()) << doc;
     ASSERT_EQ(whole.has_value(), cut.has_value()) << doc;
     if (!whole) {
       EXPECT_EQ(whole.error(), cut.error()) << doc;
-    } else if (*whole != *cut) {
+      EXPECT_EQ(cut.error(), cut_released.error()) << doc;
+    } else if (*whole != *cut || *cut != *cut_released) {
       ADD_FAILURE() << doc;
     } else if (*whole == PiecesOutcome::Loaded) {
       EXPECT_EQ(chunks.text(), pieces.text()) << doc;
+      EXPECT_EQ(pieces.text(), released.text()) << doc;
       ++loaded;
     }
   }
   EXPECT_GT(loaded, 20);  // the edits leave many texts loadable
+}
+
+TEST(ParallelTurtle, ReleasedTextLoadsAlikeAndIsGivenBack) {
+  const std::string doc = big_document(3000);
+  Loaded kept, released;
+  ASSERT_EQ(load_in_pieces(doc, 4, 5000, kept), PiecesOutcome::Loaded);
+  std::string copy = doc;
+  ASSERT_EQ(load_in_pieces(copy, 4, 5000, released, TextAfterParse::Released),
+            PiecesOutcome::Loaded);
+  EXPECT_EQ(released.text(), kept.text());
+  // Its whole pages went back to the system: they read as zeros now.
+  const std::string_view middle = std::string_view(copy).substr(copy.size() / 4, copy.size() / 2);
+  EXPECT_EQ(middle.find_first_not_of('\0'), std::string_view::npos);
 }
 
 TEST(ParallelTurtle, DirectiveInALaterPieceLeavesStoreAndListAsTheyWere) {
