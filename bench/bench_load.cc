@@ -10,6 +10,10 @@
 //                                                pool of N threads
 //                                                and prints one JSON line: bytes, triples,
 //                                                best seconds, MB/s, peak RSS
+//   bench_load --read=PATH [--threads=N] [--repeat=K]   reads a file whole and checks it as
+//                                                UTF-8 (load_file's first step for Turtle) K
+//                                                times (default 5) on N threads; prints the
+//                                                best and the median seconds
 //   bench_load --digest=PATH [--threads=N]       loads a file once and prints a digest of every
 //                                                text, term record and triple, in id order (two
 //                                                builds that load alike print the same digest;
@@ -204,6 +208,27 @@ int load_file_mode(const std::string& path, unsigned threads, int repeat) {
       "{\"bytes\": %zu, \"triples\": %zu, \"seconds\": %.4f, \"mb_per_s\": %.1f, "
       "\"peak_rss_mb\": %.1f, \"threads\": %u, \"calling_thread_cpu_s\": %.3f}\n",
       bytes, triples, best, bytes / best / 1e6, usage.ru_maxrss / 1024.0, threads, best_thread_cpu);
+  return 0;
+}
+
+// --read: times read_whole, the read of a Turtle file before its parse.
+int read_mode(const std::string& path, unsigned threads, int repeat) {
+  std::vector<double> seconds;
+  for (int r = 0; r < repeat; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    auto reader = rdf::io::Reader::open_file(path, false);
+    if (!reader) return 1;
+    auto text = read_whole(std::move(*reader), path, threads);
+    if (!text) {
+      std::fprintf(stderr, "%s\n", error_display(text.error()).c_str());
+      return 1;
+    }
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::ranges::sort(seconds);
+  std::printf("{\"threads\": %u, \"seconds\": %.4f, \"median_s\": %.4f}\n", threads,
+              seconds.front(), seconds[seconds.size() / 2]);
   return 0;
 }
 
@@ -432,17 +457,18 @@ int main(int argc, char** argv) {
     return piece_parse_mode(piece_parse_path, std::atoi(flag(argc, argv, "repeat", "3").c_str()),
                             std::strtoul(flag(argc, argv, "hold", "0").c_str(), nullptr, 10));
   }
-  std::string load_path = flag(argc, argv, "load");
-  if (!load_path.empty()) {
+  std::string load_path = flag(argc, argv, "load"), read_path = flag(argc, argv, "read");
+  if (!load_path.empty() || !read_path.empty()) {
     unsigned threads =
         static_cast<unsigned>(std::strtoul(flag(argc, argv, "threads", "1").c_str(), nullptr, 10));
-    int repeat = std::atoi(flag(argc, argv, "repeat", "3").c_str());
+    int repeat = std::atoi(flag(argc, argv, "repeat", load_path.empty() ? "5" : "3").c_str());
     // The pool gets as many threads as the load makes chunks.
     // --pool=K caps it lower (--threads=2 --pool=1: the parallel road's work on one thread).
     unsigned pool_size = static_cast<unsigned>(
         std::strtoul(flag(argc, argv, "pool", std::to_string(threads)).c_str(), nullptr, 10));
     tbb::global_control pool(tbb::global_control::max_allowed_parallelism, std::max(1u, pool_size));
-    return load_file_mode(load_path, threads, repeat);
+    return load_path.empty() ? read_mode(read_path, threads, std::max(1, repeat))
+                             : load_file_mode(load_path, threads, repeat);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -105,13 +104,40 @@ bool file_iri_escaped(unsigned char c) {
          c == '|' || c == '}';
 }
 
-// A regular file of `size` bytes read into `text` in blocks on the pool. None when
-// the file changed size meanwhile (it is then read again the plain way).
-std::optional<std::expected<void, rdf::Error>> read_in_blocks(const rdf::io::Reader& reader,
+bool continues_sequence(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a block of UTF-8 checking starts: at `at`, or past the (at most three) bytes there
+// that continue a sequence begun before it, not past the text's end.
+size_t check_start(std::string_view text, size_t at) {
+  const size_t limit = std::min(text.size(), at + 3);
+  while (at < limit && continues_sequence(text[at])) ++at;
+  return at;
+}
+
+// A block's UTF-8 check, made as soon as the block is read: its bytes from its check start
+// are valid up to `tail`, and a sequence that starts in its last three bytes may go on in
+// the next block, so [tail, next block's check start) is checked once both are read.
+struct BlockCheck {
+  bool valid = true;
+  size_t tail = 0;
+};
+
+BlockCheck check_block(std::string_view text, size_t start, size_t end) {
+  const std::string_view bytes = text.substr(start, end - start);
+  const size_t bad = rdf::utf8::first_invalid(bytes);
+  if (bad == std::string_view::npos) return {true, end};
+  return {bad + 4 > bytes.size(), start + bad};
+}
+
+// A regular file of `size` bytes read into `text` in blocks on the pool, each block checked
+// as UTF-8 while it is fresh in the cache: whether the text is valid UTF-8. None when the file
+// changed size meanwhile (it is then read again the plain way).
+std::optional<std::expected<bool, rdf::Error>> read_in_blocks(const rdf::io::Reader& reader,
                                                               size_t size, size_t block,
                                                               std::string& text) {
   const size_t blocks = (size + block - 1) / block;
   std::vector<std::expected<size_t, rdf::Error>> read(blocks);
+  std::vector<BlockCheck> checks(blocks);
   text.resize_and_overwrite(size, [&](char* out, size_t) {
     tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
       const size_t start = b * block, want = std::min(block, size - start);
@@ -125,6 +151,8 @@ std::optional<std::expected<void, rdf::Error>> read_in_blocks(const rdf::io::Rea
         done += *n;
       }
       read[b] = done;
+      const std::string_view bytes(out, size);
+      checks[b] = check_block(bytes, b == 0 ? 0 : check_start(bytes, start), start + want);
     });
     return size;
   });
@@ -138,27 +166,13 @@ std::optional<std::expected<void, rdf::Error>> read_in_blocks(const rdf::io::Rea
   auto more = reader.read_at(size, &probe, 1);
   if (!more) return std::unexpected(more.error());
   if (*more != 0) return std::nullopt;  // the file grew
-  return std::expected<void, rdf::Error>();
-}
-
-// Whether `text` is valid UTF-8, checked in blocks on the pool. Blocks start at a byte
-// that does not continue a sequence, so a sequence cut at a block's end fails there.
-bool valid_utf8_in_blocks(std::string_view text, size_t block) {
-  std::vector<size_t> starts{0};
-  for (size_t at = block; at < text.size(); at += block) {
-    size_t start = std::max(at, starts.back());
-    for (int k = 0; k < 3 && start < text.size() &&
-                    (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
-         ++k) {
-      ++start;
-    }
-    if (start < text.size() && start > starts.back()) starts.push_back(start);
+  bool valid = true;
+  for (size_t b = 0; b < blocks && valid; ++b) {
+    const size_t next = b + 1 < blocks ? check_start(text, (b + 1) * block) : size;
+    valid = checks[b].valid &&
+            rdf::utf8::is_valid(std::string_view(text).substr(checks[b].tail,
+                                                              next - checks[b].tail));
   }
-  starts.push_back(text.size());
-  std::atomic<bool> valid{true};
-  tbb::parallel_for(size_t{0}, starts.size() - 1, [&](size_t b) {
-    if (!rdf::utf8::is_valid(text.substr(starts[b], starts[b + 1] - starts[b]))) valid = false;
-  });
   return valid;
 }
 
@@ -167,19 +181,19 @@ bool valid_utf8_in_blocks(std::string_view text, size_t block) {
 std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::string& path,
                                              unsigned threads, size_t block_bytes) {
   std::string text;
-  const size_t block = std::max<size_t>(block_bytes, 1);
+  // At least four bytes, so that a block's check starts within it.
+  const size_t block = std::max<size_t>(block_bytes, 4);
   const auto size = threads >= 2 ? reader.plain_file_size() : std::nullopt;
-  const bool in_blocks = size && *size >= 2 * block;
-  std::optional<std::expected<void, rdf::Error>> read;
-  if (in_blocks) read = read_in_blocks(reader, *size, block, text);
-  if (!read) {
+  std::optional<std::expected<bool, rdf::Error>> valid;  // the text read, and whether it is UTF-8
+  if (size && *size >= 2 * block) valid = read_in_blocks(reader, *size, block, text);
+  if (!valid) {
     text.clear();
-    read = reader.read_all(text);
+    auto read = reader.read_all(text);
+    valid = read ? std::expected<bool, rdf::Error>(rdf::utf8::is_valid(text))
+                 : std::unexpected(read.error());
   }
-  if (!*read) return std::unexpected(io_error_for_path(path, read->error().message()));
-  if (!(in_blocks ? valid_utf8_in_blocks(text, block) : rdf::utf8::is_valid(text))) {
-    return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
-  }
+  if (!*valid) return std::unexpected(io_error_for_path(path, valid->error().message()));
+  if (!**valid) return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
   return text;
 }
 
