@@ -193,7 +193,9 @@ std::expected<std::string, Error> read_whole(rdf::io::Reader reader, const std::
                  : std::unexpected(read.error());
   }
   if (!*valid) return std::unexpected(io_error_for_path(path, valid->error().message()));
-  if (!**valid) return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
+  if (!**valid) {
+    return std::unexpected(io_error_for_path(path, "stream did not contain valid UTF-8"));
+  }
   return text;
 }
 
