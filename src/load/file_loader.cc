@@ -3,6 +3,8 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -129,6 +131,15 @@ BlockCheck check_block(std::string_view text, size_t start, size_t end) {
   return {bad + 4 > bytes.size(), start + bad};
 }
 
+// Maps the whole pages of [p, p + bytes) for writing in one call, cheaper than a fault per
+// page as the read writes them (advice only: an older system just lets the read fault).
+void populate(char* p, size_t bytes) {
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const auto last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 // A regular file of `size` bytes read into `text` in blocks on the pool, each block checked
 // as UTF-8 while it is fresh in the cache: whether the text is valid UTF-8. None when the file
 // changed size meanwhile (it is then read again the plain way).
@@ -141,6 +152,7 @@ std::optional<std::expected<bool, rdf::Error>> read_in_blocks(const rdf::io::Rea
   text.resize_and_overwrite(size, [&](char* out, size_t) {
     tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
       const size_t start = b * block, want = std::min(block, size - start);
+      populate(out + start, want);
       size_t done = 0;
       while (done < want) {
         auto n = reader.read_at(start + done, out + start + done, want - done);
