@@ -131,6 +131,9 @@ BlockCheck check_block(std::string_view text, size_t start, size_t end) {
   return {bad + 4 > bytes.size(), start + bad};
 }
 
+// The pages of a block are mapped this many bytes at a time.
+constexpr size_t POPULATE_SPAN = size_t{256} << 10;
+
 // Maps the whole pages of [p, p + bytes) for writing in one call, cheaper than a fault per
 // page as the read writes them (advice only: an older system just lets the read fault).
 void populate(char* p, size_t bytes) {
@@ -152,10 +155,15 @@ std::optional<std::expected<bool, rdf::Error>> read_in_blocks(const rdf::io::Rea
   text.resize_and_overwrite(size, [&](char* out, size_t) {
     tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
       const size_t start = b * block, want = std::min(block, size - start);
-      populate(out + start, want);
-      size_t done = 0;
+      size_t done = 0, populated = 0;
       while (done < want) {
-        auto n = reader.read_at(start + done, out + start + done, want - done);
+        // A span at a time, so that the lock held meanwhile does not keep the pool's threads
+        // from starting.
+        if (done == populated) {
+          populated = std::min(want, done + POPULATE_SPAN);
+          populate(out + start + done, populated - done);
+        }
+        auto n = reader.read_at(start + done, out + start + done, populated - done);
         if (!n || *n == 0) {
           read[b] = n ? std::expected<size_t, rdf::Error>(done) : n;
           return;
