@@ -157,8 +157,8 @@ std::optional<std::expected<bool, rdf::Error>> read_in_blocks(const rdf::io::Rea
       const size_t start = b * block, want = std::min(block, size - start);
       size_t done = 0, populated = 0;
       while (done < want) {
-        // A span at a time, so that the lock held meanwhile does not keep the pool's threads
-        // from starting.
+        // A span at a time: a whole block at once holds the memory map's lock for longer and
+        // measured slower.
         if (done == populated) {
           populated = std::min(want, done + POPULATE_SPAN);
           populate(out + start + done, populated - done);
