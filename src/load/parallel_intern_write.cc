@@ -61,6 +61,32 @@ TableCounts room_for_load(const TermStore::LoadEstimate& estimate, const TableCo
           room(estimate.seen_keys, window.keys)};
 }
 
+// Room in the store's lists for the rest of the load: what the windows so far added to each
+// per triple, times the triples the load expects, without the tables' margin and without the
+// cap by the expected terms (the early windows add more new terms per triple than the rest,
+// and the loaders' term estimates can fall short). Room nobody writes takes address space but
+// no memory, while a list that runs out copies itself whole into a new one twice its size.
+void reserve_lists_for_load(TermStore& store, const TermStore::LoadEstimate& estimate) {
+  const double scale =
+      static_cast<double>(estimate.triples) / static_cast<double>(estimate.seen_triples);
+  auto reserve = [&](auto& list, size_t seen) {
+    if (seen == 0) return;
+    const auto more =
+        static_cast<size_t>(std::min(static_cast<double>(seen) * scale, MOST_PROJECTED));
+    if (list.capacity() < list.size() + more) list.reserve(list.size() + more);
+  };
+  reserve(store.terms, estimate.seen_terms);
+  reserve(store.spans, estimate.seen_texts);
+  reserve(store.iri_by_string, estimate.seen_texts);
+  // Blank nodes that have labels (and keys) take a place by label text.
+  if (estimate.seen_keys != 0 || !store.blank_by_string.empty()) {
+    reserve(store.blank_by_string, estimate.seen_texts);
+  }
+  reserve(store.blank_keys.spans, estimate.seen_keys);
+  reserve(store.blank_keys.terms, estimate.seen_keys);
+  reserve(store.triple_terms, estimate.seen_triple_terms);
+}
+
 }  // namespace
 
 void BatchInterner::Work::grow_store() {
@@ -83,6 +109,7 @@ void BatchInterner::Work::grow_store() {
     estimate.seen_keys += room.keys;
     if (estimate.seen_triples >= TRIPLES_TO_PROJECT) {
       room = room_for_load(estimate, room);
+      reserve_lists_for_load(store_, estimate);
       estimate = {};
     }
   }
