@@ -76,6 +76,7 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
       {"generous, small first window", 1.4, 3, 10, PER_BATCH, 1},
       {"generous, every window small", 1.4, 6, 600, 600, 2},
       {"far too long", 100, 3, PER_BATCH, PER_BATCH, 0},
+      {"a little generous", 1.1, 3, PER_BATCH, PER_BATCH, 0},
       // The triples right, the terms short (as for N-Triples of long IRIs).
       {"terms short", 1, 3, PER_BATCH, PER_BATCH, 0, 0.5},
   };
@@ -95,11 +96,13 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
         static_cast<size_t>((c.terms_factor < 0 ? c.factor : c.terms_factor) *
                             static_cast<double>(term_count(reference) - term_count(store)))};
     reserve_for_load(store, triples, estimate.triples, estimate.terms);
-    std::vector<size_t> slots;  // string_table slots after each window
+    std::vector<size_t> slots;       // string_table slots after each window
+    std::vector<size_t> term_slots;  // term_table slots after each window
     std::vector<const void*> lists;  // where the term and text lists lie after each window
     for (const auto& window : input.windows) {
       ASSERT_TRUE(intern_in_parallel(store, triples, window));
       slots.push_back(store.string_table.slot_count());
+      term_slots.push_back(store.term_table.slot_count());
       lists.push_back(store.terms.data());
       lists.push_back(store.spans.data());
       lists.push_back(store.iri_by_string.data());
@@ -119,7 +122,8 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
     }
 
     const size_t texts = string_count(store);
-    if (c.factor > 1) {
+    // Generous enough for the string table's margin (which a little generous is not).
+    if (c.factor >= 1.4) {
       // Sized once, when the projection was made: no doubling after it.
       EXPECT_EQ(slots[c.projected_at], slots.back());
       // Far too long an estimate is bounded by the terms it names.
@@ -131,6 +135,11 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
     }
     if (c.factor < 1) {
       EXPECT_LT(slots.front(), slots.back());
+    }
+    // The term table takes the whole projection (the string table a margin): with neither the
+    // triples nor the terms short, the estimate sizes it once.
+    if (c.factor >= 1 && c.terms_factor < 0) {
+      EXPECT_EQ(term_slots[c.projected_at], term_slots.back());
     }
     // With the triples not short, the lists are given room for the rest of the load when the
     // projection is made, whatever the terms' estimate: none of them moves after it.
