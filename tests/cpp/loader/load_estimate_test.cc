@@ -77,7 +77,7 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
       {"generous, every window small", 1.4, 6, 600, 600, 2},
       {"far too long", 100, 3, PER_BATCH, PER_BATCH, 0},
       {"a little generous", 1.1, 3, PER_BATCH, PER_BATCH, 0},
-      // The triples right, the terms short (as for N-Triples of long IRIs).
+      // The triples right, the terms short (as for N-Triples of shorter lines than typical).
       {"terms short", 1, 3, PER_BATCH, PER_BATCH, 0, 0.5},
   };
   for (const Case& c : cases) {
