@@ -64,6 +64,7 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
     double factor;  // the estimate, as a multiple of the triples and terms added
     size_t windows, first_per_batch, per_batch;
     size_t projected_at;  // the window after which the windows have shown enough triples
+    double terms_factor = -1;  // the terms' estimate, if not `factor`
   };
   const Case cases[] = {
       {"none", 0, 3, PER_BATCH, PER_BATCH, 0},
@@ -75,6 +76,9 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
       {"generous, small first window", 1.4, 3, 10, PER_BATCH, 1},
       {"generous, every window small", 1.4, 6, 600, 600, 2},
       {"far too long", 100, 3, PER_BATCH, PER_BATCH, 0},
+      {"a little generous", 1.1, 3, PER_BATCH, PER_BATCH, 0},
+      // The triples right, the terms short (as for N-Triples of shorter lines than typical).
+      {"terms short", 1, 3, PER_BATCH, PER_BATCH, 0, 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,12 +93,19 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
 
     const TermStore::LoadEstimate estimate{
         static_cast<size_t>(c.factor * static_cast<double>(expected.size())),
-        static_cast<size_t>(c.factor * (term_count(reference) - term_count(store)))};
+        static_cast<size_t>((c.terms_factor < 0 ? c.factor : c.terms_factor) *
+                            static_cast<double>(term_count(reference) - term_count(store)))};
     reserve_for_load(store, triples, estimate.triples, estimate.terms);
-    std::vector<size_t> slots;  // string_table slots after each window
+    std::vector<size_t> slots;       // string_table slots after each window
+    std::vector<size_t> term_slots;  // term_table slots after each window
+    std::vector<const void*> lists;  // where the term and text lists lie after each window
     for (const auto& window : input.windows) {
       ASSERT_TRUE(intern_in_parallel(store, triples, window));
       slots.push_back(store.string_table.slot_count());
+      term_slots.push_back(store.term_table.slot_count());
+      lists.push_back(store.terms.data());
+      lists.push_back(store.spans.data());
+      lists.push_back(store.iri_by_string.data());
     }
     // Used once the windows showed the mix of new entries, then cleared.
     EXPECT_EQ(store.load_estimate.triples, 0u);
@@ -111,7 +122,8 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
     }
 
     const size_t texts = string_count(store);
-    if (c.factor > 1) {
+    // Generous enough for the string table's margin (which a little generous is not).
+    if (c.factor >= 1.4) {
       // Sized once, when the projection was made: no doubling after it.
       EXPECT_EQ(slots[c.projected_at], slots.back());
       // Far too long an estimate is bounded by the terms it names.
@@ -123,6 +135,18 @@ TEST(LoadEstimate, TablesSizedFromAnyEstimateGiveTheSameIds) {
     }
     if (c.factor < 1) {
       EXPECT_LT(slots.front(), slots.back());
+    }
+    // The term table takes the whole projection (the string table a margin): with neither the
+    // triples nor the terms short, the estimate sizes it once.
+    if (c.factor >= 1 && c.terms_factor < 0) {
+      EXPECT_EQ(term_slots[c.projected_at], term_slots.back());
+    }
+    // With the triples not short, the lists are given room for the rest of the load when the
+    // projection is made, whatever the terms' estimate: none of them moves after it.
+    if (c.factor >= 1) {
+      const size_t from = 3 * c.projected_at;
+      EXPECT_EQ(std::vector(lists.begin() + from, lists.begin() + from + 3),
+                std::vector(lists.end() - 3, lists.end()));
     }
   }
 }
