@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "src/load/loader.h"
 #include "src/load/parallel_lines.h"
 #include "src/load/parallel_turtle.h"
+#include "src/store/huge_pages.h"
 
 namespace shacl {
 namespace {
@@ -137,10 +137,10 @@ constexpr size_t POPULATE_SPAN = size_t{256} << 10;
 // Maps the whole pages of [p, p + bytes) for writing in one call, cheaper than a fault per
 // page as the read writes them (advice only: an older system just lets the read fault).
 void populate(char* p, size_t bytes) {
-  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const auto last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  const PageRange pages = whole_pages(p, bytes);
+  if (pages.end > pages.first) {
+    madvise(reinterpret_cast<void*>(pages.first), pages.end - pages.first, MADV_POPULATE_WRITE);
+  }
 }
 
 // A regular file of `size` bytes read into `text` in blocks on the pool, each block checked

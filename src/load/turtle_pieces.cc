@@ -6,7 +6,6 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "src/load/parallel_intern.h"
 #include "src/load/parallel_turtle.h"
 #include "src/load/piece_parser.h"
+#include "src/store/huge_pages.h"
 
 namespace shacl {
 
@@ -331,12 +331,9 @@ class PieceRun {
       if (result.failed || result.directive || result.thrown) return;
     }
     after_ = TextAfterParse::Kept;  // released once
-    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<uintptr_t>(text_.data());
-    const uintptr_t first = (start + page - 1) & ~(page - 1);
-    const uintptr_t last = (start + text_.size()) & ~(page - 1);
-    for (uintptr_t at = first; at < last; at += RELEASE_SPAN) {
-      const size_t bytes = std::min<uintptr_t>(RELEASE_SPAN, last - at);
+    const PageRange pages = whole_pages(text_.data(), text_.size());
+    for (uintptr_t at = pages.first; at < pages.end; at += RELEASE_SPAN) {
+      const size_t bytes = std::min<uintptr_t>(RELEASE_SPAN, pages.end - at);
       tasks_.run([at, bytes] { madvise(reinterpret_cast<void*>(at), bytes, MADV_DONTNEED); });
     }
   }

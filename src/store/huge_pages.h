@@ -3,7 +3,9 @@
 #pragma once
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +46,20 @@ inline void* allocate_big(size_t bytes, Pages pages = Pages::Huge) {
     madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // advice only
   }
   return reinterpret_cast<void*>(aligned);
+}
+
+// The whole pages (of the system's size) inside [p, p + bytes): their first address and the
+// end of the last, equal when there is none. Advice given to a buffer that does not own the
+// pages it starts or ends in must keep to these.
+struct PageRange {
+  uintptr_t first = 0, end = 0;
+};
+inline PageRange whole_pages(const void* p, size_t bytes) {
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (start + page - 1) & ~(page - 1);
+  const uintptr_t end = (start + bytes) & ~(page - 1);
+  return {first, std::max(first, end)};
 }
 
 inline void free_big(void* p, size_t bytes) {
