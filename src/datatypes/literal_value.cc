@@ -63,14 +63,17 @@ std::optional<LiteralValue> integer_value(std::string_view lexical) {
 }
 
 std::optional<LiteralValue> decimal_value(std::string_view lexical) {
-  // Up to 18 fraction digits, and a value below 2^127 units (10^21 > 1.7 × 10^20):
-  // anything longer has no value, and is refused before it is read.
   auto parts = rdf::xsd::split_decimal_lexical(lexical);
-  if (!parts || parts->fraction.size() > 18 || parts->integer.size() > 21) return std::nullopt;
-  auto d = rdf::xsd::Decimal::parse(lexical);
-  auto units = d->unscaled().scaled_up(18 - d->scale()).to_i128();
-  if (!units) return std::nullopt;
-  return LiteralValue{LiteralValue::Decimal{*units}};
+  if (!parts) return std::nullopt;
+  // Up to 18 fraction digits, and a value below 2^127 units (10^21 > 1.7 × 10^20):
+  // anything longer is a BigDecimal without being read as a number.
+  if (parts->fraction.size() <= 18 && parts->integer.size() <= 21) {
+    auto d = rdf::xsd::Decimal::parse(lexical);
+    auto units = d->unscaled().scaled_up(18 - d->scale()).to_i128();
+    if (units) return LiteralValue{LiteralValue::Decimal{*units}};
+  }
+  // Zero always fits, so the sign is the value's.
+  return LiteralValue{LiteralValue::BigDecimal{parts->negative, parts->integer, parts->fraction}};
 }
 
 template <typename T>
@@ -118,7 +121,11 @@ std::optional<LiteralValue> literal_value(const TermStore& store, const Vocabula
       return std::nullopt;
     case Datatype::Decimal:
       return decimal_value(lexical);
-    case Datatype::Float:
+    case Datatype::Float: {
+      auto f = rdf::xsd::parse_float(lexical);
+      if (!f) return std::nullopt;
+      return LiteralValue{LiteralValue::Double{static_cast<double>(*f)}};
+    }
     case Datatype::Double: {
       auto d = parse_double_lexical(lexical);
       if (!d) return std::nullopt;

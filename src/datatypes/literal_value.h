@@ -4,7 +4,7 @@
 //   std::optional<LiteralValue> v = literal_value(store, vocab, id);
 //   if (v && std::holds_alternative<LiteralValue::Integer>(v->value)) ...
 //
-// Values of texts and big integers borrow their characters from the store,
+// Values of texts, big integers and big decimals borrow their characters from the store,
 // so a LiteralValue must not outlive the store it was read from.
 #pragma once
 
@@ -39,7 +39,14 @@ struct LiteralValue {
   struct Decimal {
     __int128 units;
   };
-  // xsd:double, and xsd:float read as a double.
+  // An xsd:decimal that no count of units holds (more than 18 fraction digits,
+  // or beyond the 128-bit range of units), so never zero: its sign and digits.
+  struct BigDecimal {
+    bool negative;
+    std::string_view integer;   // without leading zeros, empty for none
+    std::string_view fraction;  // without trailing zeros, empty for none
+  };
+  // xsd:double, and xsd:float rounded to single precision.
   struct Double {
     double value;
   };
@@ -55,7 +62,8 @@ struct LiteralValue {
   using Time = rdf::xsd::Time;
   using Duration = rdf::xsd::Duration;
 
-  std::variant<Integer, BigInteger, Decimal, Double, Text, Boolean, DateTime, Date, Time, Duration>
+  std::variant<Integer, BigInteger, Decimal, BigDecimal, Double, Text, Boolean, DateTime, Date,
+               Time, Duration>
       value;
 };
 
@@ -82,8 +90,9 @@ std::optional<rdf::xsd::Datatype> xsd_datatype(const Vocabulary& vocab, TermId d
 
 // The value of a literal; none for IRIs, blank nodes, triple terms, literals of
 // other datatypes and lexical forms that are not valid for their datatype.
-// The ranges of the derived integer types are not checked here, and xsd:decimal
-// values that do not fit the 10^-18 units of Decimal have no value.
+// The ranges of the derived integer types are not checked here; an xsd:decimal
+// that does not fit the 10^-18 units of Decimal is a BigDecimal; an xsd:float is
+// the nearest single-precision value, held as a double.
 std::optional<LiteralValue> literal_value(const TermStore& store, const Vocabulary& vocab,
                                           TermId id);
 

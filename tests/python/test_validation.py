@@ -174,6 +174,31 @@ ex:Thing a {types}, sh:NodeShape ; sh:property [ sh:path ex:name ; sh:minCount 1
     assert report.conforms == (not focus)
 
 
+@pytest.mark.parametrize("constraint, value, conforms", [
+    # Decimals and integers beyond the fixed-point form compare by their exact values.
+    ("sh:minExclusive 0", '"0.0000000000000000001"^^xsd:decimal', True),
+    ("sh:minExclusive 0", '"0.000000000000000001"^^xsd:decimal', True),  # control: 18 digits
+    ("sh:minExclusive 0", '"-0.0000000000000000001"^^xsd:decimal', False),
+    ("sh:maxExclusive 0.0000000000000000002", '"0.0000000000000000001"^^xsd:decimal', True),
+    ("sh:minInclusive 0.5", '"123456789012345678901"^^xsd:integer', True),
+    ("sh:minInclusive 0.5", '"12345678901234567890"^^xsd:integer', True),  # control: 20 digits
+    ("sh:maxInclusive 0.5", '"123456789012345678901"^^xsd:integer', False),
+    # xsd:float is rounded to single precision when read; xsd:double is not.
+    ("sh:maxInclusive 16777216", '"16777217"^^xsd:float', True),
+    ("sh:maxInclusive 16777216", '"16777217"^^xsd:double', False),
+    ("sh:maxInclusive 16777216", '"16777218"^^xsd:float', False),
+    ('sh:minInclusive "0.1"^^xsd:float', '"0.1"^^xsd:double', False),
+    ('sh:minInclusive "0.1"^^xsd:float', '"0.1"^^xsd:float', True),
+])
+def test_range_constraints_on_exact_numbers_and_floats(constraint, value, conforms):
+    prefixes = PREFIXES + "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+    shapes = shacl.Shapes.from_turtle(prefixes + f"""
+ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:p ; {constraint} ] .
+""")
+    report = shapes.validate_turtle(prefixes + f"ex:a ex:p {value} .")
+    assert report.conforms == conforms
+
+
 def test_patterns_with_back_references_and_the_match_limit():
     shapes = shacl.Shapes.from_turtle(PREFIXES + r"""
 ex:S sh:targetNode ex:a ; sh:property ex:P .

@@ -58,8 +58,10 @@ TEST(CompareLiterals, IntegerWithNumbers) {
       {i("2"), dec("1.5"), GREATER},
       {i("-1"), dec("-0.5"), LESS},
       {i("170141183460469231731"), dec("0"), GREATER},  // × 10^18 still fits
-      {i("170141183460469231732"), dec("0"), NONE},     // × 10^18 does not
-      {i(TWO_E20), dec("1.0"), NONE},
+      // × 10^18 does not fit: compared by their exact values.
+      {i("170141183460469231732"), dec("0"), GREATER},
+      {i(TWO_E20), dec("1.0"), GREATER},
+      {i("-" + std::string(TWO_E20)), dec("0.5"), LESS},
       // Integer with Double: the integer's nearest double.
       {i("1"), dbl("1.0E0"), EQUAL},
       {i(TWO_E20), dbl("1e300"), LESS},
@@ -110,7 +112,7 @@ TEST(CompareLiterals, DecimalAndDoubleWithNumbers) {
       // Decimal with Integer and BigInteger.
       {dec("1.0"), i("1"), EQUAL},
       {dec("0.5"), i("1"), LESS},
-      {dec("1.0"), i(TWO_E20), NONE},
+      {dec("1.0"), i(TWO_E20), LESS},
       {dec("1.5"), i(TWO_127), LESS},
       {dec("1.5"), i(MINUS_TWO_127_MINUS_1), GREATER},
       // Decimal with Decimal: exact to 10^-18.
@@ -136,8 +138,57 @@ TEST(CompareLiterals, DecimalAndDoubleWithNumbers) {
       {dbl("INF"), dbl("1.7976931348623157e308"), GREATER},
       {dbl("-INF"), s.typed("-3.4e38", "float"), LESS},
       {dbl("NaN"), dbl("NaN"), NONE},
-      {s.typed("0.1", "float"), dbl("0.1"), EQUAL},  // a float is read as a double
+      // A float is rounded to single precision, a double is not.
+      {s.typed("0.1", "float"), dbl("0.1"), GREATER},
+      {s.typed("0.1", "float"), dbl("0.100000001490116119384765625"), EQUAL},
+      {s.typed("0.1", "float"), s.typed("0.1", "float"), EQUAL},
       {dbl("1e400"), dbl("INF"), EQUAL},
+  };
+  expect_cases(s, cases);
+}
+
+// Decimals beyond the 10^-18 units, and integers that leave the units' range
+// when brought to them, compare by their exact values, beside controls that the
+// units hold.
+TEST(CompareLiterals, ExactBeyondTheFixedPointForm) {
+  LiteralStore s;
+  auto i = [&](std::string_view v) { return s.typed(v, "integer"); };
+  auto dec = [&](std::string_view v) { return s.typed(v, "decimal"); };
+  auto dbl = [&](std::string_view v) { return s.typed(v, "double"); };
+  const std::string tiny = "0.0000000000000000001";  // 19 fraction digits
+  const Case cases[] = {
+      {dec(tiny), i("0"), GREATER},
+      {dec(tiny), dec("0.0"), GREATER},
+      {dec("-" + tiny), i("0"), LESS},
+      {dec("0.000000000000000001"), i("0"), GREATER},  // control: 18 digits fit
+      {dec(tiny), dec("0.000000000000000001"), LESS},
+      {dec("0.000000000000000001"), dec("0.0000000000000000010"), EQUAL},
+      {dec("0.00000000000000000010"), dec(tiny), EQUAL},
+      {dec("1.00000000000000000001"), dec("1.0000000000000000001"), LESS},
+      {dec("1.0000000000000000001"), i("1"), GREATER},
+      {dec("0.9999999999999999999"), i("1"), LESS},
+      {dec("-1.0000000000000000001"), i("-1"), LESS},
+      {dec("-1.0000000000000000001"), dec("-1.00000000000000000001"), LESS},
+      {dec("-0.5"), dec("-" + tiny), LESS},
+      // Integers of 21 digits against decimals.
+      {i("123456789012345678901"), dec("0.5"), GREATER},
+      {i("123456789012345678901"), dec("123456789012345678901.0"), EQUAL},
+      {i("123456789012345678901"), dec("123456789012345678900.99999"), GREATER},
+      {i("-123456789012345678901"), dec("0.5"), LESS},
+      {i("12345678901234567890"), dec("0.5"), GREATER},  // control: 20 digits fit
+      {dec("123456789012345678901.5"), i("123456789012345678902"), LESS},
+      {dec("123456789012345678901.5"), i(TWO_127), LESS},
+      {dec("-123456789012345678901.5"), i(MINUS_TWO_127_MINUS_1), GREATER},
+      {dec("170141183460469231731687303715884105728.5"), i(TWO_127), GREATER},
+      {dec("170141183460469231731687303715884105728.0"), i(TWO_127), EQUAL},
+      {dec("-170141183460469231731687303715884105728.5"), i(MINUS_TWO_127), LESS},
+      {dec("1" + std::string(30, '0')), dec("99" + std::string(28, '9') + ".9"), GREATER},
+      // With doubles: the decimal's nearest double.
+      {dec(tiny), dbl("1e-19"), EQUAL},
+      {dec(tiny), dbl("0"), GREATER},
+      {dbl("2e-19"), dec(tiny), GREATER},
+      {dec("123456789012345678901.5"), dbl("1.2345678901234568e20"), EQUAL},
+      {dec(tiny), dbl("NaN"), NONE},
   };
   expect_cases(s, cases);
 }
@@ -205,7 +256,8 @@ std::optional<rdf::xsd::Decimal> exact_number(const LiteralStore& s, TermId id) 
   auto v = literal_value(s.store, s.vocab, id);
   if (!v || !(std::holds_alternative<LiteralValue::Integer>(v->value) ||
               std::holds_alternative<LiteralValue::BigInteger>(v->value) ||
-              std::holds_alternative<LiteralValue::Decimal>(v->value))) {
+              std::holds_alternative<LiteralValue::Decimal>(v->value) ||
+              std::holds_alternative<LiteralValue::BigDecimal>(v->value))) {
     return std::nullopt;
   }
   return rdf::xsd::Decimal::parse(*term_text(s.store, id));
@@ -218,9 +270,8 @@ bool is_nan_double(const LiteralStore& s, TermId id) {
 }
 
 // Random literals of every kind: compare(a, b) is the reverse of compare(b, a);
-// every value equals itself (NaN aside); integers and decimals, whenever they
-// are comparable, compare as their exact values do; texts are Equal exactly
-// when their forms are.
+// every value equals itself (NaN aside); integers and decimals always compare,
+// as their exact values do; texts are Equal exactly when their forms are.
 TEST(CompareLiterals, RandomisedOrderProperties) {
   LiteralStore s;
   std::mt19937 rng(1105);
@@ -291,7 +342,8 @@ TEST(CompareLiterals, RandomisedOrderProperties) {
         EXPECT_EQ(*ab, rdf::xsd::reverse(*ba));
       }
       auto exact_b = exact_number(s, b);
-      if (exact_a && exact_b && ab) {
+      if (exact_a && exact_b) {
+        ASSERT_TRUE(ab.has_value()) << *term_text(s.store, a) << " vs " << *term_text(s.store, b);
         EXPECT_EQ(*ab, rdf::xsd::order_of(*exact_a <=> *exact_b))
             << *term_text(s.store, a) << " vs " << *term_text(s.store, b);
       }

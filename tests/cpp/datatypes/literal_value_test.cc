@@ -28,6 +28,9 @@ std::string describe(const std::optional<LiteralValue>& v) {
           return "BigInteger:" + std::string(x.negative ? "-" : "") + std::string(x.digits);
         } else if constexpr (std::is_same_v<T, LV::Decimal>) {
           return "Decimal:" + rdf::xsd::Integer::from_i128(x.units).to_string();
+        } else if constexpr (std::is_same_v<T, LV::BigDecimal>) {
+          return "BigDecimal:" + std::string(x.negative ? "-" : "") + std::string(x.integer) +
+                 "." + std::string(x.fraction);
         } else if constexpr (std::is_same_v<T, LV::Double>) {
           return "Double:" + rdf::xsd::double_canonical(x.value);
         } else if constexpr (std::is_same_v<T, LV::Text>) {
@@ -111,13 +114,23 @@ TEST(LiteralValue, KindPerDatatype) {
       {s.typed("1.5", "decimal"), "Decimal:1500000000000000000"},
       {s.typed("-.000000000000000001", "decimal"), "Decimal:-1"},
       {s.typed("0.1000000000000000000000", "decimal"), "Decimal:100000000000000000"},
-      {s.typed("0.0000000000000000001", "decimal"), "none"},  // 19 fraction digits
+      // Beyond the units: 19 fraction digits, or a value beyond their range.
+      {s.typed("0.0000000000000000001", "decimal"), "BigDecimal:.0000000000000000001"},
+      {s.typed("-00.00000000000000000010", "decimal"), "BigDecimal:-.0000000000000000001"},
       {s.typed(decimal_38, "decimal"), "Decimal:170141183460469231731687303715884105727"},
-      {s.typed("170141183460469231732", "decimal"), "none"},  // beyond the units' range
+      {s.typed("170141183460469231732", "decimal"), "BigDecimal:170141183460469231732."},
+      {s.typed("+0170141183460469231732.50", "decimal"), "BigDecimal:170141183460469231732.5"},
       {s.typed("1e0", "decimal"), "none"},
       {s.typed("1.0E0", "double"), "Double:1.0E0"},
-      {s.typed("0.1", "float"), "Double:1.0E-1"},  // read as a double, not as a float
+      // A float is rounded to single precision; a double is not.
+      {s.typed("0.1", "float"), "Double:1.0000000149011612E-1"},
+      {s.typed("0.1", "double"), "Double:1.0E-1"},
+      {s.typed("16777217", "float"), "Double:1.6777216E7"},
+      {s.typed("16777217", "double"), "Double:1.6777217E7"},
+      {s.typed("1e39", "float"), "Double:INF"},  // beyond the float range
+      {s.typed("1e39", "double"), "Double:1.0E39"},
       {s.typed("-INF", "float"), "Double:-INF"},
+      {s.typed("1.0", "float"), "Double:1.0E0"},
       {s.typed("inf", "double"), "none"},
       {s.typed("true", "boolean"), "Boolean:true"},
       {s.typed("1", "boolean"), "Boolean:true"},
@@ -216,8 +229,8 @@ TEST(LexicalFormValid, DatatypeTable) {
   }
   EXPECT_TRUE(lexical_form_valid(s.vocab, s.vocab.rdf_langString, "x"));
   EXPECT_TRUE(lexical_form_valid(s.vocab, intern_iri(s.store, "http://example.org/t"), "x"));
-  // A decimal beyond the comparison's range is valid but has no value.
-  EXPECT_FALSE(literal_value(s.store, s.vocab, s.typed(long_decimal, "decimal")).has_value());
+  // A decimal beyond the units is valid and has a value.
+  EXPECT_TRUE(literal_value(s.store, s.vocab, s.typed(long_decimal, "decimal")).has_value());
 }
 
 }  // namespace
