@@ -22,7 +22,7 @@ void prepare_to_throw() {
   // use of any of them: for a library loaded at run time, in memory of its own as well.
   // Reading the count of uncaught exceptions makes the runtime allocate this thread's
   // exception state; the count is stored so that the call is not dropped (it is declared pure).
-  static thread_local volatile int uncaught = 0;
+  [[maybe_unused]] static thread_local volatile int uncaught = 0;
   uncaught = std::uncaught_exceptions();
 }
 

@@ -22,6 +22,8 @@ Result Report::result(size_t i) const {
       .component_iri = text(r.component_iri),
       .severity = text(r.severity),
       .severity_iri = text(r.severity_iri),
+      .message = std::nullopt,
+      .messages = {},
   };
   out.messages.reserve(r.message_count);
   for (uint32_t k = 0; k < r.message_count; ++k) {

@@ -103,7 +103,9 @@ TEST(Writers, SameTextFromATextGraph) {
       const WriteResult from_text = writer(text_graph, PREFIXES);
       const WriteResult from_whole = writer(whole, PREFIXES);
       EXPECT_EQ(from_text, from_whole);
-      if (from_text) EXPECT_EQ(from_text->capacity(), from_text->size());
+      if (from_text) {
+        EXPECT_EQ(from_text->capacity(), from_text->size());
+      }
     }
   }
 }

@@ -118,7 +118,9 @@ TEST(ShapeTestSeamTest, FormsUseTheContextsShapeTestAndStopEarly) {
   for (const Case& c : cases) {
     fake_calls = 0;
     EXPECT_EQ(doc.eval(c.name, "focus", fits), c.expected) << c.name;
-    if (c.calls >= 0) EXPECT_EQ(fake_calls, c.calls) << c.name;
+    if (c.calls >= 0) {
+      EXPECT_EQ(fake_calls, c.calls) << c.name;
+    }
   }
 }
 

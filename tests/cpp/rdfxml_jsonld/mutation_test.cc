@@ -56,7 +56,9 @@ TEST(MutatedDocuments, FailCleanly) {
           r = io::parse_n3(text, "http://example.org/x", sink);
         }
         ++runs;
-        if (!r) EXPECT_FALSE(r.error().message().empty()) << entry.path();
+        if (!r) {
+          EXPECT_FALSE(r.error().message().empty()) << entry.path();
+        }
       }
     }
   }

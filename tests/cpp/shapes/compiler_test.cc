@@ -162,7 +162,9 @@ TEST(Compiler, TargetKindsAndOrder) {
   EXPECT_FALSE(find_shape(set, l.iri("ex:W")));
   // A blank node typed rdfs:Class gets no implicit target; sh:ShapeClass and owl:Class count.
   for (const Shape& shape : set.shapes) {
-    if (term_record(l.store, shape.node).is_blank()) EXPECT_EQ(shape.targets.size(), 1u);
+    if (term_record(l.store, shape.node).is_blank()) {
+      EXPECT_EQ(shape.targets.size(), 1u);
+    }
   }
   for (const char* name : {"ex:T", "ex:U"}) {
     ASSERT_EQ(shape_of(set, l.iri(name)).targets.size(), 1u) << name;

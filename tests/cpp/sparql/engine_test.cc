@@ -128,7 +128,9 @@ TEST(EngineTest, FreshBlankNodesHaveUniqueLabelsWithoutUnderscore) {
   EXPECT_GT(labels.size(), 20u);
   for (size_t i = 0; i < labels.size(); ++i) {
     EXPECT_EQ(labels[i].find('_', 2), std::string::npos) << labels[i];
-    if (i > 0) EXPECT_NE(labels[i], labels[i - 1]);
+    if (i > 0) {
+      EXPECT_NE(labels[i], labels[i - 1]);
+    }
   }
 }
 

@@ -156,7 +156,8 @@ TEST(InternerTest, NewLiteralsAddTextsAndTermsInOrder) {
 
 TEST(InternerTest, LiteralsAreOneTermOnlyWhenAllFieldsAgree) {
   TermStore store = vocabulary_store();
-  std::string integer = std::string(XSD) + "integer";
+  std::string integer(XSD);
+  integer += "integer";
   const rdf::RdfTerm distinct[] = {
       make_simple_literal("1"),
       make_typed_literal("1", integer),
@@ -184,7 +185,8 @@ TEST(InternerTest, HashedFormsGiveTheIdsOfThePlainForms) {
   // A clone keeps the seeds, so texts hashed for one store are hashed for the other.
   TermStore plain = vocabulary_store();
   TermStore fast = clone_store(plain);
-  std::string integer = std::string(XSD) + "integer";
+  std::string integer(XSD);
+  integer += "integer";
   struct Lit {
     std::string lexical, datatype;
     std::optional<std::string> language;
