@@ -25,6 +25,9 @@ constexpr const char INTERNAL_FAILURE_DOC[] =
     "A broken internal invariant of the validator: a bug, not a fault of the input.\n\n"
     "Derived from BaseException, so that `except Exception` does not swallow it.";
 
+// The internal-failure class, once made or given.
+PyObject* internal_failure_type = nullptr;
+
 }  // namespace
 
 PendingException error_to_exception(const Error& error) {
@@ -45,12 +48,18 @@ void raise_pending(const PendingException& pending) {
 }
 
 PyObject* internal_failure_class() {
-  static PyObject* cached = nullptr;
-  if (cached == nullptr) {
-    cached = PyErr_NewExceptionWithDoc("shacl.InternalFailure", INTERNAL_FAILURE_DOC,
-                                       PyExc_BaseException, nullptr);
+  if (internal_failure_type == nullptr) {
+    internal_failure_type = PyErr_NewExceptionWithDoc("shacl.InternalFailure", INTERNAL_FAILURE_DOC,
+                                                      PyExc_BaseException, nullptr);
   }
-  return cached;
+  return internal_failure_type;
+}
+
+void use_internal_failure_class(PyObject* type) {
+  Py_INCREF(type);
+  PyObject* old = internal_failure_type;
+  internal_failure_type = type;
+  Py_XDECREF(old);
 }
 
 void raise_internal_failure(std::string_view message) noexcept {

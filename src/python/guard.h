@@ -67,7 +67,13 @@ void raise_pending(const PendingException& pending);
 
 // The class of the internal-failure exception (derived from BaseException), created on first use
 // and kept for the life of the process; nullptr with a Python exception set if it cannot be made.
+// The module offers it as `shacl.InternalFailure`.
 PyObject* internal_failure_class();
+
+// Makes `type` the internal-failure class from now on, in place of one made by this binary: an
+// extension built beside the module on the same guard (a test module) raises the module's class
+// this way. Keeps a reference to `type`.
+void use_internal_failure_class(PyObject* type);
 
 // Raises the internal-failure exception with `message`. Should that fail, the exception of the
 // failure (MemoryError in practice) is left set instead, or SystemError if there is none.

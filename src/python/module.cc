@@ -99,7 +99,10 @@ int module_exec(PyObject* module) {
     if (add_function(module, &VALIDATE_FUNCTION) < 0) return -1;
     if (add_function(module, &RDFS_CLOSURE_FUNCTION) < 0) return -1;
     if (add_module_version(module) < 0) return -1;
-    return 0;
+    // An attribute outside __all__: a name to catch, not one to import with the others.
+    PyObject* internal_failure = internal_failure_class();
+    if (internal_failure == nullptr) return -1;
+    return PyModule_AddObjectRef(module, "InternalFailure", internal_failure);
   });
 }
 

@@ -5,6 +5,8 @@ import time
 
 import pytest
 
+import shacl
+
 probe = pytest.importorskip("_guard_probe")
 
 
@@ -64,9 +66,17 @@ INTERNAL_FAILURES = [
 @pytest.mark.parametrize("call, args, text", INTERNAL_FAILURES)
 def test_escaping_exceptions_become_the_internal_failure(call, args, text):
     failure = internal_failure_of(call, *args)
-    assert type(failure).__bases__ == (BaseException,)
-    assert type(failure).__name__ == "InternalFailure"
+    assert type(failure) is shacl.InternalFailure
     assert str(failure) == text
+
+
+def test_the_internal_failure_is_caught_by_its_name():
+    try:
+        probe.fail_without_lock()
+    except shacl.InternalFailure as failure:
+        assert str(failure) == "failed without the lock"
+    else:
+        pytest.fail("no internal failure raised")
 
 
 def test_the_internal_failure_is_not_caught_as_exception():

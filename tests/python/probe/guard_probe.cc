@@ -165,4 +165,15 @@ PyModuleDef PROBE_DEFINITION = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__guard_probe(void) { return PyModule_Create(&PROBE_DEFINITION); }
+// The probe raises the module's own internal-failure class, so that tests can catch it as
+// shacl.InternalFailure.
+PyMODINIT_FUNC PyInit__guard_probe(void) {
+  PyObject* shacl = PyImport_ImportModule("shacl");
+  if (shacl == nullptr) return nullptr;
+  PyObject* failure = PyObject_GetAttrString(shacl, "InternalFailure");
+  Py_DECREF(shacl);
+  if (failure == nullptr) return nullptr;
+  shacl::python::use_internal_failure_class(failure);
+  Py_DECREF(failure);
+  return PyModule_Create(&PROBE_DEFINITION);
+}
