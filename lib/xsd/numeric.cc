@@ -6,7 +6,9 @@
 
 // GCC 12 reports the unused bytes of a variant holding a float or double as
 // "maybe uninitialized" when the variant is moved; they are never read.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace rdf::xsd {
 namespace {
