@@ -8,9 +8,26 @@ import pytest
 
 probe = pytest.importorskip("_rdf_probe")
 
-# The suites' folder; SHACL_TESTSUITES_DIR in the environment overrides it, as for the C++ runners.
-SUITES = Path(os.environ.get("SHACL_TESTSUITES_DIR") or
-              Path(__file__).resolve().parents[2].parent / "shared" / "testsuites")
+TREE = Path(__file__).resolve().parents[2]
+
+
+def suites_folder():
+    """As for the C++ runners: SHACL_TESTSUITES_DIR in the environment, else the shared copy beside
+    the tree when it exists, else testsuites/ in the tree (where scripts/fetch_testsuites puts
+    them)."""
+    if os.environ.get("SHACL_TESTSUITES_DIR"):
+        return Path(os.environ["SHACL_TESTSUITES_DIR"])
+    shared = TREE.parent / "shared" / "testsuites"
+    return shared if shared.is_dir() else TREE / "testsuites"
+
+
+SUITES = suites_folder()
+
+
+def suite_absent(path):
+    """Why tests over a suite skip when it is absent, and how to get it."""
+    return (f"test suite not present: {path} "
+            "(scripts/fetch_testsuites fetches the suites into testsuites/)")
 
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 RDFS = "http://www.w3.org/2000/01/rdf-schema#"

@@ -5,13 +5,13 @@ import pytest
 
 import shacl
 from manifests import entries
-from rdf import SHT, SUITES, file_iri, iri, isomorphic, parse, path_of
+from rdf import SHT, SUITES, file_iri, iri, isomorphic, parse, path_of, suite_absent
 
 ROOT = SUITES / "shacl12-partial" / "tests"
 MANIFEST = ROOT / "inference-rules" / "rdfs" / "manifest.ttl"
 
 if not MANIFEST.exists():
-    pytest.skip("the SHACL 1.2 suite is absent", allow_module_level=True)
+    pytest.skip(suite_absent(MANIFEST), allow_module_level=True)
 
 CASES = [pytest.param(e, id=f"shacl12-rdfs/{e.name}") for e in entries(MANIFEST, ROOT) if e.kind == SHT + "Infer"]
 

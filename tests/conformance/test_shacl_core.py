@@ -7,7 +7,7 @@ import pytest
 
 import shacl
 from manifests import expected_failures, validate_entries
-from rdf import SH, SHT, SUITES, iri, isomorphic, path_of
+from rdf import SH, SHT, SUITES, iri, isomorphic, path_of, suite_absent
 from reports import describe, expected_report, produced_report
 
 # (suite id, which names its expected-failures file; the folder that names are relative to; its
@@ -32,7 +32,7 @@ def cases():
 
 CASES = list(cases())
 if not CASES:
-    pytest.skip("the SHACL suites are absent", allow_module_level=True)
+    pytest.skip(suite_absent(SUITES / "shacl10"), allow_module_level=True)
 
 
 def run(entry):

@@ -11,6 +11,7 @@
 #include "src/sparql/query_session.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
 #include "tests/cpp/sparql_bridge/differential.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace shacl::conformance {
 namespace {
@@ -80,7 +81,7 @@ size_t compare_test(const TestCase& test) {
 
 void run_suite(const fs::path& root) {
   fs::path manifest = root / "tests" / "sparql" / "manifest.ttl";
-  if (!fs::exists(manifest)) GTEST_SKIP() << manifest << " is absent";
+  if (!fs::exists(manifest)) GTEST_SKIP() << shacl::testing::suite_absent(manifest);
   std::vector<TestCase> tests;
   collect(manifest, root / "tests", iri(SHT, "Validate"), tests);
   size_t compared = 0;

@@ -12,6 +12,7 @@
 #include "src/store/term_export.h"
 #include "src/validate/run.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace shacl {
 namespace {
@@ -63,7 +64,7 @@ std::string run_test(const TestCase& test) {
 TEST(ShaclSuiteTest, Shacl12InferenceRules) {
   fs::path manifest =
       testing::testsuites_dir() / "shacl12-partial/tests/inference-rules/manifest.ttl";
-  if (!fs::exists(manifest)) GTEST_SKIP() << manifest << " is absent";
+  if (!fs::exists(manifest)) GTEST_SKIP() << shacl::testing::suite_absent(manifest);
   std::vector<TestCase> tests;
   collect_infer(manifest, testing::testsuites_dir() / "shacl12-partial/tests", tests);
   run_cases("shacl12-rules", tests, run_test);

@@ -12,6 +12,7 @@
 #include "src/store/graph.h"
 #include "src/validate/run.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace shacl {
 namespace {
@@ -118,7 +119,7 @@ std::string run_test(const TestCase& test) {
 // `part`: the folder below tests/ whose manifest is run.
 void run_suite(const std::string& suite, const fs::path& root, const std::string& part = "core") {
   fs::path manifest = root / "tests" / part / "manifest.ttl";
-  if (!fs::exists(manifest)) GTEST_SKIP() << manifest << " is absent";
+  if (!fs::exists(manifest)) GTEST_SKIP() << shacl::testing::suite_absent(manifest);
   std::vector<TestCase> tests;
   collect(manifest, root / "tests", iri(SHT, "Validate"), tests);
   run_cases(suite, tests, run_test);

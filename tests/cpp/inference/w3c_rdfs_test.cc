@@ -80,7 +80,7 @@ std::vector<InferTest> collect_tests() {
 }
 
 TEST(W3cRdfsInference, ClosureAddsTheExpectedTriples) {
-  if (!fs::exists(SUITE)) GTEST_SKIP() << "the SHACL 1.2 suite is absent";
+  if (!fs::exists(SUITE)) GTEST_SKIP() << shacl::testing::suite_absent(SUITE);
   std::vector<InferTest> tests = collect_tests();
   EXPECT_EQ(tests.size(), 6u);
   for (const InferTest& test : tests) {

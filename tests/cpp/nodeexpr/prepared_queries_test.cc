@@ -217,7 +217,7 @@ TEST(PreparedNodeExprQueries, GeneratedCasesWithEveryKindOfValue) {
 // Every node expression of the W3C suite's files, for the focus nodes its file mentions.
 TEST(PreparedNodeExprQueries, W3cSuiteExpressions) {
   fs::path root = testsuites_dir() / "shacl12-partial/tests/node-expr";
-  if (!fs::exists(root)) GTEST_SKIP() << "test suite not present: " << root;
+  if (!fs::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path().extension() == ".ttl") files.push_back(entry.path());

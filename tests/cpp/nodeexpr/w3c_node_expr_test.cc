@@ -172,7 +172,7 @@ void run_manifest(const fs::path& path, const fs::path& root, std::vector<Outcom
 void run_suite(const std::string& manifest, const std::string& label) {
   fs::path root = node_expr_dir();
   fs::path top = root / manifest;
-  if (!fs::exists(top)) GTEST_SKIP() << "test suite not present: " << top;
+  if (!fs::exists(top)) GTEST_SKIP() << shacl::testing::suite_absent(top);
   std::vector<Outcome> outcomes;
   std::set<fs::path> seen;
   run_manifest(top, fs::weakly_canonical(root), outcomes, seen);

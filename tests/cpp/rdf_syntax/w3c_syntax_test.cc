@@ -160,7 +160,7 @@ std::string run(const TestCase& t) {
 
 void run_suite(const std::string& syntax_folder) {
   fs::path top = suite_dir() / "rdf12" / syntax_folder / "manifest.ttl";
-  if (!fs::exists(top)) GTEST_SKIP() << "test suite not present: " << top;
+  if (!fs::exists(top)) GTEST_SKIP() << shacl::testing::suite_absent(top);
   std::vector<TestCase> tests;
   std::set<fs::path> seen;
   collect(top, tests, seen);

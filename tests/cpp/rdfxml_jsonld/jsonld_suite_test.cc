@@ -11,6 +11,7 @@
 #include "lib/io/jsonld/jsonld_parser.h"
 #include "lib/io/turtle/parsers.h"
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::testing {
 namespace {
@@ -33,7 +34,7 @@ bool has_type(const Json& test, std::string_view type) {
 TEST(W3cJsonLd, ToRdf) {
   fs::path dir = testsuites_dir() / "jsonld-toRdf";
   fs::path manifest_path = dir / "toRdf-manifest.jsonld";
-  if (!fs::exists(manifest_path)) GTEST_SKIP() << "test suite not present: " << manifest_path;
+  if (!fs::exists(manifest_path)) GTEST_SKIP() << shacl::testing::suite_absent(manifest_path);
   auto manifest = io::jsonld::parse_json(*try_read_file(manifest_path), 64);
   ASSERT_TRUE(manifest.has_value()) << manifest.error().message();
   std::string suite_base = string_member(*manifest, "baseIri");

@@ -10,6 +10,7 @@
 #include "lib/io/rdfxml/rdfxml_parser.h"
 #include "lib/io/turtle/n3_parser.h"
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::testing {
 namespace {
@@ -35,7 +36,7 @@ std::string mutate(const std::string& doc, std::mt19937& rng) {
 
 TEST(MutatedDocuments, FailCleanly) {
   fs::path root = testsuites_dir();
-  if (!fs::exists(root)) GTEST_SKIP() << "no test suites at " << root;
+  if (!fs::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
   std::mt19937 rng(20260101);
   size_t runs = 0;
   io::StatementSink sink = [](const RdfTerm&, const RdfTerm&, const RdfTerm&, const RdfTerm*) {};

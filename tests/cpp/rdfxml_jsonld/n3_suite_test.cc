@@ -6,6 +6,7 @@
 
 #include "lib/io/turtle/n3_parser.h"
 #include "tests/cpp/rdfxml_jsonld/manifest.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::testing {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 void run_n3_suite(const std::string& manifest) {
   auto root = testsuites_dir() / "n3";
   auto path = root / manifest;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "test suite not present: " << path;
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << shacl::testing::suite_absent(path);
   auto entries = read_manifest(path, root, "https://w3c.github.io/N3/tests/");
   ASSERT_TRUE(entries.has_value()) << entries.error();
   ASSERT_FALSE(entries->empty());

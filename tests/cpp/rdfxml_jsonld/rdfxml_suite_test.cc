@@ -5,6 +5,7 @@
 
 #include "lib/io/rdfxml/rdfxml_parser.h"
 #include "tests/cpp/rdfxml_jsonld/manifest.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::testing {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 TEST(W3cRdfXml, Rdf11AndRdf12) {
   auto root = testsuites_dir() / "rdf-syntax";
   auto top = root / "rdf12" / "rdf-xml" / "manifest.ttl";
-  if (!std::filesystem::exists(top)) GTEST_SKIP() << "test suite not present: " << top;
+  if (!std::filesystem::exists(top)) GTEST_SKIP() << shacl::testing::suite_absent(top);
   auto entries = read_manifest(top, root);
   ASSERT_TRUE(entries.has_value()) << entries.error();
   TextParser parse = [](std::string_view t, std::string_view b, io::StatementSink s) {

@@ -11,6 +11,7 @@
 #include "lib/io/rdfxml/rdfxml_writer.h"
 #include "lib/io/rdfxml/xml_chars.h"
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::testing {
 namespace {
@@ -277,7 +278,7 @@ TEST(JsonLdWriter, GroupsValuesByPredicate) {
 // and read back (JSON-LD refuses graphs with triple terms).
 TEST(Writers, RoundTripTheRdfXmlSuite) {
   fs::path root = testsuites_dir() / "rdf-syntax";
-  if (!fs::exists(root)) GTEST_SKIP() << "no test suites at " << root;
+  if (!fs::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
   size_t documents = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path().extension() != ".rdf") continue;

@@ -15,6 +15,7 @@
 #include "src/store/interner.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace shacl {
 namespace {
@@ -75,11 +76,8 @@ void collect(const std::string& path, std::vector<Entry>& entries) {
 }
 
 TEST(Shacl10Suite, ShapesGraphsCompile) {
-  // SHACL_TESTSUITES_DIR in the environment overrides the build's default.
-  const char* env = std::getenv("SHACL_TESTSUITES_DIR");
-  fs::path manifest =
-      fs::path(env && *env ? env : SHACL_TESTSUITES_DIR) / "shacl10/tests/manifest.ttl";
-  if (!fs::exists(manifest)) GTEST_SKIP() << "no test suite at " << manifest;
+  fs::path manifest = shacl::testing::testsuites_dir() / "shacl10/tests/manifest.ttl";
+  if (!fs::exists(manifest)) GTEST_SKIP() << shacl::testing::suite_absent(manifest);
   std::vector<Entry> entries;
   collect(fs::canonical(manifest).string(), entries);
   EXPECT_EQ(entries.size(), 120u);

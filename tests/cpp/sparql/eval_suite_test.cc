@@ -15,6 +15,7 @@
 #include "lib/util/str_cat.h"
 #include "manifest.h"
 #include "results.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::sparql::testing {
 namespace {
@@ -182,7 +183,7 @@ std::optional<std::string> run(const TestEntry& e, bool optimize) {
 
 TEST(SparqlEvalSuite, W3C) {
   fs::path root = suite_root();
-  if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
+  if (!fs::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
   root = fs::canonical(root);
   auto expected = read_expected_failures("sparql-query");
   const char* manifests[] = {"sparql10/manifest.ttl", "sparql11/manifest-sparql11-query.ttl",

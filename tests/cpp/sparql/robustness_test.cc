@@ -9,6 +9,7 @@
 #include "lib/sparql/memory_dataset.h"
 #include "lib/sparql/syntax/parser.h"
 #include "manifest.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::sparql::testing {
 namespace {
@@ -38,7 +39,7 @@ void run_to_the_end(Dataset& ds, const std::string& text) {
 
 TEST(RobustnessTest, MutatedQueriesGiveResultsOrErrors) {
   std::filesystem::path root = suite_root();
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no test suite at " << root;
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
   MemoryDataset ds;
   RdfTerm p = make_iri("http://example/p");
   ds.add(make_iri("http://example/a"), p, make_iri("http://example/b"));

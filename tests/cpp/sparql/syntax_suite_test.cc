@@ -6,13 +6,14 @@
 
 #include "lib/sparql/syntax/parser.h"
 #include "manifest.h"
+#include "tests/cpp/support/suite_files.h"
 
 namespace rdf::sparql::testing {
 namespace {
 
 TEST(SparqlSyntaxSuite, W3C) {
   std::filesystem::path root = suite_root();
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no test suite at " << root;
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
   root = std::filesystem::canonical(root);
   auto expected = read_expected_failures("sparql-query");
   const char* manifests[] = {"sparql10/manifest.ttl", "sparql11/manifest-sparql11-query.ttl",

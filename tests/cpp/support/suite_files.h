@@ -16,10 +16,20 @@
 
 namespace shacl::testing {
 
-// The suites' folder; SHACL_TESTSUITES_DIR in the environment overrides the build's default.
+// The suites' folder: SHACL_TESTSUITES_DIR in the environment, else the build's default (the
+// shared copy beside the tree) when it exists, else testsuites/ in the tree, where
+// scripts/fetch_testsuites puts them.
 inline std::filesystem::path testsuites_dir() {
   const char* env = std::getenv("SHACL_TESTSUITES_DIR");
-  return env && *env ? env : SHACL_TESTSUITES_DIR;
+  if (env && *env) return env;
+  if (std::filesystem::is_directory(SHACL_TESTSUITES_DIR)) return SHACL_TESTSUITES_DIR;
+  return std::filesystem::path(SHACL_SOURCE_DIR) / "testsuites";
+}
+
+// Why a test over a suite skips when the suite is absent, and how to get it.
+inline std::string suite_absent(const std::filesystem::path& path) {
+  return "test suite not present: " + path.string() +
+         " (scripts/fetch_testsuites fetches the suites into testsuites/)";
 }
 
 // The whole file; nothing when it cannot be opened.
