@@ -99,25 +99,18 @@ def test_a_fetched_suite_is_kept(tmp_path, upstream):
     assert files_under(kept) == {"mine.ttl": "kept\n"}
 
 
-# A row that cannot be fetched, and what the script says of it. (A loop rather than parameters,
-# so that the conformance summary, which counts parametrised tests by suite, leaves these out.)
-FAILED_FETCHES = [
+@pytest.mark.parametrize("row, fault", [
     (("bad", "w3c/tests", "0" * 40, "suite", "s"), "git fetch"),
     (("bad", "w3c/tests", None, "suite/missing.ttl", "m.ttl"), "has no suite/missing.ttl"),
     (("bad", "w3c/absent", None, "suite", "s"), "git clone"),
-]
-
-
-def test_a_failed_fetch_leaves_no_suite(tmp_path, upstream):
+], ids=["unknown commit", "missing path", "missing repository"])
+def test_a_failed_fetch_leaves_no_suite(tmp_path, upstream, row, fault):
     base, first, _ = upstream
-    for number, (row, fault) in enumerate(FAILED_FETCHES):
-        work = tmp_path / f"case{number}"
-        work.mkdir()
-        row = tuple(first if field is None else field for field in row)
-        done = run(work, base, [row])
-        assert done.returncode != 0, row
-        assert fault in done.stderr, (row, done.stderr)
-        assert list((work / "suites").iterdir()) == [], row
+    row = tuple(first if field is None else field for field in row)
+    done = run(tmp_path, base, [row])
+    assert done.returncode != 0
+    assert fault in done.stderr
+    assert list((tmp_path / "suites").iterdir()) == []
 
 
 def test_the_table_names_every_suite_folder_once_per_local_path():
