@@ -438,61 +438,20 @@ def components_table(scale, rows):
     return lines + [""]
 
 
-def sparql_targets(all_rows):
-    """The SPARQL-heavy run's goals, per scale: SPARQL against core validation on one core, and
-    one core against all cores, both on the validation step."""
-    lines = ["## Targets (SPARQL-based shapes)", ""]
-    for scale, rows in all_rows.items():
-        one, every, core = (rows.get(e, {}) for e in ("ours-1", "ours-all", "ours-1-core"))
-        if one.get("status") == "ok" and core.get("status") == "ok" and core["validate_s"] > 0:
-            ratio = one["validate_s"] / core["validate_s"]
-            lines.append("- %s, one core: SPARQL shapes validate %s s, core shapes %s s: %.1fx "
-                         "(target at most 5x at 1M): %s" % (
-                             scale, fmt_s(one["validate_s"]), fmt_s(core["validate_s"]), ratio,
-                             "met" if ratio <= 5 else "missed"))
-        if one.get("status") == "ok" and every.get("status") == "ok" and every["validate_s"] > 0:
-            ratio = one["validate_s"] / every["validate_s"]
-            lines.append("- %s, validation on one core / on all cores: %.1fx (target at least "
-                         "4x at 1M): %s" % (scale, ratio, "met" if ratio >= 4 else "missed"))
-    return lines + [""]
-
-
-def targets(all_rows, triples):
-    lines = ["## Targets", ""]
+def cost_per_triple(all_rows, triples):
+    """Our total per triple at each scale, in microseconds."""
     def ok(scale, engine):
         row = all_rows.get(scale, {}).get(engine)
         return row if row and row["status"] == "ok" else None
-    if ok("100k", "ours-all"):
-        ours = ok("100k", "ours-all")
-        for peer, goal in (("pyshacl", 100.0), ("pyrudof", 1.0)):
-            row = ok("100k", peer)
-            if row:
-                ratio = row["total_s"] / ours["total_s"]
-                lines.append("- 100k, %s total / ours-all total: %.1fx (target > %gx): %s" % (
-                    peer, ratio, goal, "met" if ratio > goal else "missed"))
-            else:
-                status = all_rows.get("100k", {}).get(peer, {}).get("status", "not run")
-                lines.append("- 100k, %s: %s" % (peer, status))
     scales = [scale for scale in all_rows if any(ok(scale, e) for e in ("ours-all", "ours-1"))]
-    if scales:
-        lines += ["", "Cost per triple of ours (total / triples, microseconds):", "",
-                  "| engine | %s |" % " | ".join(scales), "|---|%s" % ("---:|" * len(scales))]
-        for engine in ("ours-1", "ours-all"):
-            cells = ["%.3f" % (1e6 * ok(s, engine)["total_s"] / triples[s]) if ok(s, engine)
-                     else "" for s in scales]
-            lines.append("| %s | %s |" % (engine, " | ".join(cells)))
-        lines.append("")
-    for engine in ("ours-all", "ours-1"):
-        small, big = ok("100k", engine), ok("10M", engine)
-        if small and big:
-            ratio = (big["total_s"] / triples["10M"]) / (small["total_s"] / triples["100k"])
-            lines.append("- per-triple cost 10M / 100k, %s: %.2f (target < 1.5): %s" % (
-                engine, ratio, "met" if ratio < 1.5 else "missed"))
-    for engine in ("ours-all", "ours-1"):
-        big = ok("10M", engine)
-        if big:
-            lines.append("- peak RSS at 10M, %s: %.0f MB (target < 3072 MB): %s" % (
-                engine, big["peak_rss_mb"], "met" if big["peak_rss_mb"] < 3072 else "missed"))
+    if not scales:
+        return []
+    lines = ["Cost per triple of ours (total / triples, microseconds):", "",
+             "| engine | %s |" % " | ".join(scales), "|---|%s" % ("---:|" * len(scales))]
+    for engine in ("ours-1", "ours-all"):
+        cells = ["%.3f" % (1e6 * ok(s, engine)["total_s"] / triples[s]) if ok(s, engine)
+                 else "" for s in scales]
+        lines.append("| %s | %s |" % (engine, " | ".join(cells)))
     return lines + [""]
 
 
@@ -525,7 +484,8 @@ def main():
                         default=os.path.join(ROOT, "build", "bench", "bench", "bench_validate_file"),
                         help="the C++ driver (a build with -DSHACL_BENCH=ON)")
     parser.add_argument("--results", default=None,
-                        help="default: bench/RESULTS.md, with --sparql bench/RESULTS_SPARQL.md")
+                        help="default: results.md in the work folder, with --sparql "
+                             "results-sparql.md")
     parser.add_argument("--reuse", default="",
                         help="engines (e.g. pyshacl,pyrudof) whose rows are taken from the work "
                              "folder's saved rows of an earlier run instead of being run again")
@@ -533,7 +493,8 @@ def main():
     if args.engines is None:
         args.engines = ",".join(SPARQL_ENGINES if args.sparql else ENGINES)
     if args.results is None:
-        args.results = os.path.join(HERE, "RESULTS_SPARQL.md" if args.sparql else "RESULTS.md")
+        args.results = os.path.join(args.workdir,
+                                    "results-sparql.md" if args.sparql else "results.md")
 
     sys.path.insert(0, HERE)
     from generate import parse_count
@@ -637,11 +598,7 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
     for scale, rows in all_rows.items():
         lines += table(scale, triples[scale], rows)
         lines += components_table(scale, rows)
-    lines += sparql_targets(all_rows) if args.sparql else targets(all_rows, triples)
-    notes = os.path.join(HERE, "sparql_notes.md" if args.sparql else "results_notes.md")
-    if os.path.exists(notes):  # hand-written, about the run committed with it
-        with open(notes, encoding="utf-8") as f:
-            lines += [f.read().rstrip("\n"), ""]
+    lines += cost_per_triple(all_rows, triples)
     lines += ["## Agreement", "",
               "Conformance and result counts per component, compared with ours-all (or, without it, "
               "the first engine that finished) up to %s "
@@ -653,11 +610,6 @@ def render(args, all_rows, triples, agreement_lines, started, python, env):
         lines += agreement_lines
     else:
         lines.append("No differences.")
-    notes = os.path.join(HERE, "sparql_agreement_notes.md" if args.sparql
-                         else "agreement_notes.md")
-    if agreement_lines and os.path.exists(notes):
-        with open(notes, encoding="utf-8") as f:
-            lines += ["", f.read().rstrip("\n")]
     return lines + [""]
 
 
