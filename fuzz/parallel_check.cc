@@ -66,9 +66,10 @@ void check_same_store(const Load& one, const Load& other, std::string_view road)
 
 }  // namespace
 
-void check_parallel_turtle(std::string_view text) {
-  // A file's text reaches the Turtle loader checked as UTF-8.
-  if (!rdf::utf8::is_valid(text)) return;
+namespace {
+
+// One text through the parallel road against parse_text.
+void check_parallel_turtle_text(std::string_view text) {
   Load one, parallel;
   auto one_ok = shacl::parse_text(text, shacl::RdfFormat::Turtle, BASE, shacl::DATA_BLANK_SCOPE,
                                   one.store, one.triples);
@@ -79,6 +80,9 @@ void check_parallel_turtle(std::string_view text) {
   if (!outcome) {
     check(!one_ok, rdf::str_cat("parallel Turtle failed, one thread did not: ",
                                 shacl::error_display(outcome.error())));
+    check(one_ok.error() == outcome.error(),
+          rdf::str_cat("parallel Turtle fails otherwise: ", shacl::error_display(one_ok.error()),
+                       " / ", shacl::error_display(outcome.error())));
     return;
   }
   if (*outcome == shacl::PiecesOutcome::OneThread) {
@@ -89,6 +93,45 @@ void check_parallel_turtle(std::string_view text) {
   check(one_ok.has_value(), rdf::str_cat("one-thread Turtle failed, parallel did not: ",
                                          one_ok ? "" : shacl::error_display(one_ok.error())));
   check_same_store(one, parallel, "parallel Turtle");
+}
+
+// Statements put after an input so that it has enough to be cut in pieces: most inputs hold
+// too few, and a prologue reaches the pieces only when data follows it.
+constexpr std::string_view MORE_STATEMENTS =
+    "\n<http://t/s1> <http://t/p> [ <http://t/q> 1 ] .\n<http://t/s2> <http://t/p> ( 2 ) .\n"
+    "<http://t/s3> <http://t/p> 3 .\n<http://t/s4> <http://t/p> 4 .\n"
+    "<http://t/s5> <http://t/p> 5 .\n<http://t/s6> <http://t/p> 6 .\n"
+    "<http://t/s7> <http://t/p> 7 .\n<http://t/s8> <http://t/p> 8 .\n";
+
+// `text` with the white space after each '.' replaced by nothing, or by a comment when the
+// text's length is odd: directives then end with their '.' glued to what follows, which few
+// inputs write.
+std::string glued(std::string_view text) {
+  const bool comment = text.size() % 2 == 1;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] != '.') continue;
+    size_t j = i + 1;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' ||
+                               text[j] == '\r')) {
+      ++j;
+    }
+    if (j == i + 1) continue;
+    if (comment) out += "# after a dot\n";
+    i = j - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void check_parallel_turtle(std::string_view text) {
+  // A file's text reaches the Turtle loader checked as UTF-8.
+  if (!rdf::utf8::is_valid(text)) return;
+  check_parallel_turtle_text(text);
+  check_parallel_turtle_text(rdf::str_cat(text, MORE_STATEMENTS));
+  check_parallel_turtle_text(rdf::str_cat(glued(text), MORE_STATEMENTS));
 }
 
 void check_parallel_lines(std::string_view text, shacl::RdfFormat format) {

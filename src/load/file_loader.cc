@@ -63,43 +63,6 @@ std::expected<std::string, std::string> canonical_path(const std::string& path) 
   return std::string(resolved.get());
 }
 
-// `bytes` as UTF-8 text with each maximal ill-formed subsequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t length;
-    if (rdf::utf8::decode(bytes, i, length) >= 0) {
-      out.append(bytes.substr(i, length));
-      i += length;
-      continue;
-    }
-    // Skip the longest prefix of a well-formed sequence that starts here.
-    auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    unsigned char lead = b(i);
-    size_t need = lead >= 0xC2 && lead <= 0xDF   ? 1
-                  : lead >= 0xE0 && lead <= 0xEF ? 2
-                  : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                 : 0;
-    size_t taken = 1;
-    for (size_t k = 1; k <= need && i + k < bytes.size(); ++k) {
-      unsigned char c = b(i + k);
-      unsigned char lo = 0x80, hi = 0xBF;
-      if (k == 1) {
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-      }
-      if (c < lo || c > hi) break;
-      ++taken;
-    }
-    out.append("\xEF\xBF\xBD");
-    i += taken;
-  }
-  return out;
-}
-
 bool file_iri_escaped(unsigned char c) {
   return c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '#' || c == '%' || c == '<' ||
          c == '>' || c == '?' || c == '[' || c == ']' || c == '^' || c == '`' || c == '{' ||
@@ -251,20 +214,35 @@ std::expected<FileSyntax, Error> format_for_path(std::string_view path) {
 }
 
 std::string file_base_iri(std::string_view canonical_path) {
-  std::string text = lossy_utf8(canonical_path);
-  std::string_view rest = text;
+  std::string_view rest = canonical_path;
   if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
   std::string encoded;
-  for (char ch : rest) {
-    auto c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
+  auto escape = [&encoded](unsigned char c) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    encoded += '%';
+    encoded += HEX[c >> 4];
+    encoded += HEX[c & 15];
+  };
+  for (size_t i = 0; i < rest.size();) {
+    auto c = static_cast<unsigned char>(rest[i]);
+    if (c >= 0x80) {
+      // A character stays as it is; a byte that is not part of one is escaped.
+      size_t length;
+      if (rdf::utf8::decode(rest, i, length) >= 0) {
+        encoded.append(rest.substr(i, length));
+      } else {
+        escape(c);
+      }
+      i += length;
+      continue;
+    }
+    if (c == '\\') c = '/';
     if (file_iri_escaped(c)) {
-      static constexpr char HEX[] = "0123456789ABCDEF";
-      encoded += '%';
-      encoded += HEX[c >> 4];
-      encoded += HEX[c & 15];
+      escape(c);
     } else {
       encoded += static_cast<char>(c);
     }
+    ++i;
   }
   return str_cat(!encoded.empty() && encoded[0] == '/' ? "file://" : "file:///", encoded);
 }

@@ -49,7 +49,8 @@ std::expected<void, Error> load_file(const std::string& path, uint32_t blank_sco
 std::expected<FileSyntax, Error> format_for_path(std::string_view path);
 
 // The base IRI of a file: "file://" and its canonical path, percent-encoding
-// space " # % < > ? [ ] ^ ` { | } and the controls.
+// space " # % < > ? [ ] ^ ` { | }, the controls and every byte that is not part of a
+// UTF-8 character.
 std::string file_base_iri(std::string_view canonical_path);
 
 // Files this large are read, and checked as UTF-8, in blocks on the worker pool.

@@ -22,22 +22,22 @@ PieceParser::PieceParser(std::string_view prologue, std::string_view base_iri, u
                          BatchPool& pool)
     : prologue_(prologue), base_iri_(base_iri), pool_(pool), recorder_(batch_, string_seed) {}
 
-rdf::io::ParseResult PieceParser::parse(std::string_view body, PieceResult& out, size_t skip) {
+rdf::io::ParseResult PieceParser::parse(std::string_view body, PieceResult& out,
+                                        std::string_view document) {
   rdf::io::PieceParse seen;
   auto parsed = rdf::io::parse_turtle_piece(
-      prologue_, body, base_iri_, skip, text_,
+      prologue_, body, base_iri_, text_,
       [&](const rdf::RdfTerm& s, const rdf::RdfTerm& p, const rdf::RdfTerm& o,
           const rdf::RdfTerm*) {
         recorder_.add(s, p, o);
         if (batch_.terms.size() >= BATCH_RECORDS)
           out.batches.push_back(recorder_.take(pool_.get()));
       },
-      seen);
+      seen, document);
   if (!batch_.terms.empty()) out.batches.push_back(recorder_.take(pool_.get()));
   out.failed = !parsed;
-  out.directive = seen.directive;
+  out.misread = seen.misread;
   out.blanks = seen.blanks;
-  out.statements = seen.statements;
   return parsed;
 }
 

@@ -26,9 +26,8 @@ namespace shacl {
 // A piece's parse: its statements recorded in batches, or the fact that it failed.
 struct PieceResult {
   bool failed = false;
-  bool directive = false;  // a directive after the prologue (one the statement scan missed)
-  uint64_t blanks = 0;     // blank nodes generated
-  size_t statements = 0;   // statements parsed
+  bool misread = false;  // the statement scan misread the text (rdf::io::PieceParse)
+  uint64_t blanks = 0;   // blank nodes generated
   std::vector<TermBatch> batches;
   std::exception_ptr thrown;  // what the parse threw (the merge throws it again)
 };
@@ -50,9 +49,11 @@ class PieceParser {
   PieceParser(std::string_view prologue, std::string_view base_iri, uint64_t string_seed,
               BatchPool& pool);
 
-  // Parses the prologue followed by `body`, recording the statements after the first
-  // `skip` ones into `out`.
-  rdf::io::ParseResult parse(std::string_view body, PieceResult& out, size_t skip = 0);
+  // Parses the prologue followed by `body`, recording the statements into `out`; errors
+  // count lines and columns in `document` when it is given (the text that begins with the
+  // prologue and holds `body`).
+  rdf::io::ParseResult parse(std::string_view body, PieceResult& out,
+                             std::string_view document = {});
 
  private:
   std::string_view prologue_;

@@ -105,17 +105,13 @@ class PieceRun {
           stop_tasks();
           std::rethrow_exception(result.thrown);
         }
-        if (result.directive) return rollback();
+        if (result.misread) return rollback();
         if (result.failed) {
           intern(next, p);
           stop_tasks();
-          // A scan that threw may have left the plan behind the scanner.
           if (scan_state_.load() == ScanState::Thrown) std::rethrow_exception(scan_thrown_);
-          // The whole plan is needed to parse the chunks that are left.
-          if (scan_state_.load() == ScanState::OneThread || !scan(SIZE_MAX, false)) {
-            return rollback();
-          }
-          auto rest = finish_one_thread(planner_->chunks(), pieces_[p].chunk, chunk_statements_);
+          if (scan_state_.load() == ScanState::OneThread) return rollback();
+          auto rest = finish_from(pieces_[p]);
           if (rest && *rest == PiecesOutcome::OneThread) return rollback();
           return rest;
         }
@@ -154,7 +150,7 @@ class PieceRun {
     if (scanning_.exchange(true)) return;
     for (;;) {
       try {
-        if (!scan(limit_.load(), true)) {
+        if (!scan(limit_.load())) {
           scan_state_.store(ScanState::OneThread);
         } else if (scan_done_) {
           scan_state_.store(ScanState::Done);
@@ -210,44 +206,44 @@ class PieceRun {
   }
 
   // Scans on until `until` pieces are handed out or the text ends, a parse started for each
-  // piece when `start_parses`; false when one thread must parse the text: the scan finds a
-  // directive after data, no data, fewer than MIN_STATEMENTS_PER_THREAD statements per
-  // thread or no cut. A scanning task stops early once the run stops.
-  bool scan(size_t until, bool start_parses) {
+  // piece; false when one thread must parse the text: the scan finds a directive after data,
+  // an '@' directive whose end it cannot tell, no data, fewer than MIN_STATEMENTS_PER_THREAD
+  // statements per thread or no cut. A scanning task stops early once the run stops.
+  bool scan(size_t until) {
     if (scan_done_) return true;
     while (published_.load(std::memory_order_relaxed) < until) {
-      if (start_parses && stop_.load(std::memory_order_relaxed)) return true;
+      if (stop_.load(std::memory_order_relaxed)) return true;
       rdf::io::ScanStep step = scanner_.next();
-      if (step == rdf::io::ScanStep::DirectiveAfterData) return false;
+      if (step == rdf::io::ScanStep::DirectiveAfterData || step == rdf::io::ScanStep::Unclear) {
+        return false;
+      }
       if (step == rdf::io::ScanStep::Done) {
         if (!scanner_.saw_data() || scanner_.statements() < MIN_STATEMENTS_PER_THREAD * threads_) {
           return false;
         }
         auto last = planner_->finish();
         if (!last) return false;
-        publish(*last, start_parses);
+        publish(*last);
         scan_done_ = true;
         return true;
       }
       if (!scanner_.saw_data()) continue;
       if (prologue_.data() == nullptr) prologue_ = text_.substr(0, scanner_.prologue_end());
       if (auto piece = planner_->statement_end(scanner_.end(), scanner_.prologue_end())) {
-        publish(*piece, start_parses);
+        publish(*piece);
       }
     }
     return true;
   }
 
-  void publish(const rdf::io::TurtlePiece& piece, bool start_parse) {
+  void publish(const rdf::io::TurtlePiece& piece) {
     const size_t p = published_.load(std::memory_order_relaxed);
     if (p == pieces_.size()) internal_failure("more Turtle pieces than planned");
     pieces_[p] = piece;
     published_.store(p + 1, std::memory_order_release);
-    if (start_parse) {
-      tasks_.run([this, p] {
-        if (!stop_.load(std::memory_order_relaxed)) take_and_parse(p);
-      });
-    }
+    tasks_.run([this, p] {
+      if (!stop_.load(std::memory_order_relaxed)) take_and_parse(p);
+    });
   }
 
   // Parses piece `p` with this thread's parser.
@@ -274,13 +270,11 @@ class PieceRun {
       if (pieces_[p].chunk != chunk_) {
         chunk_ = pieces_[p].chunk;
         chunk_blanks_ = 0;
-        chunk_statements_ = 0;
       }
       for (const TermBatch& batch : results_[p].batches) {
         window_batches_.push_back({&batch, chunk_scope(chunk_), blank_scope_, chunk_blanks_});
       }
       chunk_blanks_ += results_[p].blanks;
-      chunk_statements_ += results_[p].statements;
     }
     interner_.intern(window_batches_, merger_);
     for (size_t p = from; p < to; ++p) {
@@ -298,23 +292,21 @@ class PieceRun {
     result.batches.clear();
   }
 
-  // After a piece of chunk `chunk` failed: that chunk parsed whole, its first `skip`
-  // statements (those of its pieces already interned) left out, then the later chunks,
-  // each whole; the first error ends it.
-  std::expected<PiecesOutcome, Error> finish_one_thread(
-      const std::vector<rdf::io::TurtleChunk>& chunks, size_t chunk, size_t skip) {
-    if (chunk != chunk_) skip = 0;
-    merger_.set_blank_shift(0);
-    std::optional<PieceParser> own;
-    own.emplace(prologue_, base_iri_, seed_, pool_);
-    for (size_t k = chunk; k < chunks.size(); ++k) {
-      PieceResult whole;
-      auto parsed = own->parse(text_.substr(chunks[k].start, chunks[k].end - chunks[k].start),
-                               whole, k == chunk ? skip : 0);
-      if (whole.directive) return PiecesOutcome::OneThread;
-      if (!parsed) return std::unexpected(wrap_parse_error(base_iri_, parsed.error()));
-      merge(whole, k);
-    }
+  // After piece `failed` failed to parse, every piece before it interned: the rest of the
+  // text from its start, parsed after the prologue on this thread as a part of its chunk (the
+  // blank labels it generates continue those of the chunk's pieces interned so far). The
+  // statements before it parsed cleanly and end where the scan found them, so this parse meets
+  // what the one-thread road meets from there on: the same error, with its line and column in
+  // the whole text, or, where a piece ended inside a statement the scan misjudged, the rest of
+  // the triples.
+  std::expected<PiecesOutcome, Error> finish_from(const rdf::io::TurtlePiece& failed) {
+    merger_.set_blank_shift(failed.chunk == chunk_ ? chunk_blanks_ : 0);
+    PieceParser own(prologue_, base_iri_, seed_, pool_);
+    PieceResult rest;
+    auto parsed = own.parse(text_.substr(failed.start), rest, text_);
+    if (rest.misread) return PiecesOutcome::OneThread;
+    if (!parsed) return std::unexpected(wrap_parse_error(base_iri_, parsed.error()));
+    merge(rest, failed.chunk);
     return PiecesOutcome::Loaded;
   }
 
@@ -328,7 +320,7 @@ class PieceRun {
     for (size_t p = from; p < published; ++p) {
       if (states_[p].load(std::memory_order_acquire) != PARSED) return;
       const PieceResult& result = results_[p];
-      if (result.failed || result.directive || result.thrown) return;
+      if (result.failed || result.misread || result.thrown) return;
     }
     after_ = TextAfterParse::Kept;  // released once
     const PageRange pages = whole_pages(text_.data(), text_.size());
@@ -374,7 +366,6 @@ class PieceRun {
   std::vector<BatchToIntern> window_batches_;
   size_t chunk_ = SIZE_MAX;      // the chunk of the last piece interned
   uint64_t chunk_blanks_ = 0;    // blank nodes generated by its pieces interned so far
-  size_t chunk_statements_ = 0;  // ... and their statements
   tbb::task_group tasks_;
 };
 

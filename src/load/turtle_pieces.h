@@ -10,8 +10,8 @@
 // chunks in order: a piece ends where a statement ends, so the pieces of a chunk give the
 // chunk's statements in order, and the blank labels a piece generates ("-1", "-2", ...)
 // are shifted by those its chunk's earlier pieces generated. A piece that fails to parse
-// makes its whole chunk parse again on the calling thread, so that the error counts lines
-// and columns within the prologue plus the chunk.
+// makes the rest of the text, from that piece's start, parse on the calling thread, so that
+// the error is the one-thread road's, lines and columns counted in the whole text.
 #pragma once
 
 #include <algorithm>
@@ -47,11 +47,14 @@ enum class TextAfterParse { Kept, Released };
 
 // Scans, cuts and parses `text` on `threads` threads (the calling one included) and
 // interns the pieces in order, the anonymous blank nodes of chunk k under the scope
-// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. The
-// first failing chunk's parse error ends it. OneThread, with store and triples as they
-// were, when the text must be parsed on one thread instead: the scan
-// finds a directive after data, no data, fewer than MIN_STATEMENTS_PER_THREAD statements
-// per thread or no cut, or a piece holds a directive that the scan did not see.
+// (k + 1) * CHUNK_BLANK_SCOPE_STRIDE + blank_scope, labelled ones under blank_scope. From
+// the first piece that fails to parse on, the rest of the text is parsed after the prologue
+// on the calling thread, so the load fails (or loads) as parse_text would, its error naming
+// the line and column in `text`. OneThread, with store and triples as they were, when the
+// text must be parsed on one thread instead: the scan finds a directive after data, an '@'
+// directive whose end it cannot tell, no data, fewer than MIN_STATEMENTS_PER_THREAD
+// statements per thread or no cut, or a parse finds that the scan misread the text (a
+// directive after the prologue, a data statement inside it).
 std::expected<PiecesOutcome, Error> load_turtle_pieces(
     std::string_view text, std::string_view base_iri, uint32_t blank_scope, TermStore& store,
     std::vector<Triple>& triples, unsigned threads, size_t piece_bytes = PIECE_BYTES,

@@ -223,6 +223,26 @@ def test_inference_names_are_accepted_in_any_ascii_case(empty_shapes, name):
 
 
 @pytest.mark.skipif(os.name != "posix", reason="file names of raw bytes are a POSIX matter")
+@pytest.mark.parametrize("name, encoded", [(b"d\xff.ttl", "d%FF.ttl"),
+                                           (b"caf\xe9 \xe2\x82.ttl", "caf%E9%20%E2%82.ttl"),
+                                           ("caf\u00e9.ttl".encode(), "caf\u00e9.ttl")])
+def test_a_file_name_that_is_not_utf8_is_escaped_in_its_base_iri(tmp_path, name, encoded):
+    # A document with relative IRIs and one without: both load; relative IRIs resolve against
+    # the file IRI with the bytes that are no UTF-8 character percent-encoded.
+    path = os.fsencode(tmp_path) + b"/" + name
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
+                  "<#S> a sh:NodeShape ; sh:targetNode <#x> ; sh:class <#C> .\n")
+    report = shacl.Shapes.from_file(path).validate_file(path)
+    base = "file://" + os.fsencode(tmp_path).decode() + "/" + encoded
+    assert [r.focus_node for r in report.results] == [f"<{base}#x>"]
+    absolute = os.fsencode(tmp_path) + b"/absolute-" + name
+    with open(absolute, "w", encoding="utf-8") as out:
+        out.write("<http://e/s> <http://e/p> <http://e/o> .\n")
+    assert len(shacl.Shapes.from_file(path).validate_file(absolute)) == 1  # the node target
+
+
+@pytest.mark.skipif(os.name != "posix", reason="file names of raw bytes are a POSIX matter")
 def test_a_path_that_is_not_utf8_is_named_in_its_error(empty_shapes, tmp_path):
     # Bytes paths are accepted, so an error quoting one must still become the ordinary exception;
     # its undecodable bytes show as U+FFFD.

@@ -50,16 +50,27 @@ void Input::compact() {
   pos = 0;
 }
 
+void Input::place_in(size_t from, std::string_view document, size_t document_at) {
+  placed_from_ = from;
+  document_ = document;
+  document_at_ = document_at;
+}
+
 Error Input::error_at(size_t at, std::string_view message) const {
   at = std::min(at, end_);
   std::string_view before(data_, at);
+  uint64_t dropped_lines = dropped_lines_, dropped_chars = dropped_chars_;
+  if (document_.data() != nullptr && at >= placed_from_) {
+    before = document_.substr(0, document_at_ + (at - placed_from_));
+    dropped_lines = dropped_chars = 0;
+  }
   size_t lines = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  uint64_t line = dropped_lines_ + lines + 1;
+  uint64_t line = dropped_lines + lines + 1;
   uint64_t column;
   if (lines > 0) {
     column = utf8::count_chars(before.substr(before.rfind('\n') + 1)) + 1;
   } else {
-    column = dropped_chars_ + utf8::count_chars(before) + 1;
+    column = dropped_chars + utf8::count_chars(before) + 1;
   }
   return rdf::error_at(line, column, std::string(message));
 }

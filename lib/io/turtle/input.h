@@ -67,6 +67,10 @@ class Input {
 
   // A syntax error at byte offset `at` of the window: "line L, column C: {message}".
   Error error_at(size_t at, std::string_view message) const;
+  // For a whole text: its bytes from offset `from` on are those of `document` from
+  // `document_at` on, and those before `from` the document's start; errors from then on count
+  // lines and columns in `document`.
+  void place_in(size_t from, std::string_view document, size_t document_at);
   // The reader's failure, as an I/O error.
   Error io_error() const;
 
@@ -86,6 +90,10 @@ class Input {
   // Position bookkeeping for bytes dropped by compact().
   uint64_t dropped_lines_ = 0;  // line feeds in dropped bytes
   uint64_t dropped_chars_ = 0;  // characters after the last dropped line feed
+  // Where the text lies in a document (place_in).
+  size_t placed_from_ = 0;
+  std::string_view document_;
+  size_t document_at_ = 0;
 };
 
 }  // namespace rdf::io

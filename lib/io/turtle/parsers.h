@@ -45,12 +45,18 @@ ParseResult parse_turtle(std::string_view text, std::string_view base_iri, State
 ParseResult parse_turtle(Reader& reader, std::string_view base_iri, StatementSink sink);
 ParseResult parse_trig(std::string_view text, std::string_view base_iri, StatementSink sink);
 
-// Turtle over a whole text, noting whether a directive starts at or after byte
-// offset `from` (the parallel loader checks that a chunk holds no directive), and
-// how many blank nodes the parse generated (labels "-1" to "-{blanks}").
+// Turtle over a whole text made of a prologue (the bytes before offset `from`) and a part
+// of a document, noting whether a directive starts at or after `from` or a data statement
+// before it (the parallel loader checks that its statement scan read the text as the parser
+// does), and how many blank nodes the parse generated (labels "-1" to "-{blanks}"). When
+// `document` is given, the text from `from` on is `document` from `document_at` on, and the
+// prologue its start: messages count lines and columns in `document`.
 struct TurtleWatch {
   size_t from = 0;
+  std::string_view document;
+  size_t document_at = 0;
   bool directive_seen = false;
+  bool data_before_from = false;
   uint64_t blanks = 0;
 };
 ParseResult parse_turtle(std::string_view text, std::string_view base_iri, StatementSink sink,

@@ -4,22 +4,19 @@
 namespace rdf::io {
 
 ParseResult parse_turtle_piece(std::string_view prologue, std::string_view body,
-                               std::string_view base_iri, size_t skip, std::string& buffer,
-                               StatementSink sink, PieceParse& seen) {
+                               std::string_view base_iri, std::string& buffer, StatementSink sink,
+                               PieceParse& seen, std::string_view document) {
   buffer.assign(prologue);
   buffer.append(body);
-  TurtleWatch watch{prologue.size()};
-  size_t statements = 0;
-  auto parsed = parse_turtle(
-      buffer, base_iri,
-      [&](const RdfTerm& s, const RdfTerm& p, const RdfTerm& o, const RdfTerm* graph) {
-        if (statements++ < skip) return;
-        sink(s, p, o, graph);
-      },
-      watch);
-  seen.directive = watch.directive_seen;
+  TurtleWatch watch;
+  watch.from = prologue.size();
+  if (!document.empty()) {
+    watch.document = document;
+    watch.document_at = static_cast<size_t>(body.data() - document.data());
+  }
+  auto parsed = parse_turtle(buffer, base_iri, sink, watch);
+  seen.misread = watch.directive_seen || watch.data_before_from;
   seen.blanks = watch.blanks;
-  seen.statements = statements;
   return parsed;
 }
 

@@ -4,7 +4,7 @@
 //
 //   std::string buffer;  // kept from one piece to the next
 //   PieceParse seen;
-//   auto parsed = parse_turtle_piece(prologue, body, base_iri, 0, buffer, sink, seen);
+//   auto parsed = parse_turtle_piece(prologue, body, base_iri, buffer, sink, seen);
 #pragma once
 
 #include <cstddef>
@@ -19,16 +19,19 @@ namespace rdf::io {
 
 // What a piece's parse met besides the statements it handed on.
 struct PieceParse {
-  bool directive = false;  // a directive after the prologue
-  uint64_t blanks = 0;     // blank nodes generated ("-1", "-2", ...)
-  size_t statements = 0;   // statements parsed, the skipped ones included
+  // The statement scan read the text otherwise than the parser: a directive after the
+  // prologue, or a data statement inside it.
+  bool misread = false;
+  uint64_t blanks = 0;  // blank nodes generated ("-1", "-2", ...)
 };
 
-// Parses `prologue` followed by `body` (joined in `buffer`) and hands the statements after
-// the first `skip` ones to `sink`. Anonymous blank nodes are labelled as in a parse of the
-// prologue and body alone; errors count lines and columns from the prologue's start.
+// Parses `prologue` followed by `body` (joined in `buffer`) and hands the statements to
+// `sink`. Anonymous blank nodes are labelled as in a parse of the
+// prologue and body alone. Errors count lines and columns from the prologue's start, or, when
+// `document` is given (the text that begins with `prologue` and holds `body`), in `document`.
 ParseResult parse_turtle_piece(std::string_view prologue, std::string_view body,
-                               std::string_view base_iri, size_t skip, std::string& buffer,
-                               StatementSink sink, PieceParse& seen);
+                               std::string_view base_iri, std::string& buffer,
+                               StatementSink sink, PieceParse& seen,
+                               std::string_view document = {});
 
 }  // namespace rdf::io

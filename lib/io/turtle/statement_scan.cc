@@ -62,16 +62,28 @@ size_t next_quote(std::string_view text, size_t i, char q) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// `word` (lower case) at `i` in any ASCII case, and white space after it.
-bool keyword_at(std::string_view text, size_t i, std::string_view word) {
-  if (text.size() - i < word.size() + 1) return false;
-  return rdf::ascii_equals_ignoring_case(text.substr(i, word.size()), word) &&
-         is_space(text[i + word.size()]);
+// White space and comments from `i` on: where the next token starts, or the text's size.
+size_t skip_blank(std::string_view text, size_t i) {
+  const size_t n = text.size();
+  while (i < n) {
+    if (is_space(text[i])) {
+      ++i;
+    } else if (text[i] == '#') {
+      const size_t newline = text.find('\n', i);
+      i = newline == std::string_view::npos ? n : newline + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
-size_t skip_spaces(std::string_view text, size_t i) {
-  while (i < text.size() && is_space(text[i])) ++i;
-  return i;
+// `word` (lower case) at `i` in any ASCII case, and white space or a comment after it.
+bool keyword_at(std::string_view text, size_t i, std::string_view word) {
+  if (text.size() - i < word.size() + 1) return false;
+  const char after = text[i + word.size()];
+  return rdf::ascii_equals_ignoring_case(text.substr(i, word.size()), word) &&
+         (is_space(after) || after == '#');
 }
 
 // The end of an IRI '<...>' starting at `i`, or npos.
@@ -81,25 +93,63 @@ size_t iri_end(std::string_view text, size_t i) {
   return close == std::string_view::npos ? close : close + 1;
 }
 
-// A SPARQL-style directive at `i` (keyword, white space, name, IRI; or VERSION
-// and a short string): where it ends, or npos when the text there is not one.
+// The end of a prefix name with its ':' starting at `i`, or npos.
+size_t prefix_name_end(std::string_view text, size_t i) {
+  while (i < text.size() && text[i] != ':' && !is_space(text[i]) && text[i] != '<' &&
+         text[i] != '#') {
+    ++i;
+  }
+  return i < text.size() && text[i] == ':' ? i + 1 : std::string_view::npos;
+}
+
+// The end of a version string (a short string without escapes or line breaks) starting at
+// `i`, or npos.
+size_t version_end(std::string_view text, size_t i) {
+  if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return std::string_view::npos;
+  const size_t close = text.find(text[i], i + 1);
+  const size_t newline = text.find_first_of("\n\r\\", i + 1);
+  if (close == std::string_view::npos || newline < close) return std::string_view::npos;
+  return close + 1;
+}
+
+// A SPARQL-style directive at `i` (keyword, name, IRI; or VERSION and a short string, with
+// white space and comments between): where it ends, or npos when the text there is not one.
 size_t sparql_directive_end(std::string_view text, size_t i) {
   if (keyword_at(text, i, "prefix")) {
-    size_t p = skip_spaces(text, i + 6);
-    while (p < text.size() && text[p] != ':' && !is_space(text[p]) && text[p] != '<') ++p;
-    if (p >= text.size() || text[p] != ':') return std::string_view::npos;
-    return iri_end(text, skip_spaces(text, p + 1));
+    const size_t name = prefix_name_end(text, skip_blank(text, i + 6));
+    if (name == std::string_view::npos) return name;
+    return iri_end(text, skip_blank(text, name));
   }
-  if (keyword_at(text, i, "base")) return iri_end(text, skip_spaces(text, i + 4));
-  if (keyword_at(text, i, "version")) {
-    size_t p = skip_spaces(text, i + 7);
-    if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return std::string_view::npos;
-    size_t close = text.find_first_of(std::string_view(&text[p], 1), p + 1);
-    size_t newline = text.find_first_of("\n\r\\", p + 1);
-    if (close == std::string_view::npos || newline < close) return std::string_view::npos;
-    return close + 1;
-  }
+  if (keyword_at(text, i, "base")) return iri_end(text, skip_blank(text, i + 4));
+  if (keyword_at(text, i, "version")) return version_end(text, skip_blank(text, i + 7));
   return std::string_view::npos;
+}
+
+// An '@' directive at `i`: '@prefix', '@base' or '@version' with its name, IRI or version
+// string, ended by its '.' whatever follows (white space, a comment, the next token). Where
+// it ends, or npos when the text there is not a directive of that form.
+size_t at_directive_end(std::string_view text, size_t i) {
+  const std::string_view rest = text.substr(i + 1);
+  // The word ends at the first byte that is not a letter, as the parser reads it.
+  auto word = [&](std::string_view w) {
+    if (!rest.starts_with(w) || rest.size() == w.size()) return rest.starts_with(w);
+    const char after = ascii_lower(rest[w.size()]);
+    return after < 'a' || after > 'z';
+  };
+  size_t end;
+  if (word("prefix")) {
+    end = prefix_name_end(text, skip_blank(text, i + 7));
+    if (end != std::string_view::npos) end = iri_end(text, skip_blank(text, end));
+  } else if (word("base")) {
+    end = iri_end(text, skip_blank(text, i + 5));
+  } else if (word("version")) {
+    end = version_end(text, skip_blank(text, i + 8));
+  } else {
+    return std::string_view::npos;
+  }
+  if (end == std::string_view::npos) return end;
+  end = skip_blank(text, end);
+  return end < text.size() && text[end] == '.' ? end + 1 : std::string_view::npos;
 }
 
 // The end of a string whose first quote is at `i`, or npos when it never ends. A
@@ -165,8 +215,16 @@ ScanStep StatementScanner::next() {
     char c = text[i];
     if (!token_seen_ && !is_space(c) && c != '#') {
       token_seen_ = true;
-      directive_ = c == '@';
-      size_t end = sparql_directive_end(text, i);
+      size_t end;
+      if (c == '@') {
+        end = at_directive_end(text, i);
+        if (end == std::string_view::npos) {
+          i_ = n;
+          return ScanStep::Unclear;
+        }
+      } else {
+        end = sparql_directive_end(text, i);
+      }
       if (end != std::string_view::npos) {
         directive_ = true;
         i_ = end;

@@ -1,8 +1,10 @@
 // The statement scan for parsing a Turtle text in pieces: finds where statements end, byte by
 // byte, knowing strings, long strings, comments, IRIs, escapes, brackets, the '<<' /
-// '>>' tokens of reified triples and triple terms, and SPARQL-style PREFIX / BASE /
-// VERSION directives (which end at the IRI's '>' or the version string's quote, not
-// at a '.'); a byte-order mark at the start is skipped.
+// '>>' tokens of reified triples and triple terms, and directives: '@prefix', '@base' and
+// '@version' end at their '.' whatever follows it (white space, a comment, the next token),
+// SPARQL-style PREFIX / BASE / VERSION at the IRI's '>' or the version string's quote. A
+// data statement ends at a '.' followed by white space or the end of the text. A byte-order
+// mark at the start is skipped.
 //
 //   StatementScanner scan(text);
 //   while (auto step = scan.next(); step == ScanStep::Statement) use(scan.end());
@@ -18,6 +20,7 @@ enum class ScanStep {
   Statement,           // a statement ends just before end()
   Done,                // no statement ends after the last one
   DirectiveAfterData,  // a directive follows a data statement: one thread must parse the text
+  Unclear,             // an '@' statement whose end the scan cannot tell: one thread as well
 };
 
 class StatementScanner {

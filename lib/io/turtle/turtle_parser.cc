@@ -100,7 +100,10 @@ class TurtleParser {
     int c = r_.peek();
     bool directive = c == '@' || lex_.looking_at_keyword("prefix") ||
                      lex_.looking_at_keyword("base") || lex_.looking_at_keyword("version");
-    if (directive && watch_ && in_.pos >= watch_->from) watch_->directive_seen = true;
+    if (watch_ != nullptr) {
+      if (directive && in_.pos >= watch_->from) watch_->directive_seen = true;
+      if (!directive && in_.pos < watch_->from) watch_->data_before_from = true;
+    }
     if (c == '@') return at_directive();
     if (lex_.looking_at_keyword("prefix")) {
       in_.pos += 6;
@@ -627,6 +630,9 @@ class TurtleParser {
 
 ParseResult run(Input& input, std::string_view base, bool trig, StatementSink sink,
                 TurtleWatch* watch = nullptr) {
+  if (watch != nullptr && !watch->document.empty()) {
+    input.place_in(watch->from, watch->document, watch->document_at);
+  }
   TurtleParser parser(input, base, trig);
   parser.watch_ = watch;
   ParseResult result = parser.parse(sink);

@@ -11,7 +11,7 @@ std::optional<StatementSplit> split_turtle_statements(std::string_view text) {
   StatementSplit split;
   StatementScanner scan(text);
   for (ScanStep step; (step = scan.next()) != ScanStep::Done;) {
-    if (step == ScanStep::DirectiveAfterData) return std::nullopt;
+    if (step == ScanStep::DirectiveAfterData || step == ScanStep::Unclear) return std::nullopt;
     split.ends.push_back(scan.end());
   }
   split.saw_data = scan.saw_data();

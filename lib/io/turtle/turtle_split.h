@@ -2,7 +2,7 @@
 // the document's prologue (its leading directives): the statement ends (statement_scan.h),
 // chunks (one per thread), and pieces of about a given size within each chunk.
 //
-//   auto split = split_turtle_statements(text);   // none: a directive after data
+//   auto split = split_turtle_statements(text);   // none: one thread must parse it
 //   auto chunks = plan_turtle_chunks(text.size(), split->prologue_end, split->ends, 8);
 //   auto pieces = plan_turtle_pieces(chunks, split->ends, 256 * 1024);
 //
@@ -41,7 +41,7 @@ struct StatementSplit {
 };
 
 // The statement ends of `text`, or none when it must be parsed on one thread (a
-// directive after a data statement).
+// directive after a data statement, or an '@' directive whose end the scan cannot tell).
 std::optional<StatementSplit> split_turtle_statements(std::string_view text);
 
 // The chunks for n threads, or none when no cut can be made.

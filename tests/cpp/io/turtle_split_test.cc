@@ -70,6 +70,39 @@ TEST(SplitTurtleStatements, DirectivesAndPrologue) {
   EXPECT_FALSE(directives->saw_data);
 }
 
+TEST(SplitTurtleStatements, DirectivesEndAtTheirDotWhateverFollows) {
+  // Each text: directives, then the data statement ":s :p :o ." that begins the body.
+  for (std::string_view text : {
+           "@prefix : <http://ex/> .# the namespace\n:s :p :o .",
+           "@prefix : <http://ex/> .:s :p :o .",
+           "@prefix :<http://ex/>.@base <http://b/>.:s :p :o .",
+           "@prefix : # the name\n <http://ex/> # the namespace\n . # the end\n:s :p :o .",
+           "@base <http://b/>\t.\r\n:s :p :o .",
+           "@version \"1.2\".:s :p :o .",
+           "@version '1.2' .# c\n@prefix : <http://ex/> .:s :p :o .",
+           "PREFIX : <http://ex/># the namespace\n:s :p :o .",
+           "PREFIX : # the name\n<http://ex/>:s :p :o .",
+           "BASE # c\n<http://b/>VERSION \"1.2\":s :p :o .",
+       }) {
+    auto split = split_turtle_statements(text);
+    ASSERT_TRUE(split) << text;
+    EXPECT_TRUE(split->saw_data) << text;
+    // The prologue ends after the last directive; the data statement is not in it.
+    EXPECT_EQ(text.substr(0, split->prologue_end).find(":s "), std::string_view::npos) << text;
+    ASSERT_GE(split->ends.size(), 2u) << text;
+    EXPECT_EQ(split->ends.back(), text.size()) << text;
+    EXPECT_EQ(split->ends[split->ends.size() - 2], split->prologue_end) << text;
+  }
+  // An '@' statement that is not a directive of those forms: the scan cannot tell where it
+  // ends, and one thread parses the text.
+  for (std::string_view text : {"@prefix : <http://ex/> :s :p :o .\n:t :p :o .",
+                                "@prefixes : <http://ex/> .\n:s :p :o .",
+                                "@keywords a .\n:s :p :o .", "@prefix : <http://ex/\n:s :p :o .",
+                                "@base <http://b/> # no end\n", "@version \"1.2\n\" .\n:s :p :o ."}) {
+    EXPECT_FALSE(split_turtle_statements(text)) << text;
+  }
+}
+
 TEST(PlanTurtleChunks, CutsAtStatementEnds) {
   std::vector<size_t> ends = {20, 30, 55, 60, 100};
   EXPECT_EQ(plan_turtle_chunks(100, 10, ends, 4),

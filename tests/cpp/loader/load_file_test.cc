@@ -83,7 +83,10 @@ TEST(FileBaseIri, Escapes) {
             "file:///tmp/my%20data/a%23b%25c~é%22%3C%3E%3F%5B%5D%5E%60%7B%7C%7D%7F%01%0A/x.ttl");
   EXPECT_EQ(file_base_iri("\\\\?\\C:\\data\\x.ttl"), "file:///C:/data/x.ttl");
   EXPECT_EQ(file_base_iri("/tmp/a\\b.ttl"), "file:///tmp/a/b.ttl");
-  EXPECT_EQ(file_base_iri("/tmp/\xff\xe2\x82/x"), "file:///tmp/\xEF\xBF\xBD\xEF\xBF\xBD/x");
+  // Bytes that are no UTF-8 character, each escaped: a lone byte, a truncated sequence, a
+  // Latin-1 letter, a surrogate's bytes; the characters around them stay as they are.
+  EXPECT_EQ(file_base_iri("/tmp/\xff\xe2\x82/caf\xe9-\xed\xa0\x80-\xc3\xa9/x"),
+            "file:///tmp/%FF%E2%82/caf%E9-%ED%A0%80-\xc3\xa9/x");
 }
 
 TEST_F(LoadFile, ErrorsNameThePathAsGiven) {
@@ -113,13 +116,19 @@ TEST_F(LoadFile, ErrorsNameThePathAsGiven) {
                          "a triple term as object, found '.'"));
   EXPECT_TRUE(l.triples.empty());
   fs::current_path(previous);
-  // A directory name that is not UTF-8 gives a base IRI with U+FFFD, which the parser refuses.
-  std::string odd = write("\xff/x.nt", "");
-  std::string base = "file://" + canonical_ + "/\xEF\xBF\xBD/x.nt";
-  size_t at = rdf::utf8::count_chars(base.substr(0, base.find("\xEF")));
-  EXPECT_EQ(load_file(odd, 0, l.store, l.triples).error(),
-            Error::parse("invalid base IRI " + base + ": invalid character '\xEF\xBF\xBD' at " +
-                         std::to_string(at)));
+  // A directory name that is not UTF-8 gives a base IRI with its bytes escaped; the file
+  // loads, and relative IRIs resolve against it.
+  std::string odd = write("\xff/x\xe9.ttl", "<a> <b> <c> .");
+  Loaded loaded;
+  ASSERT_TRUE(load_file(odd, 0, loaded.store, loaded.triples).has_value());
+  EXPECT_EQ(loaded.text(), "<file://" + canonical_ + "/%FF/a> <file://" + canonical_ +
+                               "/%FF/b> <file://" + canonical_ + "/%FF/c>\n");
+  // And an error names the escaped base IRI.
+  std::string broken = write("\xff/y\xe9.ttl", "<a> <b> .");
+  Loaded failed;
+  EXPECT_EQ(load_file(broken, 0, failed.store, failed.triples).error(),
+            Error::parse("file://" + canonical_ +
+                         "/%FF/y%E9.ttl: line 1, column 9: expected an object, found '.'"));
 }
 
 TEST_F(LoadFile, WholeTextsReadInBlocksOnThePool) {

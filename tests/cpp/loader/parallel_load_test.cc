@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -140,6 +141,116 @@ TEST(ParallelLoad, TurtleOnAnyThreadsGivesTheOneThreadIds) {
       }
     }
   }
+}
+
+// Writes `text` to a file of the test's temporary folder named `name`; its path.
+std::string write_file(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + "/" + name;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(out, nullptr);
+  if (out != nullptr) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  }
+  return path;
+}
+
+// Data statements over the parallel threshold, each with an anonymous blank node and a list.
+std::string blank_node_statements() {
+  std::string body;
+  for (int i = 0; body.size() < PARALLEL_PARSE_MIN_BYTES + 4096; ++i) {
+    const std::string n = std::to_string(i);
+    body += "ex:s" + n + " ex:p [ ex:q " + n + " ] , ( " + n + " ) ; ex:r <o" + n + "> .\n";
+  }
+  return body;
+}
+
+TEST(ParallelLoad, DirectivesEndedAnyWayGiveTheOneThreadTriples) {
+  // Each prologue ends its directives otherwise: a comment or the next token right after the
+  // '.', no white space before it, comments between the tokens, SPARQL-style forms followed at
+  // once by a comment or a statement. The parallel road must parse each statement once.
+  const std::vector<std::string> prologues = {
+      "@prefix ex: <http://ex/> .\n",
+      "@prefix ex: <http://ex/> .# the namespace\n",
+      "@prefix ex: <http://ex/> .ex:a ex:p [ ex:q 1 ] .\n",
+      "@prefix ex: <http://ex/>.@base <http://b/>.<a> <p> ( [] ) .\n",
+      "@prefix ex: # the name\n <http://ex/> # the namespace\n . # the end\n",
+      "# header\n@base <http://b/> .\t@prefix ex: <http://ex/> .\r\n",
+      "@version \"1.2\".@prefix ex: <http://ex/> .[] ex:p ex:o .\n",
+      "@version '1.2' .# c\n@prefix ex:<http://ex/>.\n",
+      "PREFIX ex: <http://ex/># the namespace\n",
+      "PREFIX ex: <http://ex/>ex:a ex:p [ ex:q 1 ] .\n",
+      "prefix ex: # the name\n <http://ex/>BASE <http://b/><a> <p> ( 1 ) .\n",
+      "VERSION \"1.2\"# c\nPrefix ex:<http://ex/>\n",
+  };
+  const std::string body = blank_node_statements();
+  for (size_t k = 0; k < prologues.size(); ++k) {
+    SCOPED_TRACE(prologues[k]);
+    const std::string path = write_file("directives.ttl", prologues[k] + body);
+    Loaded one;
+    ASSERT_TRUE(load_file(path, DATA_BLANK_SCOPE, one.store, one.triples, 1));
+    for (unsigned threads : {2u, 3u, 8u}) {
+      tbb::global_control pool(tbb::global_control::max_allowed_parallelism, threads);
+      Loaded l;
+      ASSERT_TRUE(load_file(path, DATA_BLANK_SCOPE, l.store, l.triples, threads));
+      EXPECT_TRUE(chunk_scoped(l)) << threads << " threads";  // the parallel road ran
+      EXPECT_EQ(l.triples, one.triples) << threads << " threads";
+      EXPECT_EQ(digest_of(l), digest_of(one)) << threads << " threads";
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST(ParallelLoad, ParseErrorsAreTheOneThreadErrorsOnAnyThreads) {
+  // Errors far into a file, at the start of a statement that a piece starts with, inside the
+  // prologue, and a quote that makes the statement scan take code for strings from there on:
+  // the whole message, line and column in the file included, as on one thread.
+  const std::string body = blank_node_statements();
+  const std::string prologue = "# header\n@prefix ex: <http://ex/> .\n";
+  const size_t middle = body.find("\nex:", body.size() / 2) + 1;
+  const size_t late = body.rfind("\nex:") + 1;
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"late", prologue + body.substr(0, late) + "ex:t ex:p ?x .\n" + body.substr(late)},
+      {"middle, first byte of a line",
+       prologue + body.substr(0, middle) + "?" + body.substr(middle)},
+      {"middle, within a line",
+       prologue + body.substr(0, middle) + "ex:é ex:p ex:o , é:x .\n" + body.substr(middle)},
+      {"prologue", "@prefix ex: <http://ex/> .\n@base <b c> .\n" + body},
+      {"unclosed string", prologue + body.substr(0, middle) + "ex:t ex:p \"open ." +
+                              body.substr(middle) + "ex:z ex:p \"closed\" .\n" + body},
+      {"undefined prefix", prologue + body + "nope:s ex:p ex:o .\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write_file("errors.ttl", c.text);
+    Loaded one;
+    auto expected = load_file(path, DATA_BLANK_SCOPE, one.store, one.triples, 1);
+    ASSERT_FALSE(expected.has_value());
+    for (unsigned threads : {2u, 3u, 8u}) {
+      tbb::global_control pool(tbb::global_control::max_allowed_parallelism, threads);
+      Loaded l;
+      auto got = load_file(path, DATA_BLANK_SCOPE, l.store, l.triples, threads);
+      ASSERT_FALSE(got.has_value()) << threads << " threads";
+      EXPECT_EQ(got.error(), expected.error()) << threads << " threads";
+    }
+    std::remove(path.c_str());
+  }
+  // The line is the file's: the error of "late" is on its last lines.
+  const Case& late_case = cases[0];
+  const std::string path = write_file("late.ttl", late_case.text);
+  Loaded l;
+  auto got = load_file(path, DATA_BLANK_SCOPE, l.store, l.triples, 3);
+  ASSERT_FALSE(got.has_value());
+  const size_t at = late_case.text.find("?x");
+  const size_t line = std::count(late_case.text.begin(), late_case.text.begin() + at, '\n') + 1;
+  EXPECT_NE(error_display(got.error()).find(": line " + std::to_string(line) + ", column 11: "),
+            std::string::npos)
+      << error_display(got.error());
+  std::remove(path.c_str());
 }
 
 // An N-Triples (or N-Quads) document with labelled blank nodes met again far apart,

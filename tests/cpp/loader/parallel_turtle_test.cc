@@ -96,7 +96,7 @@ TEST(ParallelTurtle, PiecesOfAnySizeGiveTheChunksResult) {
 TEST(ParallelTurtle, MutatedTextsGiveTheChunksResultInAnyPieces) {
   // Random edits with the bytes that matter to the scan and the parser: whatever comes
   // of a text (triples, an error, a fall-back to one thread), pieces give the same as
-  // whole chunks.
+  // whole chunks, and an error is the one-thread road's.
   std::mt19937 random(7);
   const std::string original = big_document(120);
   const std::string bytes = ". \"'<>[]()#\\\n@:_{|}~01aZ;,^";
@@ -130,6 +130,11 @@ TEST(ParallelTurtle, MutatedTextsGiveTheChunksResultInAnyPieces) {
     ASSERT_EQ(cut.has_value(), cut_released.has_value()) << doc;
     ASSERT_EQ(whole.has_value(), cut.has_value()) << doc;
     if (!whole) {
+      Loaded one;
+      auto serial =
+          parse_text(doc, RdfFormat::Turtle, BASE, DATA_BLANK_SCOPE, one.store, one.triples);
+      ASSERT_FALSE(serial.has_value()) << doc;
+      EXPECT_EQ(whole.error(), serial.error()) << doc;
       EXPECT_EQ(whole.error(), cut.error()) << doc;
       EXPECT_EQ(cut.error(), cut_released.error()) << doc;
     } else if (*whole != *cut || *cut != *cut_released) {
@@ -270,16 +275,16 @@ TEST(ParallelTurtle, FirstFailingChunkWins) {
     ASSERT_FALSE(in_pieces.has_value());
     EXPECT_EQ(in_pieces.error(), r.error()) << piece_bytes;
   }
-  // Lines count within the prologue plus chunk 2.
-  std::string_view prologue(doc.data(), split->prologue_end);
-  std::string_view before(doc.data() + chunks[1].start, second - chunks[1].start);
-  size_t line = std::count(prologue.begin(), prologue.end(), '\n') +
-                std::count(before.begin(), before.end(), '\n') + 1;
+  // Lines and columns count in the file, as on one thread.
+  size_t line = std::count(doc.begin(), doc.begin() + second, '\n') + 1;
   size_t column = second - doc.rfind('\n', second);
   EXPECT_EQ(r.error(),
             Error::parse(std::string(BASE) + ": line " + std::to_string(line) + ", column " +
                          std::to_string(column) + ": expected a predicate, found '?'"));
-  EXPECT_LT(line, 12000u);  // much less than the line in the file
+  Loaded one;
+  auto serial = parse_text(doc, RdfFormat::Turtle, BASE, DATA_BLANK_SCOPE, one.store, one.triples);
+  ASSERT_FALSE(serial.has_value());
+  EXPECT_EQ(r.error(), serial.error());
 }
 
 }  // namespace
