@@ -20,7 +20,7 @@
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 
 namespace shacl {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "src/inference/inference_mode.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 
 namespace fuzz {
 

@@ -9,10 +9,21 @@
 #include "src/load/loader.h"
 #include "src/shapes/compiler.h"
 #include "src/store/vocabulary.h"
+#include "src/validate/context.h"
+#include "src/validate/parallel.h"
 
 namespace shacl {
 
 namespace {
+
+bool any_node_by_expression(const ShapeSet& set) {
+  for (const Shape& shape : set.shapes) {
+    for (const Constraint& c : shape.constraints) {
+      if (c.kind() == ConstraintKind::NodeByExpression) return true;
+    }
+  }
+  return false;
+}
 
 // Shapes from what `load` (store, triple list) reads with the shapes' blank-node scope into a
 // fresh store that holds the vocabulary.
@@ -25,7 +36,13 @@ std::expected<Shapes, Error> compile_loaded(Load&& load) {
   Graph graph = build_graph(std::move(triples));
   auto shape_set = compile_shapes(graph, store, vocabulary);
   if (!shape_set) return std::unexpected(shape_set.error());
-  return Shapes{std::move(store), std::move(graph), std::move(*shape_set), vocabulary};
+  ExprTree expressions = compile_node_expressions(*shape_set, graph, store, vocabulary);
+  const bool reference_cycle = has_reference_cycle(*shape_set);
+  const bool guard_needed = reference_cycle || any_node_by_expression(*shape_set);
+  return Shapes{std::move(store),       std::move(graph),
+                std::move(*shape_set),  vocabulary,
+                std::move(expressions), reference_cycle,
+                guard_needed};
 }
 
 // The data that `load` (store, triple list) reads with the data's blank-node scope into a copy of
@@ -76,11 +93,30 @@ std::expected<LoadedData, Error> load_data_text(const Shapes& shapes, std::strin
 std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& data,
                                              const ValidationOptions& options) {
   auto graph = apply_inference(options.inference, std::move(data.graph), shapes.shape_set,
-                               shapes.shapes_graph, data.store, shapes.vocabulary);
+                               shapes.shapes_graph, data.store, shapes.vocabulary,
+                               shapes.expressions);
   if (!graph) return std::unexpected(std::move(graph.error()));
   data.graph = std::move(*graph);
   return run_validation(shapes, data.store, data.graph, options.max_results, options.allow_warnings,
                         options.run);
+}
+
+std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
+                                            const Graph& data, std::optional<uint64_t> max_results,
+                                            bool allow_warnings, const RunOptions& options) {
+  const RunConfig config{
+      .has_max_results = max_results.has_value(),
+      .max_results = max_results.value_or(0),
+      .counted_severities = blocking_severities(shapes.vocabulary, allow_warnings),
+      .data_graph = data,
+      .shape_set = shapes.shape_set,
+      .shapes_graph = shapes.shapes_graph,
+      .vocabulary = shapes.vocabulary,
+      .node_expr_vocabulary = shapes.expressions.vocabulary,
+      .guard_needed = shapes.guard_needed,
+      .expressions = &shapes.expressions,
+  };
+  return run_validation(config, store, allow_warnings, shapes.reference_cycle, options);
 }
 
 std::expected<Report, Error> validate_file(const Shapes& shapes, const std::string& path,

@@ -16,7 +16,10 @@
 //   validate_text(*shapes, text, RdfFormat::Turtle, "http://example.org/data", options).
 // A file's syntax (and gzip) comes from its name, its base IRI from its canonical path.
 //
-// Compiled shapes are never changed: any number of threads may validate with one Shapes at once.
+// Shapes is the one compiled artefact: the shapes graph is read, its shapes and node expressions
+// compiled and its analyses made once, by compile_shapes_*; validations and rule passes only
+// read it. Compiled shapes are never changed: any number of threads may validate with one Shapes
+// at once.
 // Each validation copies the shapes' term store (a few hundred terms), loads the data into the
 // copy, adds what the inference entails, runs, and drops the copy and the data graph before it
 // returns; the Report holds its texts by value. The two halves of a validation,
@@ -32,13 +35,34 @@
 
 #include "src/inference/inference_mode.h"
 #include "src/load/syntax_names.h"
+#include "src/nodeexpr/tree.h"
+#include "src/shapes/shape_set.h"
 #include "src/store/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
+#include "src/store/vocabulary.h"
 #include "src/validate/report.h"
 #include "src/validate/run.h"
 
 namespace shacl {
+
+// Compiled shapes: the store they were loaded into, the shapes graph, the vocabulary's ids, the
+// shape set, its node expressions compiled into one tree, and what the runs' plans need to know
+// of the shape set. Immutable once built.
+struct Shapes {
+  TermStore store;
+  Graph shapes_graph;
+  ShapeSet shape_set;
+  Vocabulary vocabulary;
+  // The values expressions, sh:expression and sh:nodeByExpression expressions and triple-rule
+  // expressions of `shape_set`, with the node-expression vocabulary's ids in `store`.
+  ExprTree expressions;
+  // Whether some shape reaches itself through shape references (has_reference_cycle).
+  bool reference_cycle = true;
+  // Whether nested validations need the recursion guard's bookkeeping: a reference cycle or an
+  // sh:nodeByExpression constraint.
+  bool guard_needed = true;
+};
 
 // How one validation runs.
 struct ValidationOptions {
@@ -75,5 +99,11 @@ std::expected<LoadedData, Error> load_data_text(const Shapes& shapes, std::strin
 // The second half: the inference, whose graph replaces `data.graph`, then the run.
 std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& data,
                                              const ValidationOptions& options);
+
+// The run alone: `store` is a copy of the shapes' store with the data interned into it; `data`
+// the data graph built from it. Returns the report or the first Error of the run.
+std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
+                                            const Graph& data, std::optional<uint64_t> max_results,
+                                            bool allow_warnings, const RunOptions& options = {});
 
 }  // namespace shacl

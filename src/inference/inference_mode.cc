@@ -15,10 +15,11 @@ namespace {
 
 std::expected<Graph, Error> apply_rules_iterated(Graph graph, const ShapeSet& shape_set,
                                                  const Graph& shapes_graph, TermStore& store,
-                                                 const Vocabulary& vocabulary) {
+                                                 const Vocabulary& vocabulary,
+                                                 const ExprTree& expressions) {
   Graph current = std::move(graph);
   for (uint32_t passes = 1;; ++passes) {
-    auto next = apply_rules(current, shape_set, shapes_graph, store, vocabulary);
+    auto next = apply_rules(current, shape_set, shapes_graph, store, vocabulary, expressions);
     if (!next) return next;
     if (triple_count(*next) == triple_count(current)) return next;
     current = std::move(*next);
@@ -54,16 +55,18 @@ bool has_active_rules(const ShapeSet& shape_set) {
 
 std::expected<Graph, Error> apply_inference(InferenceMode mode, Graph graph,
                                             const ShapeSet& shape_set, const Graph& shapes_graph,
-                                            TermStore& store, const Vocabulary& vocabulary) {
+                                            TermStore& store, const Vocabulary& vocabulary,
+                                            const ExprTree& expressions) {
   switch (mode) {
     case InferenceMode::None:
       return graph;
     case InferenceMode::Rdfs:
       return compute_rdfs_closure(graph.spo, vocabulary);
     case InferenceMode::Rules:
-      return apply_rules(graph, shape_set, shapes_graph, store, vocabulary);
+      return apply_rules(graph, shape_set, shapes_graph, store, vocabulary, expressions);
     case InferenceMode::RulesIterated:
-      return apply_rules_iterated(std::move(graph), shape_set, shapes_graph, store, vocabulary);
+      return apply_rules_iterated(std::move(graph), shape_set, shapes_graph, store, vocabulary,
+                                  expressions);
   }
   internal_failure("an inference mode outside its four values");
 }

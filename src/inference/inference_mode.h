@@ -3,7 +3,8 @@
 //
 //   std::expected<InferenceMode, std::string> mode = parse_inference_mode("rdfs");
 //   std::expected<Graph, Error> data = apply_inference(*mode, std::move(graph), shape_set,
-//                                                      shapes_graph, store, vocabulary);
+//                                                      shapes_graph, store, vocabulary,
+//                                                      expressions);
 //
 // The SHACL rules modes run the rules engine (rules.h): one pass, or passes until one adds
 // nothing.
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/nodeexpr/tree.h"
 #include "src/shapes/shape_set.h"
 #include "src/store/error.h"
 #include "src/store/graph.h"
@@ -42,9 +44,10 @@ bool has_active_rules(const ShapeSet& shape_set);
 // The graph to validate: `graph` itself for None, its RDFS closure for Rdfs, and for the rules
 // modes the graph after one pass, or after passes until one adds nothing (at most
 // MAX_RULE_PASSES). Errors: the closure's and the passes' InferenceLimit, and any error of a
-// rule pass.
+// rule pass. `expressions`: the node expressions of `shape_set`, compiled (compile_node_expressions).
 std::expected<Graph, Error> apply_inference(InferenceMode mode, Graph graph,
                                             const ShapeSet& shape_set, const Graph& shapes_graph,
-                                            TermStore& store, const Vocabulary& vocabulary);
+                                            TermStore& store, const Vocabulary& vocabulary,
+                                            const ExprTree& expressions);
 
 }  // namespace shacl

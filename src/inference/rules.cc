@@ -78,7 +78,7 @@ std::expected<bool, Error> conditions_hold(const PassState& s, const Rule& rule,
   for (TermId condition : rule.conditions) {
     std::expected<bool, Error> ok =
         node_conforms(focus, condition, s.working, s.shapes_graph, s.shape_set, s.store,
-                      s.vocabulary, &s.expressions);
+                      s.vocabulary, s.node_expr_vocabulary, &s.expressions);
     if (!ok || !*ok) return ok;
   }
   return true;
@@ -151,7 +151,7 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
                                    TermStore& store, const Vocabulary& vocabulary,
                                    const ExprTree& expressions, InferredBuffer& buffer) {
   const Shape& shape = shape_set.shapes[key.shape];
-  NodeExprVocabulary nev = intern_node_expr_vocabulary(store);
+  const NodeExprVocabulary& nev = expressions.vocabulary;
   RunConfig config{.has_max_results = false,
                    .max_results = 0,
                    .counted_severities = std::nullopt,
@@ -209,10 +209,10 @@ std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set) {
 
 std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
                                         const Graph& shapes_graph, TermStore& store,
-                                        const Vocabulary& vocabulary, uint64_t limit) {
+                                        const Vocabulary& vocabulary, const ExprTree& expressions,
+                                        uint64_t limit) {
   std::vector<RuleOrderKey> keys = rule_schedule(shape_set);
   if (keys.empty()) return graph;
-  const ExprTree expressions = compile_node_expressions(shape_set, shapes_graph, store, vocabulary);
   Graph working = graph;
   std::vector<Triple> inferred;
   InferredBuffer buffer(inferred, limit);

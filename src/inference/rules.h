@@ -1,7 +1,8 @@
 // The SHACL rules engine: one pass of the active rules of a shape set (sh:TripleRule and
 // sh:SPARQLRule) over a data graph, in the order of the shapes' and the rules' sh:order.
 //
-//   std::expected<Graph, Error> next = apply_rules(graph, shape_set, shapes_graph, store, vocab);
+//   std::expected<Graph, Error> next =
+//       apply_rules(graph, shape_set, shapes_graph, store, vocab, expressions);
 //
 // Rules whose shape order and rule order are equal form a group: they all read the same
 // working graph, and their triples join it when the group ends, so that later groups see
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "lib/sparql/engine.h"
+#include "src/nodeexpr/tree.h"
 #include "src/shapes/shape_set.h"
 #include "src/store/error.h"
 #include "src/store/graph.h"
@@ -37,12 +39,13 @@ struct RuleOrderKey {
 // order. An order that is NaN sorts after every number and equals only another NaN.
 std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set);
 
-// A new graph: `graph` (read) with the inferred triples of one pass added.
+// A new graph: `graph` (read) with the inferred triples of one pass added. `expressions`: the
+// node expressions of `shape_set`, compiled once (compile_node_expressions); a pass compiles none.
 // Fails with InferenceLimit as soon as the working graph plus the triples its group has made,
 // repeats included, would pass `limit` (tests lower it).
 std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
                                         const Graph& shapes_graph, TermStore& store,
-                                        const Vocabulary& vocabulary,
+                                        const Vocabulary& vocabulary, const ExprTree& expressions,
                                         uint64_t limit = MAX_INFERRED_TRIPLES);
 
 // The graph's triples and the inferred ones in one new graph. Fails with InferenceLimit when

@@ -3,6 +3,7 @@
 #include "src/nodeexpr/tree.h"
 
 #include <array>
+#include <atomic>
 
 #include "src/nodeexpr/forms.h"
 #include "src/nodeexpr/list_ops.h"
@@ -26,6 +27,8 @@ NodeExprVocabulary find_node_expr_vocabulary(const TermStore& store) {
 #undef SHACL_NODE_EXPR_FIND
   return v;
 }
+
+std::atomic<uint64_t> trees_compiled{0};
 
 struct KeyedForm {
   TermId NodeExprVocabulary::* key;
@@ -71,7 +74,12 @@ ExprTreeBuilder::ExprTreeBuilder(const Graph& shapes_graph, const TermStore& sto
       store_(store),
       vocabulary_(vocabulary),
       nx_(node_expr_vocabulary),
-      prepare_calls_(prepare_calls) {}
+      prepare_calls_(prepare_calls) {
+  tree_.vocabulary = nx_;
+  trees_compiled.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t expr_trees_compiled() { return trees_compiled.load(std::memory_order_relaxed); }
 
 std::optional<TermId> ExprTreeBuilder::value(TermId subject, TermId predicate) const {
   if (predicate == NO_TERM) return std::nullopt;

@@ -109,6 +109,9 @@ struct ExprNode {
 struct ExprTree {
   std::vector<ExprNode> nodes;
   rdf::HashMap<TermId, ExprRef> index;  // expression node -> its compiled node
+  // The ids of the node-expression namespace the tree was compiled with; a node compiled when
+  // reached (Deferred) is compiled with them too.
+  NodeExprVocabulary vocabulary;
 
   const ExprNode& operator[](ExprRef ref) const { return nodes[ref]; }
   // The compiled node of an expression node, if it was compiled.
@@ -149,6 +152,10 @@ class ExprTreeBuilder {
   bool prepare_calls_ = true;
   ExprTree tree_;
 };
+
+// How many ExprTreeBuilders this process has made: every tree compiled, those of single
+// evaluations included. Tests read it to see when compiling happens.
+uint64_t expr_trees_compiled();
 
 // The node expressions of a shape set compiled into one tree: values expressions, the
 // expressions of sh:expression and sh:nodeByExpression, and the subjects, predicates and

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "src/validate/report.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 
 namespace shacl::python {
 
-// Store, shapes graph, shape set and vocabulary; never changed once built.
+// The compiled shapes (validator.h); never changed once built.
 using ShapesValue = Shapes;
 // The result records in result order, the report graph and conformance; holds no ids of the
 // run's store.

@@ -12,10 +12,10 @@ namespace shacl {
 std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
                                          const Graph& shapes_graph, const ShapeSet& shape_set,
                                          TermStore& store, const Vocabulary& vocabulary,
+                                         const NodeExprVocabulary& node_expr_vocabulary,
                                          const ExprTree* expressions) {
   std::optional<ShapeId> shape = find_shape(shape_set, shape_node);
   if (!shape) return true;
-  NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
   // A cap of one result with every severity counted: a Warning or Info result fails the test
   // too, and the validation stops after the first constraint that produces one.
   RunConfig config{true,         1,          std::nullopt,        data_graph, shape_set,
@@ -33,7 +33,8 @@ std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const G
 std::expected<bool, Error> node_expr_shape_test(const NodeExprContext& context, TermId node,
                                                 TermId shape_node, TermStore& store) {
   return node_conforms(node, shape_node, context.data_graph, context.shapes_graph,
-                       *context.shape_set, store, context.vocabulary, context.tree);
+                       *context.shape_set, store, context.vocabulary,
+                       context.node_expr_vocabulary, context.tree);
 }
 
 }  // namespace shacl

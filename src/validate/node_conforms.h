@@ -16,10 +16,12 @@ namespace shacl {
 // Whether `node` conforms to the shape `shape_node` names: a validation of the one node with
 // a cap of one result, where a result of any severity counts. A node that names no compiled
 // shape conforms.
-// `expressions`: the shape set's node expressions compiled, if they are.
+// `node_expr_vocabulary`: the node-expression vocabulary's ids; `expressions`: the shape set's
+// node expressions compiled, if they are.
 std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const Graph& data_graph,
                                          const Graph& shapes_graph, const ShapeSet& shape_set,
                                          TermStore& store, const Vocabulary& vocabulary,
+                                         const NodeExprVocabulary& node_expr_vocabulary,
                                          const ExprTree* expressions = nullptr);
 
 // node_conforms over the graphs, shape set, vocabulary and compiled expressions of a

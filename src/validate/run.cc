@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "src/nodeexpr/tree.h"
 #include "src/validate/driver.h"
 #include "src/validate/focus_nodes.h"
 #include "src/validate/message_order.h"
@@ -15,15 +14,6 @@ namespace shacl {
 namespace {
 
 using Produced = std::expected<void, Error>;
-
-bool any_node_by_expression(const ShapeSet& set) {
-  for (const Shape& shape : set.shapes) {
-    for (const Constraint& c : shape.constraints) {
-      if (c.kind() == ConstraintKind::NodeByExpression) return true;
-    }
-  }
-  return false;
-}
 
 Produced sequential_roots(const RunConfig& config, ValidationContext& context, RunStore store,
                           CapCounter& cap, ResultList& results) {
@@ -149,33 +139,15 @@ void cut_results(const RunConfig& config, ResultList& results) {
   }
 }
 
-std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
-                                            const Graph& data, std::optional<uint64_t> max_results,
-                                            bool allow_warnings, const RunOptions& options) {
-  const Vocabulary& vocab = shapes.vocabulary;
-  const std::vector<Severity> blocking = blocking_severities(vocab, allow_warnings);
-  NodeExprVocabulary node_expr_vocabulary = intern_node_expr_vocabulary(store);
-  const ShapeSet& set = shapes.shape_set;
-  const bool reference_cycle = has_reference_cycle(set);
-  const ExprTree expressions =
-      compile_node_expressions(set, shapes.shapes_graph, store, shapes.vocabulary);
-  const RunConfig config{
-      .has_max_results = max_results.has_value(),
-      .max_results = max_results.value_or(0),
-      .counted_severities = blocking,
-      .data_graph = data,
-      .shape_set = set,
-      .shapes_graph = shapes.shapes_graph,
-      .vocabulary = vocab,
-      .node_expr_vocabulary = node_expr_vocabulary,
-      .guard_needed = reference_cycle || any_node_by_expression(set),
-      .expressions = &expressions,
-  };
+std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& store,
+                                            bool allow_warnings, bool reference_cycle,
+                                            const RunOptions& options) {
   std::expected<ResultList, Error> produced =
       produce_results(config, store, options, reference_cycle);
   if (!produced) return std::unexpected(std::move(produced.error()));
   ResultList& results = *produced;
 
+  const std::vector<Severity> blocking = blocking_severities(config.vocabulary, allow_warnings);
   Report report;
   report.conforms = std::none_of(results.begin(), results.end(), [&](const ValidationResult& r) {
     return std::find(blocking.begin(), blocking.end(), r.severity) != blocking.end();
@@ -184,11 +156,12 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
   std::sort(results.begin(), results.end(), result_less);
 
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);
+  const Vocabulary& vocab = config.vocabulary;
   rdf::TextPool texts;
-  make_records(results, store, shapes.shapes_graph, vocab, threads, texts, report);
-  report.report_graph = build_report_graph(results, report.conforms, allow_warnings,
-                                           ReportSource{store, vocab, shapes.shapes_graph, set},
-                                           threads, std::move(texts));
+  make_records(results, store, config.shapes_graph, vocab, threads, texts, report);
+  report.report_graph = build_report_graph(
+      results, report.conforms, allow_warnings,
+      ReportSource{store, vocab, config.shapes_graph, config.shape_set}, threads, std::move(texts));
   return report;
 }
 

@@ -1,14 +1,14 @@
-// run_validation: one validation of a data graph against compiled shapes.
+// One validation run over a RunConfig: the results produced, the cap, the order, the records,
+// conformance and the report graph.
 //
-//   Shapes shapes = ...;                         // store, shapes graph, shape set, vocabulary
-//   TermStore store = clone_store(shapes.store);  // the data is loaded into the copy
-//   Graph data = build_graph(std::move(triples));
-//   std::expected<Report, Error> report = run_validation(shapes, store, data, std::nullopt, false);
+//   RunConfig config{...};  // the compiled shapes' parts, the data graph, cap and severities
+//   std::expected<Report, Error> report = run_validation(config, store, allow_warnings, {});
 //
 // Focus nodes and shape validation per root shape (ascending ShapeId), then the nodes that
 // data triples (x sh:shape s) assign to shapes; then the result cap, the sort, the records,
 // conformance and the report graph. Large runs are split across the worker pool; their
-// results equal those of the sequential road.
+// results equal those of the sequential road. The front door (src/validator.h) builds the
+// configuration from compiled Shapes.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,6 @@
 
 namespace shacl {
 
-// Compiled shapes: the store they were loaded into, the shapes graph, the shape set and the
-// vocabulary's ids. Immutable once built.
-struct Shapes {
-  TermStore store;
-  Graph shapes_graph;
-  ShapeSet shape_set;
-  Vocabulary vocabulary;
-};
-
 // What a run did, for tests and benchmarks.
 struct RunStats {
   uint64_t work_items = 0;  // items handed to the worker pool; 0 on the calling thread alone
@@ -46,11 +37,13 @@ struct RunOptions {
   RunStats* stats = nullptr;  // filled when given
 };
 
-// `store` is a copy of the shapes' store with the data interned into it; `data` the data graph
-// built from it. Returns the report or the first Error of the run.
-std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
-                                            const Graph& data, std::optional<uint64_t> max_results,
-                                            bool allow_warnings, const RunOptions& options = {});
+// `store` is a copy of the shapes' store with the data interned into it, from which the
+// config's data graph was built; `config.counted_severities` the blocking severities of
+// `allow_warnings`. `reference_cycle`: has_reference_cycle of the shape set. Returns the report
+// or the first Error of the run.
+std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& store,
+                                            bool allow_warnings, bool reference_cycle,
+                                            const RunOptions& options);
 
 // The severities that make a run non-conforming: sh:Violation, sh:Warning and sh:Info, or
 // sh:Violation alone with allow_warnings. They are also the ones the cap counts.

@@ -256,16 +256,16 @@ TEST(AllocationFailure, RuleRun) {
   };
   {
     TermStore store = clone_store(run.store);
-    auto graph =
-        apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, store, shapes.vocabulary);
+    auto graph = apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, store,
+                             shapes.vocabulary, shapes.expressions);
     ASSERT_TRUE(graph) << graph.error().message;
     expected = exported(*graph, store);
     ASSERT_GT(expected.size(), triple_count(run.data));
   }
   fail_every_allocation("rules", [&] {
     TermStore store = clone_store(run.store);
-    auto graph =
-        apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, store, shapes.vocabulary);
+    auto graph = apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, store,
+                             shapes.vocabulary, shapes.expressions);
     if (!graph) return error_display(graph.error());
     return std::string(rdf::isomorphic(exported(*graph, store), expected) ? "same graph"
                                                                           : "another graph");

@@ -10,7 +10,7 @@
 #include "src/load/file_loader.h"
 #include "src/shapes/compiler.h"
 #include "src/store/term_export.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
 #include "tests/cpp/support/suite_files.h"
 
@@ -47,7 +47,8 @@ std::string run_test(const TestCase& test) {
   const Shapes& shapes = loaded->shapes;
   auto& [store, data] = loaded->data;
   auto inferred = apply_inference(InferenceMode::RulesIterated, data, shapes.shape_set,
-                                  shapes.shapes_graph, store, shapes.vocabulary);
+                                  shapes.shapes_graph, store, shapes.vocabulary,
+                                  shapes.expressions);
   if (!inferred) return "infer: " + error_display(inferred.error());
   std::vector<RdfTriple> got;
   for (const Triple& t : inferred->spo) {

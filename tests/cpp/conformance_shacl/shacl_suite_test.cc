@@ -10,7 +10,7 @@
 
 #include "src/shapes/compiler.h"
 #include "src/store/graph.h"
-#include "src/validate/run.h"
+#include "src/validator.h"
 #include "tests/cpp/conformance_shacl/manifest_document.h"
 #include "tests/cpp/support/suite_files.h"
 

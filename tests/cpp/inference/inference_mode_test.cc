@@ -84,13 +84,15 @@ struct Fixture {
   Graph graph;
   ShapeSet shape_set;
   Graph shapes_graph = build_graph({});
+  ExprTree expressions;
 
   explicit Fixture(std::string_view turtle) {
     load_turtle(loaded, turtle, "http://example.org/");
     graph = build_graph(loaded.triples);
   }
   std::expected<Graph, Error> apply(InferenceMode mode) {
-    return apply_inference(mode, graph, shape_set, shapes_graph, loaded.store, loaded.vocabulary);
+    return apply_inference(mode, graph, shape_set, shapes_graph, loaded.store, loaded.vocabulary,
+                           expressions);
   }
 };
 

@@ -32,7 +32,7 @@ TEST(NodeConformsTest, ValidatesOneNodeAndAnyResultFails) {
   for (const Case& c : cases) {
     std::expected<bool, Error> result =
         node_conforms(doc.ex(c.node), doc.ex(c.shape), doc.graph, doc.graph, doc.shape_set,
-                      doc.store, doc.vocabulary);
+                      doc.store, doc.vocabulary, doc.nx);
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(*result, c.conforms) << c.node << " " << c.shape;
   }
@@ -40,7 +40,7 @@ TEST(NodeConformsTest, ValidatesOneNodeAndAnyResultFails) {
   TermId literal = intern_literal(doc.store, "x", "http://www.w3.org/2001/XMLSchema#string",
                                   std::nullopt, std::nullopt);
   EXPECT_EQ(node_conforms(doc.ex("b"), literal, doc.graph, doc.graph, doc.shape_set, doc.store,
-                          doc.vocabulary),
+                          doc.vocabulary, doc.nx),
             true);
 }
 
@@ -48,7 +48,7 @@ TEST(NodeConformsTest, InternsTheNodeExpressionVocabularyAgainWithoutGrowingTheS
   ExprDoc doc(SHAPES_DOC);
   uint32_t before = term_count(doc.store);
   ASSERT_TRUE(node_conforms(doc.ex("a"), doc.ex("HasP"), doc.graph, doc.graph, doc.shape_set,
-                            doc.store, doc.vocabulary));
+                            doc.store, doc.vocabulary, doc.nx));
   EXPECT_EQ(term_count(doc.store), before);
 }
 
@@ -57,7 +57,7 @@ TEST(NodeConformsTest, EachTestHasAFreshValidationContext) {
   ExprDoc doc(
       "ex:Self sh:node ex:Self ; sh:property [ sh:path ex:p ; sh:minCount 1 ] . ex:a ex:p 1 .");
   EXPECT_EQ(node_conforms(doc.ex("a"), doc.ex("Self"), doc.graph, doc.graph, doc.shape_set,
-                          doc.store, doc.vocabulary),
+                          doc.store, doc.vocabulary, doc.nx),
             true);
 }
 

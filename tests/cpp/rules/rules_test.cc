@@ -40,7 +40,8 @@ Inferred infer(std::string_view shapes_ttl, std::string_view data_ttl) {
   testing::DataRun run = load_data(shapes, data_ttl);
   uint32_t before = term_count(run.store);
   std::expected<Graph, Error> next =
-      apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, run.store, shapes.vocabulary);
+      apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, run.store, shapes.vocabulary,
+                  shapes.expressions);
   Inferred out;
   out.interned = term_count(run.store) - before;
   if (!next) {
@@ -344,13 +345,13 @@ TEST(RulesEngine, LimitStopsAGroupWhileItMakesTriples) {
     const uint64_t limit = triple_count(run.data) + 50;
     const uint32_t before = term_count(run.store);
     auto over = apply_rules(run.data, shapes.shape_set, shapes.shapes_graph, run.store,
-                            shapes.vocabulary, limit);
+                            shapes.vocabulary, shapes.expressions, limit);
     ASSERT_FALSE(over) << c.name;
     EXPECT_EQ(error_display(over.error()),
               rdf::str_cat("inference limit exceeded: rules would infer more than ", limit,
                            " triples; raise the limit or narrow the rules"))
         << c.name;
-    // The node-expression vocabulary, ex:m, ex:x and at most 51 minted nodes.
+    // ex:m, ex:x and at most 51 minted nodes.
     EXPECT_LT(term_count(run.store) - before, 100u) << c.name;
     // Exactly at the limit the pass succeeds (the invalid rule is not reached: its shape is
     // another one without focus nodes).
@@ -359,7 +360,7 @@ TEST(RulesEngine, LimitStopsAGroupWhileItMakesTriples) {
                                  " .\nex:U sh:targetClass ex:None ; sh:rule ", invalid, " .\n"));
     testing::DataRun fresh = load_data(alone, data);
     auto at = apply_rules(fresh.data, alone.shape_set, alone.shapes_graph, fresh.store,
-                          alone.vocabulary, triple_count(fresh.data) + NODES);
+                          alone.vocabulary, alone.expressions, triple_count(fresh.data) + NODES);
     ASSERT_TRUE(at) << c.name << ": " << at.error().message;
     EXPECT_EQ(triple_count(*at), triple_count(fresh.data) + NODES) << c.name;
   }
@@ -376,7 +377,7 @@ std::expected<Graph, Error> iterate_chain(int links, InferenceMode mode) {
       ".\n");
   testing::DataRun run = load_data(shapes, data);
   return apply_inference(mode, run.data, shapes.shape_set, shapes.shapes_graph, run.store,
-                         shapes.vocabulary);
+                         shapes.vocabulary, shapes.expressions);
 }
 
 TEST(RulesIterated, StopsAtTheFixpointOrAfterTenPasses) {
@@ -402,11 +403,12 @@ TEST(RulesIterated, AFreshBlankNodePerPassNeverReachesAFixpoint) {
       "<http://example.org/p> _:n } WHERE { }\" ] .\n");
   testing::DataRun run = load_data(shapes, "ex:x a ex:T .\n");
   auto once = apply_inference(InferenceMode::Rules, run.data, shapes.shape_set, shapes.shapes_graph,
-                              run.store, shapes.vocabulary);
+                              run.store, shapes.vocabulary, shapes.expressions);
   ASSERT_TRUE(once);
   EXPECT_EQ(triple_count(*once), 2u);
   auto iterated = apply_inference(InferenceMode::RulesIterated, run.data, shapes.shape_set,
-                                  shapes.shapes_graph, run.store, shapes.vocabulary);
+                                  shapes.shapes_graph, run.store, shapes.vocabulary,
+                                  shapes.expressions);
   ASSERT_FALSE(iterated);
   EXPECT_EQ(iterated.error().kind, ErrorKind::InferenceLimit);
 }

@@ -31,7 +31,8 @@ inline Shapes load_shapes(std::string_view turtle) {
                                     "http://example.org/shapes");
   EXPECT_TRUE(shapes) << (shapes ? "" : shapes.error().message);
   if (shapes) return std::move(*shapes);
-  Shapes none{new_term_store(), {}, {}, {}};
+  Shapes none;
+  none.store = new_term_store();
   none.vocabulary = intern_vocabulary(none.store);
   return none;
 }

@@ -12,6 +12,7 @@
 
 #include "lib/util/str_cat.h"
 #include "src/load/serializer.h"
+#include "src/nodeexpr/tree.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl {
@@ -167,6 +168,66 @@ TEST(Validator, FailuresAreTheLoadersAndTheCompilers) {
     EXPECT_EQ(c.error->kind, c.kind) << c.name << ": " << error_display(*c.error);
     EXPECT_TRUE(c.error->message.starts_with(c.starts_with)) << c.name << ": " << c.error->message;
   }
+}
+
+// A chain ex:s0 -> ex:s1 -> ex:s2 -> ex:s3 that a triple rule walks one link further each pass
+// (ex:reach), shapes that read node expressions (sh:values, sh:expression, sh:nodeByExpression)
+// and a rule condition that tests a shape with one.
+constexpr std::string_view EXPRESSION_SHAPES =
+    "@prefix shnex: <http://www.w3.org/ns/shacl-node-expr#> .\n"
+    "ex:Chain a sh:NodeShape ; sh:targetClass ex:T ;\n"
+    "  sh:rule [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:reach ;\n"
+    "            sh:object [ sh:path ( ex:reach ex:next ) ] ; sh:condition ex:Linked ] ;\n"
+    "  sh:property [ sh:path ex:reach ; sh:maxCount 2 ] ;\n"
+    "  sh:property [ sh:path ex:reachCount ; sh:values [ shnex:count [ sh:path ex:reach ] ] ;\n"
+    "                sh:maxInclusive 1 ] ;\n"
+    "  sh:expression [ shnex:exists [ sh:path ex:missing ] ] ;\n"
+    "  sh:nodeByExpression [ shnex:if [ shnex:exists [ sh:path ex:flag ] ] ;\n"
+    "                        shnex:then ex:Flagged ; shnex:else ex:Plain ] .\n"
+    "ex:Linked sh:expression [ shnex:exists [ sh:path ex:next ] ] .\n"
+    "ex:Flagged sh:property [ sh:path ex:flag ; sh:datatype xsd:integer ] .\n"
+    "ex:Plain sh:property [ sh:path ex:next ; sh:minCount 2 ] .\n";
+constexpr std::string_view CHAIN_DATA =
+    "ex:s0 a ex:T ; ex:reach ex:s0 ; ex:next ex:s1 .\n"
+    "ex:s1 ex:next ex:s2 . ex:s2 ex:next ex:s3 .\n";
+
+TEST(Validator, NodeExpressionsAreCompiledOnceWithTheShapes) {
+  const uint64_t before = expr_trees_compiled();
+  auto shapes =
+      compile_shapes_text(with_prefixes(EXPRESSION_SHAPES), RdfFormat::Turtle, SHAPES_BASE);
+  ASSERT_TRUE(shapes) << error_display(shapes.error());
+  EXPECT_EQ(expr_trees_compiled(), before + 1);
+  ASSERT_FALSE(shapes->expressions.nodes.empty());
+
+  struct Case {
+    InferenceMode inference;
+    std::vector<std::string> results;
+  };
+  // One pass reaches ex:s1, the passes to the fixpoint ex:s3: more values for sh:maxCount and
+  // for the count of sh:values.
+  const Case cases[] = {
+      {InferenceMode::None, {"Expression ex:s0 ex:s0", "NodeByExpression ex:s0 ex:s0"}},
+      {InferenceMode::Rules,
+       {"Expression ex:s0 ex:s0", "MaxInclusive ex:s0 \"2\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+        "NodeByExpression ex:s0 ex:s0"}},
+      {InferenceMode::RulesIterated,
+       {"Expression ex:s0 ex:s0", "MaxCount ex:s0 -",
+        "MaxInclusive ex:s0 \"4\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+        "NodeByExpression ex:s0 ex:s0"}},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      ValidationOptions options;
+      options.inference = c.inference;
+      auto report = validate_text(*shapes, with_prefixes(CHAIN_DATA), RdfFormat::Turtle,
+                                  DATA_BASE, options);
+      ASSERT_TRUE(report) << error_display(report.error());
+      EXPECT_EQ(testing::sorted(summaries(*report)), c.results)
+          << static_cast<int>(c.inference);
+    }
+  }
+  // Nine validations, four of them with rule passes: no tree compiled after the shapes'.
+  EXPECT_EQ(expr_trees_compiled(), before + 1);
 }
 
 }  // namespace
