@@ -105,9 +105,11 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
                                             const Graph& data, std::optional<uint64_t> max_results,
                                             bool allow_warnings, const RunOptions& options) {
   const RunConfig config{
-      .has_max_results = max_results.has_value(),
-      .max_results = max_results.value_or(0),
-      .counted_severities = blocking_severities(shapes.vocabulary, allow_warnings),
+      .cap = max_results ? std::optional<ResultCap>(ResultCap{
+                               .max_results = *max_results,
+                               .counted_severities =
+                                   blocking_severities(shapes.vocabulary, allow_warnings)})
+                         : std::nullopt,
       .data_graph = data,
       .shape_set = shapes.shape_set,
       .shapes_graph = shapes.shapes_graph,

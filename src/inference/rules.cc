@@ -152,9 +152,7 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
                                    const ExprTree& expressions, InferredBuffer& buffer) {
   const Shape& shape = shape_set.shapes[key.shape];
   const NodeExprVocabulary& nev = expressions.vocabulary;
-  RunConfig config{.has_max_results = false,
-                   .max_results = 0,
-                   .counted_severities = std::nullopt,
+  RunConfig config{.cap = std::nullopt,
                    .data_graph = working,
                    .shape_set = shape_set,
                    .shapes_graph = shapes_graph,

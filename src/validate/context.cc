@@ -11,39 +11,14 @@ uint64_t new_config_serial() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool counts_toward_cap(const RunConfig& config, Severity severity) {
-  if (!config.counted_severities) return true;
-  const std::vector<Severity>& counted = *config.counted_severities;
-  if (counted.empty()) {
-    const Vocabulary& v = config.vocabulary;
-    return severity == v.sh_Violation || severity == v.sh_Warning || severity == v.sh_Info;
-  }
-  return std::find(counted.begin(), counted.end(), severity) != counted.end();
-}
-
-uint64_t counted_results(const RunConfig& config, const ResultList& results) {
-  if (!config.counted_severities) return results.size();
-  uint64_t n = 0;
-  for (const ValidationResult& r : results) n += counts_toward_cap(config, r.severity) ? 1 : 0;
-  return n;
-}
-
-namespace {
-uint64_t cap_limit(const RunConfig& config) { return std::max<uint64_t>(config.max_results, 1); }
-}  // namespace
-
-bool cap_reached(const RunConfig& config, const ResultList& results) {
-  if (!config.has_max_results) return false;
-  return counted_results(config, results) >= cap_limit(config);
-}
-
 bool CapCounter::reached(const RunConfig& config, const ResultList& results) {
-  if (!config.has_max_results) return false;
-  if (!config.counted_severities) return results.size() >= cap_limit(config);
+  if (!config.cap) return false;
+  const ResultCap& cap = *config.cap;
+  if (!cap.counted_severities) return results.size() >= cap.stop_count();
   for (; scanned < results.size(); ++scanned) {
-    counted += counts_toward_cap(config, results[scanned].severity) ? 1 : 0;
+    counted += cap.counts(results[scanned].severity, config.vocabulary) ? 1 : 0;
   }
-  return counted >= cap_limit(config);
+  return counted >= cap.stop_count();
 }
 
 PooledResults::PooledResults(ValidationContext& context) : context_(context) {

@@ -23,6 +23,7 @@
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"
 #include "src/validate/message_template.h"
+#include "src/validate/result_cap.h"
 #include "src/validate/results.h"
 #include "src/valueset/class_membership.h"
 #include "src/valueset/value_set.h"
@@ -42,11 +43,7 @@ uint64_t new_config_serial();
 // Settings under which shapes are validated; read-only while in use and shared by every shape
 // validation of a run, nested ones and those of worker threads included.
 struct RunConfig {
-  bool has_max_results = false;
-  uint64_t max_results = 0;
-  // Absent: every result counts toward the cap. Present: only these severities; an empty
-  // list stands for sh:Violation, sh:Warning and sh:Info.
-  std::optional<std::vector<Severity>> counted_severities;
+  std::optional<ResultCap> cap;  // none: every result is kept
   const Graph& data_graph;
   const ShapeSet& shape_set;
   const Graph& shapes_graph;
@@ -62,19 +59,8 @@ struct RunConfig {
   const ExprTree* expressions = nullptr;
 };
 
-// Whether a result of `severity` counts toward the cap.
-bool counts_toward_cap(const RunConfig& config, Severity severity);
-
-// The results of `results` that count toward the cap.
-uint64_t counted_results(const RunConfig& config, const ResultList& results);
-
-// True when a cap is set and the list holds as many counted results as it allows. A cap of 0
-// stops like a cap of 1 (the run cuts its list to nothing afterwards): validation goes on until
-// a counted result exists, so that conformance is still decided right.
-bool cap_reached(const RunConfig& config, const ResultList& results);
-
-// cap_reached for a list that only grows: each test scans only the results added since the
-// last one.
+// Whether the config's cap is reached (ResultCap::reached), for a list that only grows: each
+// test scans only the results added since the last one. Never reached without a cap.
 struct CapCounter {
   size_t scanned = 0;
   uint64_t counted = 0;

@@ -18,9 +18,13 @@ std::expected<bool, Error> node_conforms(TermId node, TermId shape_node, const G
   if (!shape) return true;
   // A cap of one result with every severity counted: a Warning or Info result fails the test
   // too, and the validation stops after the first constraint that produces one.
-  RunConfig config{true,         1,          std::nullopt,        data_graph, shape_set,
-                   shapes_graph, vocabulary, node_expr_vocabulary};
-  config.expressions = expressions;
+  RunConfig config{.cap = ResultCap{.max_results = 1, .counted_severities = std::nullopt},
+                   .data_graph = data_graph,
+                   .shape_set = shape_set,
+                   .shapes_graph = shapes_graph,
+                   .vocabulary = vocabulary,
+                   .node_expr_vocabulary = node_expr_vocabulary,
+                   .expressions = expressions};
   ValidationContext context;
   ResultList results;
   const TermId batch[] = {node};

@@ -123,22 +123,6 @@ std::expected<ResultList, Error> produce_results(const RunConfig& config, TermSt
   return results;
 }
 
-void cut_results(const RunConfig& config, ResultList& results) {
-  if (!config.has_max_results) return;
-  if (config.max_results == 0) {
-    results.clear();
-    return;
-  }
-  uint64_t counted = 0;
-  for (size_t i = 0; i < results.size(); ++i) {
-    if (!counts_toward_cap(config, results[i].severity)) continue;
-    if (++counted == config.max_results) {
-      results.erase(results.begin() + static_cast<std::ptrdiff_t>(i) + 1, results.end());
-      return;
-    }
-  }
-}
-
 std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& store,
                                             bool allow_warnings, bool reference_cycle,
                                             const RunOptions& options) {
@@ -152,7 +136,7 @@ std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& 
   report.conforms = std::none_of(results.begin(), results.end(), [&](const ValidationResult& r) {
     return std::find(blocking.begin(), blocking.end(), r.severity) != blocking.end();
   });
-  cut_results(config, results);
+  if (config.cap) config.cap->cut(results, config.vocabulary);
   std::sort(results.begin(), results.end(), result_less);
 
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);

@@ -38,8 +38,8 @@ struct RunOptions {
 };
 
 // `store` is a copy of the shapes' store with the data interned into it, from which the
-// config's data graph was built; `config.counted_severities` the blocking severities of
-// `allow_warnings`. `reference_cycle`: has_reference_cycle of the shape set. Returns the report
+// config's data graph was built; a cap counts the blocking severities of `allow_warnings`.
+// `reference_cycle`: has_reference_cycle of the shape set. Returns the report
 // or the first Error of the run.
 std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& store,
                                             bool allow_warnings, bool reference_cycle,
@@ -56,9 +56,5 @@ std::expected<ResultList, Error> produce_results(const RunConfig& config, TermSt
 // The same with has_reference_cycle of the shape set already at hand.
 std::expected<ResultList, Error> produce_results(const RunConfig& config, TermStore& store,
                                                  const RunOptions& options, bool reference_cycle);
-
-// The results kept under a cap of `max_results` counted results: everything up to and including
-// the one that makes the count reach the cap (nothing for a cap of 0).
-void cut_results(const RunConfig& config, ResultList& results);
 
 }  // namespace shacl

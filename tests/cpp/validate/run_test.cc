@@ -113,7 +113,6 @@ ResultList with_severities(std::initializer_list<Severity> severities) {
 
 TEST(RunTest, CutWalksCountedSeverities) {
   Shapes shapes = load_shapes("");
-  DataRun run = load_data(shapes, "");
   const Vocabulary& v = shapes.vocabulary;
   const TermId custom = v.sh_Debug;
   struct Case {
@@ -132,10 +131,10 @@ TEST(RunTest, CutWalksCountedSeverities) {
       {false, 0, {v.sh_Violation}, 0},
   };
   for (const Case& c : cases) {
-    RunConfig config = make_config(shapes, run, c.cap);
-    config.counted_severities = blocking_severities(v, c.allow_warnings);
+    const ResultCap cap{.max_results = c.cap,
+                        .counted_severities = blocking_severities(v, c.allow_warnings)};
     ResultList list = with_severities(c.produced);
-    cut_results(config, list);
+    cap.cut(list, v);
     EXPECT_EQ(list.size(), c.kept) << c.cap << " " << c.allow_warnings;
   }
 }
@@ -161,13 +160,14 @@ TEST(RunTest, CapReachedCountsTheCountedSeverities) {
   };
   for (const Case& c : cases) {
     RunConfig config = make_config(shapes, run, c.cap);
-    config.counted_severities = c.counted;
-    EXPECT_EQ(counted_results(config, list), c.counted_results) << c.cap;
-    EXPECT_EQ(cap_reached(config, list), c.reached) << c.cap;
+    config.cap->counted_severities = c.counted;
+    EXPECT_EQ(config.cap->counted(list, v), c.counted_results) << c.cap;
+    EXPECT_EQ(config.cap->reached(list, v), c.reached) << c.cap;
     CapCounter counter;
     EXPECT_EQ(counter.reached(config, list), c.reached) << c.cap;
   }
-  EXPECT_FALSE(cap_reached(make_config(shapes, run), list));  // no cap
+  CapCounter uncapped;
+  EXPECT_FALSE(uncapped.reached(make_config(shapes, run), list));  // no cap
 }
 
 TEST(RunTest, CapStopsValidationEarly) {

@@ -54,9 +54,9 @@ inline DataRun load_data(const Shapes& shapes, std::string_view turtle) {
 // The configuration of a run over `run` without a cap, every severity counted.
 inline RunConfig make_config(const Shapes& shapes, const DataRun& run,
                              std::optional<uint64_t> max_results = std::nullopt) {
-  return RunConfig{.has_max_results = max_results.has_value(),
-                   .max_results = max_results.value_or(0),
-                   .counted_severities = std::nullopt,
+  std::optional<ResultCap> cap;
+  if (max_results) cap = ResultCap{.max_results = *max_results, .counted_severities = std::nullopt};
+  return RunConfig{.cap = std::move(cap),
                    .data_graph = run.data,
                    .shape_set = shapes.shape_set,
                    .shapes_graph = shapes.shapes_graph,
