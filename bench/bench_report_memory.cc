@@ -67,12 +67,12 @@ void BM_ReportMemory(benchmark::State& state) {
                         "http://www.w3.org/2001/XMLSchema#string", std::nullopt, std::nullopt)});
   }
   Graph graph = build_graph(std::move(data));
-  RunOptions options;
-  options.threads = 1;
+  ValidationOptions options;
+  options.run.threads = 1;
   for (auto _ : state) {
     reset_peak();
     const long before = status_bytes("VmRSS:");
-    auto report = run_validation(shapes, store, graph, std::nullopt, false, options);
+    auto report = run_validation(shapes, store, graph, options);
     if (!report) std::abort();
     const long build_peak = status_bytes("VmHWM:") - before;
     malloc_trim(0);

@@ -130,14 +130,14 @@ void BM_Validate(benchmark::State& state) {
   static const Shapes shapes = compiled_shapes();
   const size_t persons = static_cast<size_t>(state.range(0));
   DataSet set = generate(shapes, persons);
-  RunOptions options;
-  if (state.range(1) != 0) options.threads = static_cast<uint32_t>(state.range(1));
+  ValidationOptions options;
+  if (state.range(1) != 0) options.run.threads = static_cast<uint32_t>(state.range(1));
   size_t results = 0;
   long peak = 0;
   for (auto _ : state) {
     reset_peak_rss();
     const long base = current_rss_bytes();
-    auto report = run_validation(shapes, set.store, set.data, std::nullopt, false, options);
+    auto report = run_validation(shapes, set.store, set.data, options);
     if (!report) std::abort();
     peak = std::max(peak, peak_rss_bytes() - base);
     results = report->results().size();

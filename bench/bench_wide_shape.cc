@@ -42,7 +42,7 @@ void BM_ValidateWideShape(benchmark::State& state) {
   TermStore store = clone_store(shapes.store);
   Graph data = build_graph({});
   for (auto _ : state) {
-    auto report = run_validation(shapes, store, data, std::nullopt, false);
+    auto report = run_validation(shapes, store, data, {});
     if (!report) std::abort();
     benchmark::DoNotOptimize(report->conforms);
   }

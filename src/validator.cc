@@ -97,19 +97,18 @@ std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& d
                                shapes.expressions);
   if (!graph) return std::unexpected(std::move(graph.error()));
   data.graph = std::move(*graph);
-  return run_validation(shapes, data.store, data.graph, options.max_results, options.allow_warnings,
-                        options.run);
+  return run_validation(shapes, data.store, data.graph, options);
 }
 
 std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
-                                            const Graph& data, std::optional<uint64_t> max_results,
-                                            bool allow_warnings, const RunOptions& options) {
+                                            const Graph& data, const ValidationOptions& options) {
   const RunConfig config{
-      .cap = max_results ? std::optional<ResultCap>(ResultCap{
-                               .max_results = *max_results,
-                               .counted_severities =
-                                   blocking_severities(shapes.vocabulary, allow_warnings)})
-                         : std::nullopt,
+      .cap = options.max_results
+                 ? std::optional<ResultCap>(ResultCap{
+                       .max_results = *options.max_results,
+                       .counted_severities =
+                           blocking_severities(shapes.vocabulary, options.allow_warnings)})
+                 : std::nullopt,
       .data_graph = data,
       .shape_set = shapes.shape_set,
       .shapes_graph = shapes.shapes_graph,
@@ -118,7 +117,8 @@ std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& sto
       .guard_needed = shapes.guard_needed,
       .expressions = &shapes.expressions,
   };
-  return run_validation(config, store, allow_warnings, shapes.reference_cycle, options);
+  return run_validation(config, store, options.allow_warnings, shapes.reference_cycle,
+                        options.run);
 }
 
 std::expected<Report, Error> validate_file(const Shapes& shapes, const std::string& path,

@@ -100,10 +100,10 @@ std::expected<LoadedData, Error> load_data_text(const Shapes& shapes, std::strin
 std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& data,
                                              const ValidationOptions& options);
 
-// The run alone: `store` is a copy of the shapes' store with the data interned into it; `data`
-// the data graph built from it. Returns the report or the first Error of the run.
+// The run alone, on the data graph as it is (validate_loaded applies `options.inference`
+// first): `store` is a copy of the shapes' store with the data interned into it; `data` the data
+// graph built from it. Returns the report or the first Error of the run.
 std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
-                                            const Graph& data, std::optional<uint64_t> max_results,
-                                            bool allow_warnings, const RunOptions& options = {});
+                                            const Graph& data, const ValidationOptions& options);
 
 }  // namespace shacl

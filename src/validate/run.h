@@ -1,8 +1,8 @@
 // One validation run over a RunConfig: the results produced, the cap, the order, the records,
 // conformance and the report graph.
 //
-//   RunConfig config{...};  // the compiled shapes' parts, the data graph, cap and severities
-//   std::expected<Report, Error> report = run_validation(config, store, allow_warnings, {});
+//   RunConfig config{...};  // the compiled shapes' parts, the data graph and the cap
+//   auto report = run_validation(config, store, allow_warnings, reference_cycle, {});
 //
 // Focus nodes and shape validation per root shape (ascending ShapeId), then the nodes that
 // data triples (x sh:shape s) assign to shapes; then the result cap, the sort, the records,

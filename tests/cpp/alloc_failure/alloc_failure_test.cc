@@ -283,11 +283,12 @@ TEST(AllocationFailure, ReportAndSerialisation) {
       ";\n"
       "  sh:property [ sh:path ex:p ; sh:memberShape [ sh:datatype xsd:string ] ] .\n");
   testing::DataRun run = load_data(shapes, DATA);
-  RunOptions options;
-  options.threads = 1;
+  ValidationOptions options;
+  options.allow_warnings = true;
+  options.run.threads = 1;
   fail_every_allocation("report", [&] {
     TermStore store = clone_store(run.store);
-    auto report = run_validation(shapes, store, run.data, std::nullopt, true, options);
+    auto report = run_validation(shapes, store, run.data, options);
     if (!report) return error_display(report.error());
     std::string text = rdf::str_cat(report->results().size(), " results, ",
                                     report->report_graph.size(), " triples\n");
@@ -298,7 +299,7 @@ TEST(AllocationFailure, ReportAndSerialisation) {
     return text;
   });
   TermStore store = clone_store(run.store);
-  auto report = run_validation(shapes, store, run.data, std::nullopt, true, options);
+  auto report = run_validation(shapes, store, run.data, options);
   ASSERT_TRUE(report) << report.error().message;
   for (const char* name : {"turtle", "ntriples", "rdfxml", "jsonld"}) {
     const RdfFormat format = *parse_output_format(name);
