@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "src/inference/rdfs_closure.h"
 #include "src/load/file_loader.h"
 #include "src/load/loader.h"
 #include "src/shapes/compiler.h"
+#include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
 #include "src/validate/context.h"
 #include "src/validate/parallel.h"
@@ -130,6 +132,29 @@ std::expected<Report, Error> validate_text(const Shapes& shapes, std::string_vie
                                            RdfFormat format, std::string_view base,
                                            const ValidationOptions& options) {
   return validate_or_fail(shapes, load_data_text(shapes, text, format, base), options);
+}
+
+std::expected<rdf::RdfGraph, Error> rdfs_closure_text(std::string_view text, RdfFormat format,
+                                                      std::string_view base) {
+  TermStore store = new_term_store();
+  const Vocabulary vocabulary = intern_vocabulary(store);
+  std::vector<Triple> triples;
+  if (auto loaded = parse_text(text, format, base, DATA_BLANK_SCOPE, store, triples); !loaded) {
+    return std::unexpected(loaded.error());
+  }
+  const Graph graph = build_graph(std::move(triples));
+  auto closed = compute_rdfs_closure(graph.spo, vocabulary);
+  if (!closed) return std::unexpected(std::move(closed.error()));
+  rdf::RdfGraph out;
+  for (const Triple& t : closed->spo) {
+    const Term& subject = term_record(store, t.subject);
+    if (!(subject.is_iri() || subject.is_blank()) || !term_record(store, t.predicate).is_iri()) {
+      continue;
+    }
+    out.insert({export_term(store, t.subject), export_term(store, t.predicate),
+                export_term(store, t.object)});
+  }
+  return out;
 }
 
 }  // namespace shacl

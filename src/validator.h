@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/term/rdf_graph.h"
 #include "src/inference/inference_mode.h"
 #include "src/load/syntax_names.h"
 #include "src/nodeexpr/tree.h"
@@ -105,5 +106,11 @@ std::expected<Report, Error> validate_loaded(const Shapes& shapes, LoadedData& d
 // graph built from it. Returns the report or the first Error of the run.
 std::expected<Report, Error> run_validation(const Shapes& shapes, TermStore& store,
                                             const Graph& data, const ValidationOptions& options);
+
+// The RDFS closure of a data text in `format` with `base`: its triples and those the "rdfs"
+// inference adds, by value, less those that RDF cannot write (a literal subject, from a range
+// over a literal value; a predicate that is no IRI, from a subproperty that is none).
+std::expected<rdf::RdfGraph, Error> rdfs_closure_text(std::string_view text, RdfFormat format,
+                                                      std::string_view base);
 
 }  // namespace shacl

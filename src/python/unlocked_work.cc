@@ -3,15 +3,8 @@
 #include "src/python/unlocked_work.h"
 
 #include <utility>
-#include <vector>
 
-#include "lib/term/rdf_graph.h"
-#include "src/inference/rdfs_closure.h"
-#include "src/load/loader.h"
 #include "src/load/serializer.h"
-#include "src/store/graph.h"
-#include "src/store/term_export.h"
-#include "src/store/vocabulary.h"
 #include "src/validator.h"
 
 namespace shacl::python {
@@ -69,28 +62,9 @@ std::expected<ReportValue, PendingException> validate_data_file(
 std::expected<std::string, PendingException> rdfs_closure_text(const std::string& text,
                                                                const std::string& base) {
   return without_lock([&]() -> std::expected<std::string, PendingException> {
-    TermStore store = new_term_store();
-    const Vocabulary vocabulary = intern_vocabulary(store);
-    std::vector<Triple> triples;
-    if (auto loaded = parse_text(text, RdfFormat::Turtle, base, DATA_BLANK_SCOPE, store, triples);
-        !loaded) {
-      return std::unexpected(error_to_exception(loaded.error()));
-    }
-    const Graph graph = build_graph(std::move(triples));
-    auto closed = compute_rdfs_closure(graph.spo, vocabulary);
+    auto closed = shacl::rdfs_closure_text(text, RdfFormat::Turtle, base);
     if (!closed) return std::unexpected(error_to_exception(closed.error()));
-    // A range over a literal value gives a literal subject, and a subproperty that is no IRI a
-    // predicate that is none: RDF cannot write either, so they are left out.
-    rdf::RdfGraph out;
-    for (const Triple& t : closed->spo) {
-      const Term& subject = term_record(store, t.subject);
-      if (!(subject.is_iri() || subject.is_blank()) || !term_record(store, t.predicate).is_iri()) {
-        continue;
-      }
-      out.insert({export_term(store, t.subject), export_term(store, t.predicate),
-                  export_term(store, t.object)});
-    }
-    return or_exception(serialize_graph(out, RdfFormat::Turtle));
+    return or_exception(serialize_graph(*closed, RdfFormat::Turtle));
   });
 }
 

@@ -170,6 +170,22 @@ TEST(Validator, FailuresAreTheLoadersAndTheCompilers) {
   }
 }
 
+TEST(Validator, RdfsClosureOfAText) {
+  // ex:age's range makes the literal 30 an ex:Number: a triple RDF cannot write, left out.
+  auto closed = rdfs_closure_text(
+      with_prefixes("ex:Student rdfs:subClassOf ex:Person . ex:age rdfs:range ex:Number .\n"
+                    "ex:a a ex:Student ; ex:age 30 ."),
+      RdfFormat::Turtle, DATA_BASE);
+  ASSERT_TRUE(closed) << error_display(closed.error());
+  const std::string ex = "http://example.org/";
+  const rdf::RdfTerm type = rdf::make_iri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+  EXPECT_TRUE(closed->contains({rdf::make_iri(ex + "a"), type, rdf::make_iri(ex + "Person")}));
+  EXPECT_EQ(closed->size(), 5u);  // the four triples read and ex:a a ex:Person
+  auto broken = rdfs_closure_text("ex:a", RdfFormat::Turtle, DATA_BASE);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().kind, ErrorKind::Parse);
+}
+
 // A chain ex:s0 -> ex:s1 -> ex:s2 -> ex:s3 that a triple rule walks one link further each pass
 // (ex:reach), shapes that read node expressions (sh:values, sh:expression, sh:nodeByExpression)
 // and a rule condition that tests a shape with one.
