@@ -110,6 +110,16 @@ std::vector<Range> complement(const std::vector<Range>& ranges) {
   return out;
 }
 
+std::vector<Range> without_surrogates(const std::vector<Range>& ranges) {
+  constexpr uint32_t FIRST = 0xD800, LAST = 0xDFFF;
+  std::vector<Range> out;
+  for (const Range& r : ranges) {
+    if (r.first < FIRST) out.emplace_back(r.first, std::min(r.second, FIRST - 1));
+    if (r.second > LAST) out.emplace_back(std::max(r.first, LAST + 1), r.second);
+  }
+  return out;
+}
+
 std::string class_ranges(const std::vector<Range>& ranges) {
   std::string out;
   for (const Range& r : ranges) {

@@ -31,6 +31,8 @@ void append_class_char(std::string& out, uint32_t c);
 std::vector<Range> merged(std::vector<Range> ranges);
 std::vector<Range> complement(const std::vector<Range>& ranges);
 std::string class_ranges(const std::vector<Range>& ranges);
+// `ranges` without the surrogates U+D800 to U+DFFF, which no text holds and PCRE2 refuses.
+std::vector<Range> without_surrogates(const std::vector<Range>& ranges);
 
 // The members of an XPath multi-character escape (\s \S \i \I \c \C \d \D \w \W).
 std::string multi_escape_members(char e);

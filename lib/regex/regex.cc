@@ -13,10 +13,14 @@ namespace rdf::regex {
 
 // Heap the backtracking engine may use for one search, in KiB.
 constexpr uint32_t HEAP_LIMIT_KIB = 64 * 1024;
+// The automaton's workspace, in ints: the first one tried, and the largest (16 MiB).
+constexpr size_t AUTOMATON_WORKSPACE = 4096;
+constexpr size_t AUTOMATON_WORKSPACE_LIMIT = size_t{4} << 20;
 
 struct BacktrackingCode {
   pcre2_code* code = nullptr;
   pcre2_match_context* context = nullptr;  // the limits; read-only once made
+  bool automaton = false;                  // searched by PCRE2's automaton
 
   BacktrackingCode() = default;
   BacktrackingCode(const BacktrackingCode&) = delete;
@@ -39,8 +43,9 @@ std::string pcre2_message(int code) {
 }
 
 std::expected<std::shared_ptr<const BacktrackingCode>, Error> compile_backtracking(
-    const std::string& text) {
+    const std::string& text, bool automaton) {
   auto out = std::make_shared<BacktrackingCode>();
+  out->automaton = automaton;
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_compile_context* compile_context = pcre2_compile_context_create(nullptr);
@@ -64,12 +69,46 @@ std::expected<std::shared_ptr<const BacktrackingCode>, Error> compile_backtracki
 
 using Span = std::optional<std::pair<size_t, size_t>>;
 
+bool reached_limit(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_DFA_WSSIZE;
+}
+
+Error search_error(int rc) {
+  if (reached_limit(rc)) {
+    return Error{.detail = str_cat("the search reached a limit of the backtracking engine (",
+                                   pcre2_message(rc), ")")};
+  }
+  return Error{.detail = str_cat("the regular expression failed: ", pcre2_message(rc))};
+}
+
+// Whether the pattern matches somewhere in `text`, decided by PCRE2's automaton: it follows
+// every way through the pattern at once instead of backtracking, so its work is bounded by the
+// text's length times the pattern's size. Its workspace grows up to a limit.
+std::expected<bool, Error> automaton_search(const BacktrackingCode& b, std::string_view text) {
+  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
+      pcre2_match_data_create(1, nullptr), pcre2_match_data_free);
+  if (!data) return std::unexpected(Error{.detail = "out of memory"});
+  std::vector<int> workspace(AUTOMATON_WORKSPACE);
+  while (true) {
+    int rc = pcre2_dfa_match(b.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                             data.get(), b.context, workspace.data(), workspace.size());
+    if (rc >= 0) return true;  // 0: more matches than the match data holds
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc == PCRE2_ERROR_DFA_WSSIZE && workspace.size() < AUTOMATON_WORKSPACE_LIMIT) {
+      workspace.resize(workspace.size() * 4);
+      continue;
+    }
+    return std::unexpected(search_error(rc));
+  }
+}
+
 // The first match at or after `from`: group 0 and then each group (none when unset). False
 // when there is none; an error when a limit was reached.
 std::expected<bool, Error> find(const Regex& regex, std::string_view text, size_t from,
                                 std::vector<Span>& groups) {
   groups.assign(regex.groups + 1, std::nullopt);
-  if (regex.linear) {
+  if (regex.linear && !regex.backtracking) {
     std::vector<re2::StringPiece> parts(regex.groups + 1);
     if (!regex.linear->Match(piece(text), from, text.size(), RE2::UNANCHORED, parts.data(),
                              static_cast<int>(parts.size()))) {
@@ -89,15 +128,7 @@ std::expected<bool, Error> find(const Regex& regex, std::string_view text, size_
   int rc = pcre2_match(b.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
                        data.get(), b.context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
-  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) {
-    return std::unexpected(
-        Error{.detail = str_cat("the search reached a limit of the backtracking engine (",
-                                pcre2_message(rc), ")")});
-  }
-  if (rc < 0) {
-    return std::unexpected(
-        Error{.detail = str_cat("the regular expression failed: ", pcre2_message(rc))});
-  }
+  if (rc < 0) return std::unexpected(search_error(rc));
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   uint32_t pairs = pcre2_get_ovector_count(data.get());
   for (size_t g = 0; g < groups.size() && g < pairs; ++g) {
@@ -155,24 +186,43 @@ std::expected<std::shared_ptr<const Regex>, Error> compile(std::string_view patt
   }
   auto regex = std::make_shared<Regex>();
   regex->pattern = std::string(pattern);
-  regex->text = std::move(translation->text);
   regex->groups = translation->groups;
-  if (translation->backtracking) {
-    auto code = compile_backtracking(regex->text);
-    if (!code) return std::unexpected(std::move(code.error()));
-    regex->backtracking = std::move(*code);
-    return regex;
+  if (!translation->backtracking) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    auto linear = std::make_shared<const re2::RE2>(piece(translation->text), options);
+    if (linear->ok()) {
+      regex->text = std::move(translation->text);
+      regex->linear = std::move(linear);
+      return regex;
+    }
+    if (linear->error_code() != RE2::ErrorPatternTooLarge) {
+      return std::unexpected(Error{.detail = linear->error()});
+    }
+    // Too large for RE2's memory (counts of large classes): PCRE2's automaton instead.
+    translation = translate(pattern, flags, true);
+    if (!translation) return std::unexpected(std::move(translation.error()));
   }
-  RE2::Options options;
-  options.set_log_errors(false);
-  auto linear = std::make_shared<const re2::RE2>(piece(regex->text), options);
-  if (!linear->ok()) return std::unexpected(Error{.detail = linear->error()});
-  regex->linear = std::move(linear);
+  regex->text = std::move(translation->text);
+  bool automaton = translation->automaton;
+  if (!translation->search_text.empty()) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    auto linear = std::make_shared<const re2::RE2>(piece(translation->search_text), options);
+    if (linear->ok()) {
+      regex->linear = std::move(linear);
+      automaton = false;
+    }
+  }
+  auto code = compile_backtracking(regex->text, automaton);
+  if (!code) return std::unexpected(std::move(code.error()));
+  regex->backtracking = std::move(*code);
   return regex;
 }
 
 std::expected<bool, Error> search(const Regex& regex, std::string_view text) {
   if (regex.linear) return RE2::PartialMatch(piece(text), *regex.linear);
+  if (regex.backtracking->automaton) return automaton_search(*regex.backtracking, text);
   std::vector<Span> groups;
   return find(regex, text, 0, groups);
 }

@@ -9,8 +9,11 @@
 // accepts runs on RE2, in time linear in the text. A pattern with back-references,
 // look-around or class subtraction runs on PCRE2's backtracking engine under MATCH_LIMIT
 // (and a heap limit): a search that reaches a limit fails with a message instead of giving
-// an answer, so a hostile pattern costs at most a bounded amount of work per text. A compiled
-// Regex is immutable and may be searched by several threads at once.
+// an answer, so a hostile pattern costs at most a bounded amount of work per text. Counted
+// repetitions beyond RE2's limits (above 1000, or nested counts whose product is) are written
+// out for RE2 where they are short; otherwise PCRE2's automaton, which follows every way
+// through the pattern at once and never backtracks, decides the search. A compiled Regex is
+// immutable and may be searched by several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +41,10 @@ struct Regex {
   std::string pattern;  // as written, in XPath syntax
   std::string text;     // the translation the engine compiled
   uint32_t groups = 0;
-  std::shared_ptr<const re2::RE2> linear;                // RE2, or
-  std::shared_ptr<const BacktrackingCode> backtracking;  // PCRE2
+  // RE2, or PCRE2, or both: RE2 then searches (a pattern with counts beyond RE2's limits,
+  // without its groups) and PCRE2 replaces.
+  std::shared_ptr<const re2::RE2> linear;
+  std::shared_ptr<const BacktrackingCode> backtracking;
 };
 
 // The compiled pattern, or the reason it is refused (no XPath expression, or an engine's

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/regex/blocks.h"
 #include "lib/regex/char_sets.h"
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
@@ -15,6 +16,10 @@ namespace rdf::regex {
 namespace {
 
 constexpr uint32_t MAX_REPEAT = 100000;  // beyond any engine's repetition limit
+// RE2's limit on a count, and on the product of the counts nested inside each other.
+constexpr uint64_t LINEAR_MAX_REPEAT = 1000;
+// The largest count written out, where nested counts pass RE2's limit: a{1,3} as aa?a?.
+constexpr uint32_t WRITTEN_OUT_REPEAT = 32;
 constexpr uint32_t MAX_NESTING = 500;    // groups and subtracted classes inside each other
 
 // The general categories XPath names in \p{..}.
@@ -70,15 +75,43 @@ struct Mode {
   bool ungreedy = false;
 };
 
+// The members of a character class, spelled as class members: `all` in the order written,
+// and split into those the flag i folds (characters, ranges, ASCII classes) and those it leaves
+// alone (categories, blocks, scripts, multi-character escapes).
+struct ClassMembers {
+  std::string all;
+  std::string folded;
+  std::string fixed;
+
+  void add_folded(std::string_view text) {
+    all += text;
+    folded += text;
+  }
+  void add_fixed(std::string_view text) {
+    all += text;
+    fixed += text;
+  }
+};
+
+// A class that matches no character, and one that matches every character.
+constexpr std::string_view NO_CHARACTER = "[^\\x{0}-\\x{10FFFF}]";
+constexpr std::string_view ANY_CHARACTER = "[\\x{0}-\\x{10FFFF}]";
+
 // What an atom turned out to be: something to repeat, an anchor (repeated inside (?:..)), or
 // nothing (a flag group, an empty \Q\E), which no quantifier may follow.
 enum class Kind { Atom, Anchor, Nothing };
 
 class Translator {
  public:
-  // `for_backtracking`: spell \b, \B and scripts for PCRE2 rather than RE2.
-  Translator(std::string_view pattern, const Flags& flags, bool for_backtracking)
-      : p_(pattern), for_backtracking_(for_backtracking) {
+  // `for_backtracking`: spell \b, \B and scripts for PCRE2 rather than RE2. `write_out`: write
+  // short counts of atoms without groups out, so that they count for none in RE2's product.
+  // `search_only`: no group captures (so that atoms with groups are written out too).
+  Translator(std::string_view pattern, const Flags& flags, bool for_backtracking,
+             bool write_out = false, bool search_only = false)
+      : p_(pattern),
+        for_backtracking_(for_backtracking),
+        write_out_(write_out),
+        search_only_(search_only) {
     mode_.dot_all = flags.dot_all;
     mode_.multi_line = flags.multi_line;
     mode_.ignore_case = flags.ignore_case;
@@ -88,7 +121,15 @@ class Translator {
     std::string body;
     if (!reg_exp(body)) return std::unexpected(Error{.detail = std::move(error_)});
     if (pos_ < p_.size()) return std::unexpected(Error{.detail = "unmatched ')'"});
-    return Translation{std::move(body), backtracking_, opened_, std::move(re2_names_)};
+    // Counts beyond RE2's limits: PCRE2, whose automaton decides without backtracking where
+    // the pattern holds no back-reference.
+    bool automaton = large_counts_ && !back_references_;
+    return Translation{.text = std::move(body),
+                       .backtracking = backtracking_ || large_counts_,
+                       .automaton = automaton,
+                       .search_text = {},
+                       .groups = opened_,
+                       .re2_names = std::move(re2_names_)};
   }
 
   // Whether the text depends on the engine it is written for.
@@ -134,17 +175,37 @@ class Translator {
   }
 
   bool piece(std::string& out) {
+    uint64_t enclosing = nested_counts_;
+    nested_counts_ = 1;
+    uint32_t groups_before = opened_;
     std::string atom_text;
     Kind kind = Kind::Atom;
     if (!atom(out, atom_text, kind)) return false;
     std::string quantifier;
-    if (!read_quantifier(quantifier)) return false;
+    Count count;
+    if (!read_quantifier(quantifier, count)) return false;
     if (!quantifier.empty()) {
       if (kind == Kind::Nothing) {
         return fail(str_cat("quantifier '", quantifier[0], "' without anything to repeat"));
       }
       if (kind == Kind::Anchor) atom_text = str_cat("(?:", atom_text, ")");
     }
+    // A short count of an atom without groups, written out: the same texts in the same order
+    // of preference, and no group copied.
+    if (write_out_ && count.bounded && count.high <= WRITTEN_OUT_REPEAT &&
+        (opened_ == groups_before || search_only_)) {
+      for (uint32_t i = 0; i < count.low; ++i) out += atom_text;
+      for (uint32_t i = count.low; i < count.high; ++i) {
+        out += str_cat(atom_text, count.reluctant ? "??" : "?");
+      }
+      nested_counts_ = std::max(enclosing, nested_counts_);
+      return true;
+    }
+    // The product of this count and those nested in the atom, as RE2 bounds it.
+    uint64_t bound = count.bounded ? count.high : count.low;
+    uint64_t product = nested_counts_ * std::max<uint64_t>(bound, 1);
+    if (product > LINEAR_MAX_REPEAT) large_counts_ = true;
+    nested_counts_ = std::max(enclosing, std::min(product, LINEAR_MAX_REPEAT + 1));
     out += atom_text;
     out += quantifier;
     return true;
@@ -164,7 +225,16 @@ class Translator {
     return i < p_.size() && p_[i] == '}';
   }
 
-  bool read_quantifier(std::string& out) {
+  // The counts of a repetition {..}, in the engines' sense (reluctant after (?U) swapped them).
+  struct Count {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    bool bounded = false;  // {n} or {n,m}
+    bool reluctant = false;
+  };
+
+  // A quantifier into `out`, and into `count` when it is a repetition {..}.
+  bool read_quantifier(std::string& out, Count& count) {
     char c = peek_byte();
     if (c == '?' || c == '*' || c == '+') {
       ++pos_;
@@ -174,14 +244,19 @@ class Translator {
       std::optional<uint32_t> low = read_count();
       if (!low) return fail("a quantifier {..} needs a number");
       out = str_cat("{", *low);
+      count.low = count.high = *low;
+      count.bounded = true;
       if (peek_byte() == ',') {
         ++pos_;
         out.push_back(',');
+        count.bounded = false;
         if (peek_byte() != '}') {
           std::optional<uint32_t> high = read_count();
           if (!high) return fail("malformed quantifier {..}");
           if (*high < *low) return fail("a quantifier {m,n} needs m <= n");
           out += str_cat(*high);
+          count.high = *high;
+          count.bounded = true;
         }
       }
       ++pos_;  // '}'
@@ -195,6 +270,7 @@ class Translator {
       reluctant = true;
     }
     if (reluctant != mode_.ungreedy) out.push_back('?');  // (?U) swaps the two
+    count.reluctant = reluctant != mode_.ungreedy;
     return true;
   }
 
@@ -291,6 +367,7 @@ class Translator {
     if (peek_byte() != ')') return fail("missing ')'");
     ++pos_;
     if (capturing) closed_[number - 1] = true;
+    if (capturing && search_only_) opener = "(?:";
     mode_ = outer;
     --depth_;
     atom_text = str_cat(opener, inner, ")");
@@ -351,7 +428,17 @@ class Translator {
     if (e == '0')
       return fail(
           "invalid escape \\0: octal escapes are not read (\\1 to \\9 begin back-references)");
-    if (e == 'p' || e == 'P') return property(atom_text);
+    if (e == 'p' || e == 'P') {
+      ClassMembers set;
+      if (!property(set)) return false;
+      if (set.fixed.empty()) {
+        atom_text = NO_CHARACTER;
+      } else {  // a category or script as it stands, a block's ranges as a class
+        bool escape = set.fixed.starts_with("\\p") || set.fixed.starts_with("\\P");
+        atom_text = unfolded(escape ? set.fixed : str_cat("[", set.fixed, "]"));
+      }
+      return true;
+    }
     if (e == 'x') {
       std::optional<uint32_t> c = hex_escape();
       if (!c) return false;
@@ -378,11 +465,17 @@ class Translator {
     if (is_multi_escape(c)) {
       char lower = static_cast<char>(c | 0x20);
       bool negated = c != static_cast<uint32_t>(lower) && lower != 'd';
-      atom_text =
-          str_cat(negated ? "[^" : "[", multi_escape_members(negated ? lower : char(c)), "]");
+      atom_text = unfolded(
+          str_cat(negated ? "[^" : "[", multi_escape_members(negated ? lower : char(c)), "]"));
       return true;
     }
     return fail(str_cat("invalid escape \\", shown(c)));
+  }
+
+  // A set that the flag i leaves alone, as an atom: kept from the engine's case folding where
+  // the flag is on.
+  std::string unfolded(std::string text) const {
+    return mode_.ignore_case ? str_cat("(?-i:", text, ")") : text;
   }
 
   // \x41 or \x{41}, the backslash read.
@@ -453,13 +546,16 @@ class Translator {
       return fail(str_cat("back-reference \\", n, " to a group that is not closed before it"));
     }
     backtracking_ = true;
+    back_references_ = true;
     out += str_cat("\\g{", n, "}");
     return true;
   }
 
-  // \p{..} or \P{..}, also \pL and \p{^..}, the backslash read. XPath's categories keep
-  // XPath's meaning; other names RE2 knows (scripts, Any, Cs) are RE2's.
-  bool property(std::string& out) {
+  // \p{..} or \P{..}, also \pL and \p{^..}, the backslash read, as class members (none for a
+  // block of surrogates only, which no text holds). XPath's categories and blocks (\p{IsGreek})
+  // keep XPath's meaning; other names RE2 knows (scripts, Any, Cs) are RE2's. None of them is
+  // folded by the flag i.
+  bool property(ClassMembers& out) {
     char kind = p_[pos_++];
     std::string_view name;
     if (peek_byte() == '{') {
@@ -481,12 +577,15 @@ class Translator {
     }
     char spelled = negated ? 'P' : 'p';
     if (name.starts_with("Is")) {
-      return fail(str_cat("Unicode block escapes such as ", written, " are not supported"));
+      std::optional<std::vector<Range>> block = unicode_block(name.substr(2));
+      if (!block) return fail(str_cat("unknown Unicode block ", written));
+      out.add_fixed(class_ranges(without_surrogates(negated ? complement(*block) : *block)));
+      return true;
     }
     if (std::find(std::begin(CATEGORIES), std::end(CATEGORIES), name) != std::end(CATEGORIES)) {
       // RE2's C lacks the unassigned code points (Cn), which XPath counts among the others.
       if (name == "C" || name == "Cn") backtracking_ = true;
-      out += str_cat("\\", spelled, "{", name, "}");
+      out.add_fixed(str_cat("\\", spelled, "{", name, "}"));
       return true;
     }
     re2_names_.push_back(
@@ -494,12 +593,13 @@ class Translator {
     // PCRE2's plain script names match by script extension; RE2's by script.
     bool script = name != "Any" && name != "Cs";
     if (script) engine_specific_ = true;
-    out += str_cat("\\", spelled, "{", script && for_backtracking_ ? "sc:" : "", name, "}");
+    out.add_fixed(
+        str_cat("\\", spelled, "{", script && for_backtracking_ ? "sc:" : "", name, "}"));
     return true;
   }
 
   // [:name:] or [:^name:] inside a class, at `close` its ":]".
-  bool posix_members(std::string& members, size_t close) {
+  bool posix_members(ClassMembers& members, size_t close) {
     std::string_view name = p_.substr(pos_ + 2, close - pos_ - 2);
     bool negated = name.starts_with("^");
     if (negated) name.remove_prefix(1);
@@ -509,17 +609,17 @@ class Translator {
     pos_ = close + 2;
     // The engines fold a class under (?i) before they negate it: so must its negated members.
     if (negated) {
-      members +=
-          class_ranges(complement(mode_.ignore_case ? ascii_case_closure(*ranges) : *ranges));
+      members.add_folded(
+          class_ranges(complement(mode_.ignore_case ? ascii_case_closure(*ranges) : *ranges)));
     } else {
-      members += class_ranges(*ranges);
+      members.add_folded(class_ranges(*ranges));
     }
     return true;
   }
 
-  // One member of a class: a character (returned) or a set (its members appended to
-  // `members`, none returned).
-  bool class_member(std::string& members, std::optional<uint32_t>& character) {
+  // One member of a class: a character (returned) or a set (its members added to `members`,
+  // none returned).
+  bool class_member(ClassMembers& members, std::optional<uint32_t>& character) {
     character.reset();
     if (peek_byte() != '\\') {
       character = take();
@@ -541,7 +641,7 @@ class Translator {
     }
     if (is_multi_escape(c)) {
       if (c == 'W') backtracking_ = true;  // \p{C} again
-      members += multi_escape_members(static_cast<char>(c));
+      members.add_fixed(multi_escape_members(static_cast<char>(c)));
       return true;
     }
     return fail(str_cat("invalid escape \\", shown(c)));
@@ -557,7 +657,7 @@ class Translator {
       ++pos_;
       negated = true;
     }
-    std::string members;
+    ClassMembers members;
     std::string subtracted;
     bool first = true;
     while (true) {
@@ -593,15 +693,19 @@ class Translator {
         if (!class_member(members, high)) return false;
         if (!high) return fail("a range cannot end with a multi-character escape");
         if (*high < *low) return fail("a range's end is below its start");
-        append_class_char(members, *low);
-        members.push_back('-');
-        append_class_char(members, *high);
+        std::string range;
+        append_class_char(range, *low);
+        range.push_back('-');
+        append_class_char(range, *high);
+        members.add_folded(range);
       } else {
-        append_class_char(members, *low);
+        std::string character;
+        append_class_char(character, *low);
+        members.add_folded(character);
       }
     }
     --depth_;
-    std::string text = str_cat(negated ? "[^" : "[", members, "]");
+    std::string text = class_text(members, negated);
     if (subtracted.empty()) {
       out += text;
     } else {
@@ -611,12 +715,30 @@ class Translator {
     return true;
   }
 
+  // A class of `members`, negated or not. Under the flag i the folded and the fixed members are
+  // matched apart; a negated class that holds both needs a look-ahead.
+  std::string class_text(const ClassMembers& members, bool negated) {
+    if (members.all.empty()) return std::string(negated ? ANY_CHARACTER : NO_CHARACTER);
+    std::string_view sign = negated ? "^" : "";
+    if (!mode_.ignore_case || members.fixed.empty()) return str_cat("[", sign, members.all, "]");
+    std::string fixed = str_cat("(?-i:[", sign, members.fixed, "])");
+    if (members.folded.empty()) return fixed;
+    if (!negated) return str_cat("(?:", fixed, "|[", members.folded, "])");
+    backtracking_ = true;
+    return str_cat("(?:(?!(?-i:[", members.fixed, "]))[^", members.folded, "])");
+  }
+
   std::string_view p_;
   bool for_backtracking_ = false;
+  bool write_out_ = false;
+  bool search_only_ = false;
   Mode mode_;
   size_t pos_ = 0;
   std::string error_;
   bool backtracking_ = false;
+  bool back_references_ = false;
+  bool large_counts_ = false;
+  uint64_t nested_counts_ = 1;  // the largest product of counts in the piece being read
   bool engine_specific_ = false;
   uint32_t depth_ = 0;
   uint32_t opened_ = 0;
@@ -707,7 +829,8 @@ std::expected<Flags, Error> parse_flags(std::string_view text) {
   return flags;
 }
 
-std::expected<Translation, Error> translate(std::string_view pattern, const Flags& flags) {
+std::expected<Translation, Error> translate(std::string_view pattern, const Flags& flags,
+                                            bool too_large_for_linear) {
   Translation translation;
   if (flags.literal) {  // m, s and x have no effect on a literal pattern
     for (size_t i = 0; i < pattern.size();) {
@@ -719,18 +842,40 @@ std::expected<Translation, Error> translate(std::string_view pattern, const Flag
   } else {
     std::string stripped = flags.extended ? strip_whitespace(pattern) : std::string();
     std::string_view text = flags.extended ? std::string_view(stripped) : pattern;
-    Translator translator(text, flags, false);
+    Translator translator(text, flags, too_large_for_linear);
     std::expected<Translation, Error> t = translator.run();
     if (!t) return t;
+    // Nested counts beyond RE2's product may come within it with the short ones written out;
+    // where that copies groups, RE2 searches without them and PCRE2 replaces.
+    if (t->automaton && !too_large_for_linear) {
+      std::expected<Translation, Error> written = Translator(text, flags, false, true).run();
+      if (written && !written->backtracking) {
+        t = std::move(written);
+      } else {
+        written = Translator(text, flags, false, true, true).run();
+        if (written && !written->backtracking) t->search_text = std::move(written->text);
+      }
+    }
     // Written again for PCRE2 where RE2's spelling of \b or a script would mean otherwise.
-    if (t->backtracking && translator.engine_specific()) t = Translator(text, flags, true).run();
+    if (t->backtracking && translator.engine_specific() && !too_large_for_linear) {
+      t = Translator(text, flags, true).run();
+    }
     if (!t) return t;
     translation = std::move(*t);
+  }
+  if (too_large_for_linear && !translation.backtracking) {
+    translation.backtracking = true;
+    translation.automaton = true;
   }
   std::string prefix;
   if (flags.ignore_case) prefix += 'i';
   if (flags.multi_line && !flags.literal) prefix += 'm';
-  if (!prefix.empty()) translation.text = str_cat("(?", prefix, ")", translation.text);
+  if (!prefix.empty()) {
+    translation.text = str_cat("(?", prefix, ")", translation.text);
+    if (!translation.search_text.empty()) {
+      translation.search_text = str_cat("(?", prefix, ")", translation.search_text);
+    }
+  }
   return translation;
 }
 

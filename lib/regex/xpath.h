@@ -9,7 +9,9 @@
 // \p{Nd}, \w the letters, marks, numbers and symbols, \s the four XML white-space characters,
 // '.' everything but CR and LF (everything under s), \i and \c the XML name characters,
 // \1 to \N back-references (a second digit belongs to the number only when that many groups
-// were opened before). Back-references, look-around and character class subtraction
+// were opened before), \p{IsGreek} a Unicode block as ranges of code points. Under the flag i
+// categories, blocks and multi-character escapes are kept from case folding, which applies to
+// characters and ranges only. Back-references, look-around and character class subtraction
 // ([a-z-[aeiou]], written with a negative look-ahead) need a backtracking engine; everything
 // else runs on RE2's linear-time engine.
 //
@@ -54,13 +56,24 @@ struct Re2Name {
 };
 
 struct Translation {
-  std::string text;           // in the syntax RE2 and PCRE2 share
-  bool backtracking = false;  // needs PCRE2: back-references, look-around, class subtraction
-  uint32_t groups = 0;        // capturing groups
+  std::string text;  // in the syntax RE2 and PCRE2 share
+  // Needs PCRE2: back-references, look-around, class subtraction, counts beyond RE2's limits.
+  bool backtracking = false;
+  // PCRE2's automaton, which never backtracks, decides whether the pattern matches: a pattern
+  // without back-references that RE2 cannot hold (counts above 1000, or nested counts whose
+  // product is).
+  bool automaton = false;
+  // For such a pattern, where RE2 can hold it without its groups: RE2's text for searching only
+  // (PCRE2 then replaces, and the automaton is not needed).
+  std::string search_text;
+  uint32_t groups = 0;  // capturing groups
   std::vector<Re2Name> re2_names;
 };
 
 // The translation of `pattern` under `flags`, or why the pattern is no XPath expression.
-std::expected<Translation, Error> translate(std::string_view pattern, const Flags& flags);
+// `too_large_for_linear`: RE2 refused the linear translation as too large; write it for PCRE2,
+// to be decided by the automaton.
+std::expected<Translation, Error> translate(std::string_view pattern, const Flags& flags,
+                                            bool too_large_for_linear = false);
 
 }  // namespace rdf::regex

@@ -227,12 +227,37 @@ ex:P sh:path ex:p ; sh:pattern "^(a+)+\\1$" .
     (r"^c\\Qat\\E$", "x", ['"CAT"', '"concat"']),
 ])
 def test_patterns_in_re2_syntax_beyond_xpath(pattern, flags, failing):
+    assert pattern_failures(pattern, flags, '"cat", "CAT", "concat"') == sorted(failing)
+
+
+def pattern_failures(pattern, flags, values):
+    """The values of ex:p that fail sh:pattern `pattern` with sh:flags `flags`, sorted."""
     shapes = shacl.Shapes.from_turtle(PREFIXES + f"""
 ex:S sh:targetNode ex:a ; sh:property ex:P .
 ex:P sh:path ex:p ; sh:pattern "{pattern}" ; sh:flags "{flags}" .
 """)
-    report = shapes.validate_turtle(PREFIXES + 'ex:a ex:p "cat", "CAT", "concat" .')
-    assert sorted(r.value for r in report.results) == sorted(failing)
+    report = shapes.validate_turtle(PREFIXES + f"ex:a ex:p {values} .")
+    return sorted(r.value for r in report.results)
+
+
+@pytest.mark.parametrize("pattern,flags,failing", [
+    # Block escapes, with a category beside them.
+    (r"^\\p{IsBasicLatin}+$", "", ['"caf\u00e9"', '"\u03b1\u03b2"']),
+    (r"^\\P{IsGreek}+$", "", ['"\u03b1\u03b2"']),
+    (r"^\\p{L}+$", "", []),
+    # The flag i folds characters, not categories.
+    (r"^\\p{Lu}", "i", ['"cat"', '"caf\u00e9"', '"\u03b1\u03b2"']),
+    (r"^\\p{Lu}", "", ['"cat"', '"caf\u00e9"', '"\u03b1\u03b2"']),
+    (r"^C", "i", ['"\u03b1\u03b2"']),
+    # Counts above 1000, nested counts with a large product, and one within RE2's limits.
+    (r"^.{0,5000}$", "", []),
+    (r"^.{1001,}$", "", ['"Cat"', '"cat"', '"caf\u00e9"', '"\u03b1\u03b2"']),
+    (r"^([a-z]{1,10}){1,200}$", "", ['"Cat"', '"caf\u00e9"', '"\u03b1\u03b2"']),
+    (r"^([a-z]{1,10}){1,100}$", "", ['"Cat"', '"caf\u00e9"', '"\u03b1\u03b2"']),
+])
+def test_block_escapes_flag_i_and_large_counts(pattern, flags, failing):
+    values = '"cat", "Cat", "caf\u00e9", "\u03b1\u03b2"'
+    assert pattern_failures(pattern, flags, values) == sorted(failing)
 
 
 def test_octal_escapes_in_patterns_are_refused():

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,18 @@ TEST(Regex, TranslationAndEngine) {
       {"\\p{Co}", "", "\\p{Co}", false},
       {"[\\d-]", "", "[\\p{Nd}\\-]", false},
       {"a{2,3}?b{2,}c{02}", "", "a{2,3}?b{2,}c{2}", false},
-      {"\\p{Lu}\\P{IsBasicLatin}", "", "", false},  // refused below
+      {"\\p{Lu}\\P{IsBasicLatin}", "", "\\p{Lu}[\\x{80}-\\x{D7FF}\\x{E000}-\\x{10FFFF}]", false},
+      {"\\p{IsGreek}", "", "[\\x{370}-\\x{3FF}]", false},
+      {"[\\p{IsGreek}a]", "", "[\\x{370}-\\x{3FF}a]", false},
+      {"\\p{IsHighSurrogates}", "", "[^\\x{0}-\\x{10FFFF}]", false},  // no text holds them
+      {"[^\\p{IsLowSurrogates}]", "", "[\\x{0}-\\x{10FFFF}]", false},
+      // The flag i leaves categories, blocks and multi-character escapes alone.
+      {"\\p{Lu}", "i", "(?i)(?-i:\\p{Lu})", false},
+      {"\\d", "i", "(?i)(?-i:[\\p{Nd}])", false},
+      {"[\\p{Lu}a]", "i", "(?i)(?:(?-i:[\\p{Lu}])|[a])", false},
+      {"[^\\p{Lu}a]", "i", "(?i)(?:(?!(?-i:[\\p{Lu}]))[^a])", true},
+      {"[^\\p{Lu}a]", "", "[^\\p{Lu}a]", false},
+      {"[a-z]", "i", "(?i)[a-z]", false},
       // Back-references: one digit always; a second only when that many groups were opened.
       {"^(a)\\17$", "", "^(a)\\g{1}7$", true},
       {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\10", "", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\g{10}", true},
@@ -146,18 +158,37 @@ TEST(Regex, MatchesWithXPathMeaning) {
   }
 }
 
-// The RE2 syntax that XPath lacks keeps RE2's meaning, with XPath-valid controls beside it. Each
-// pattern runs on its engine and again behind an empty look-ahead, which sends it to PCRE2:
-// both engines must give it the same meaning.
+// A pattern with texts it matches and texts it misses, on the engine it is expected to run on.
+struct EngineCase {
+  const char* pattern;
+  const char* flags;
+  bool backtracking;
+  std::vector<const char*> matches;
+  std::vector<const char*> misses;
+};
+
+// Each pattern runs on its engine and again behind an empty look-ahead, which sends it to
+// PCRE2: both engines must give it the same meaning.
+void expect_on_both_engines(std::span<const EngineCase> cases) {
+  for (const EngineCase& c : cases) {
+    for (bool forced : {false, true}) {
+      std::string pattern = forced ? std::string("(?=)") + c.pattern : c.pattern;
+      auto re = compiled(pattern, c.flags);
+      ASSERT_TRUE(re.has_value()) << pattern << ": " << re.error().message();
+      EXPECT_EQ((*re)->backtracking != nullptr, forced || c.backtracking) << pattern;
+      for (const char* text : c.matches) {
+        EXPECT_EQ(search(**re, text), true) << pattern << " /" << c.flags << " on " << text;
+      }
+      for (const char* text : c.misses) {
+        EXPECT_EQ(search(**re, text), false) << pattern << " /" << c.flags << " on " << text;
+      }
+    }
+  }
+}
+
+// The RE2 syntax that XPath lacks keeps RE2's meaning, with XPath-valid controls beside it.
 TEST(Regex, Re2SyntaxBeyondXPathKeepsRe2Meaning) {
-  struct Case {
-    const char* pattern;
-    const char* flags;
-    bool backtracking;
-    std::vector<const char*> matches;
-    std::vector<const char*> misses;
-  };
-  const Case cases[] = {
+  const EngineCase cases[] = {
       // Word boundaries are ASCII, as in RE2: 'é' is no word character.
       {"\\bcat\\b",
        "",
@@ -249,20 +280,79 @@ TEST(Regex, Re2SyntaxBeyondXPathKeepsRe2Meaning) {
         "1"},
        {"a"}},
   };
-  for (const Case& c : cases) {
-    for (bool forced : {false, true}) {
-      std::string pattern = forced ? std::string("(?=)") + c.pattern : c.pattern;
-      auto re = compiled(pattern, c.flags);
-      ASSERT_TRUE(re.has_value()) << pattern << ": " << re.error().message();
-      EXPECT_EQ((*re)->backtracking != nullptr, forced || c.backtracking) << pattern;
-      for (const char* text : c.matches) {
-        EXPECT_EQ(search(**re, text), true) << pattern << " /" << c.flags << " on " << text;
-      }
-      for (const char* text : c.misses) {
-        EXPECT_EQ(search(**re, text), false) << pattern << " /" << c.flags << " on " << text;
-      }
-    }
-  }
+  expect_on_both_engines(cases);
+}
+
+// Block escapes: fixed ranges of code points, on the linear engine, with categories beside them.
+TEST(Regex, BlockEscapes) {
+  const EngineCase cases[] = {
+      {"^\\p{IsBasicLatin}+$", "", false, {"abc~\x7F", "\t"}, {"\xC3\xA9", "a\xC2\x80"}},
+      {"^\\P{IsBasicLatin}$", "", false, {"\xC3\xA9", "\xF0\x9F\x98\x80"}, {"a"}},
+      {"^\\p{L}$", "", false, {"a", "\xC3\xA9"}, {"1"}},  // control: a category
+      {"^\\p{IsLatin-1Supplement}$", "", false, {"\xC3\xA9", "\xC2\x80"}, {"\xC4\x80", "e"}},
+      {"^\\p{IsLatinExtended-A}$", "", false, {"\xC4\x80"}, {"\xC3\xA9"}},
+      // Greek is the older list's name of GreekandCoptic.
+      {"^\\p{IsGreek}+$", "", false, {"\xCE\xB1\xCD\xB0\xCF\xBF"}, {"a", "\xE1\xBC\x80"}},
+      {"^\\p{IsGreekandCoptic}$", "", false, {"\xCE\xB1"}, {"\xE1\xBC\x80"}},
+      {"^\\p{IsGreekExtended}$", "", false, {"\xE1\xBC\x80"}, {"\xCE\xB1"}},
+      {"^\\p{IsCombiningMarksforSymbols}$", "", false, {"\xE2\x83\x90"}, {"a"}},
+      {"^\\p{IsCJKUnifiedIdeographs}+$", "", false, {"\xE4\xB8\xAD\xE6\x96\x87"}, {"a"}},
+      {"^\\p{IsEmoticons}$", "", false, {"\xF0\x9F\x98\x80"}, {"a"}},
+      // PrivateUse takes the three private-use areas, PrivateUseArea the first one.
+      {"^\\p{IsPrivateUse}$",
+       "",
+       false,
+       {"\xEE\x80\x80", "\xF3\xB0\x80\x80", "\xF4\x8F\xBF\xBD"},
+       {"a", "\xEF\xA4\x80"}},
+      {"^\\p{IsPrivateUseArea}$", "", false, {"\xEE\x80\x80"}, {"\xF3\xB0\x80\x80"}},
+      // Surrogates are in no text.
+      {"\\p{IsHighSurrogates}", "", false, {}, {"a", "\xF0\x90\x80\x80", ""}},
+      {"^\\P{IsHighSurrogates}$", "", false, {"a", "\xF0\x90\x80\x80"}, {""}},
+      {"[\\p{IsLowSurrogates}]", "", false, {}, {"a"}},
+      {"^[^\\p{IsLowSurrogates}]$", "", false, {"a"}, {""}},
+      // In classes, negated, subtracted and with other members.
+      {"^[\\p{IsGreek}a-c]+$", "", false, {"\xCE\xB1" "b"}, {"d"}},
+      {"^[^\\p{IsBasicLatin}\\p{IsGreek}]$", "", false, {"\xC3\xA9"}, {"a", "\xCE\xB1"}},
+      {"^[\\P{IsBasicLatin}]$", "", false, {"\xC3\xA9"}, {"a"}},
+      {"^[\\p{IsBasicLatin}-[a-z]]+$", "", true, {"AB1"}, {"a"}},
+      {"^\\p{IsBasicLatin}{3}$", "", false, {"abc"}, {"ab\xC3\xA9"}},
+  };
+  expect_on_both_engines(cases);
+}
+
+// The flag i folds characters and ranges, never a category, a block or a multi-character
+// escape; on both engines, with the same patterns without i beside them.
+TEST(Regex, FlagILeavesCategoriesAlone) {
+  const EngineCase cases[] = {
+      {"^\\p{Lu}$", "i", false, {"A"}, {"a"}},
+      {"^\\p{Lu}$", "", false, {"A"}, {"a"}},
+      {"^\\P{Lu}$", "i", false, {"a"}, {"A"}},
+      {"^\\p{Ll}+$", "i", false, {"ab"}, {"aB"}},
+      {"^[\\p{Lu}]$", "i", false, {"A"}, {"a"}},
+      {"^[^\\p{Lu}]$", "i", false, {"a"}, {"A"}},
+      {"^[^\\P{Lu}]$", "i", false, {"A"}, {"a"}},
+      // A class with members of both sorts: its characters are folded, its categories not.
+      {"^[\\p{Lu}1]$", "i", false, {"A", "1"}, {"a"}},
+      {"^[\\p{Nd}x]$", "i", false, {"1", "x", "X"}, {"y"}},
+      {"^[\\p{Nd}x]$", "", false, {"1", "x"}, {"X"}},
+      {"^[^\\p{Lu}1]$", "i", true, {"a"}, {"A", "1"}},
+      {"^[^\\p{Nd}x]$", "i", true, {"y"}, {"1", "x", "X"}},
+      {"^[^\\p{Nd}x]$", "", false, {"y", "X"}, {"1", "x"}},
+      {"^[\\p{Lu}\\d]+$", "i", false, {"A1"}, {"a"}},
+      {"^[a-c-[\\p{Lu}]]$", "i", true, {"a"}, {"A", "d"}},
+      {"^(?i)\\p{Lu}$", "", false, {"A"}, {"a"}},
+      {"^(?i:[\\p{Lu}x])$", "", false, {"X"}, {"a"}},
+      {"^(?-i:[a-c])\\p{Lu}$", "i", false, {"aB"}, {"AB", "ab"}},
+      // A block keeps its code points: KELVIN SIGN and LONG S fold to k and s, outside it.
+      {"^\\p{IsBasicLatin}$", "i", false, {"k", "K"}, {"\xE2\x84\xAA", "\xC5\xBF"}},
+      {"^\\p{IsLatin-1Supplement}$", "i", false, {"\xC3\xBF"}, {"\xC5\xB8"}},  // ÿ, not Ÿ
+      {"^[k-l]$", "i", false, {"K", "\xE2\x84\xAA"}, {"m"}},  // control: a range is folded
+      // Multi-character escapes too.
+      {"^\\w$", "i", false, {"a", "A"}, {"_"}},
+      {"^\\W$", "i", false, {"_"}, {"a", "A"}},
+      {"^\\i\\c*$", "i", false, {"Ab-1"}, {"1a"}},
+  };
+  expect_on_both_engines(cases);
 }
 
 TEST(Regex, RefusesWhatNeitherXPathNorRe2Reads) {
@@ -305,8 +395,9 @@ TEST(Regex, RefusesWhatNeitherXPathNorRe2Reads) {
       {"(?P<ab", "not closed by '>'"},
       {"[[:foo:]]", "unknown class [:foo:]"},
       {"\\p{greek}", "unknown character category or script \\p{greek}"},
-      {"\\p{IsBasicLatin}", "block"},
-      {"\\p{IsGreek}", "block"},
+      {"\\p{IsKlingon}", "unknown Unicode block \\p{IsKlingon}"},
+      {"\\p{Isgreek}", "unknown Unicode block \\p{Isgreek}"},  // names as they stand
+      {"[\\P{IsGreek Extended}]", "unknown Unicode block \\P{IsGreek Extended}"},
       {"\\p{Xx}", "unknown character category"},
       {"\\p", "needs a name"},
       {"\\p{L", "not closed"},
@@ -374,6 +465,76 @@ TEST(Regex, ABacktrackingSearchThatReachesTheLimitFails) {
   EXPECT_EQ(search(**linear, hostile), false);
   // replace reports the limit too.
   EXPECT_FALSE(replace(**re, hostile, "x").has_value());
+}
+
+// Counts beyond RE2's limits (above 1000, or nested counts whose product is) run on PCRE2's
+// automaton, which decides in bounded time where backtracking would reach its limit; the same
+// shapes within the limits run on RE2.
+TEST(Regex, CountsAbove1000) {
+  struct Case {
+    std::string pattern;
+    const char* flags;
+    bool linear;
+    std::vector<std::string> matches;
+    std::vector<std::string> misses;
+  };
+  const std::string a1000(1000, 'a'), a1001(1001, 'a'), a5000(5000, 'a');
+  const std::string letters50(50, 'q');
+  const Case cases[] = {
+      {"^.{0,5000}$", "", false, {"", a5000}, {a5000 + "a", "a\nb"}},
+      {"^.{0,1000}$", "", true, {"", a1000}, {a1001}},  // control: within RE2's limit
+      {"^a{1001}$", "", false, {a1001}, {a1000, a1001 + "a"}},
+      {"^a{1001,}$", "", false, {a1001, a5000}, {a1000}},
+      {"^[a-c]{1001}$", "i", false, {std::string(1001, 'B')}, {std::string(1000, 'B') + "d"}},
+      {"x.{0,2000}y", "", false, {"--x" + a1000 + "y--"}, {"x" + a5000 + "y"}},
+      // Nested counts whose product passes 1000: short counts of atoms without groups are
+      // written out for RE2, others go to the automaton.
+      {"^([a-z]{1,10}){1,200}$", "", true, {"abc", std::string(2000, 'z')},
+       {std::string(2001, 'z'), letters50 + "1", "1"}},
+      {"^([a-z]{1,10}?){2,200}?$", "", true, {"ab", std::string(2000, 'z')}, {"a"}},
+      {"^([a-z]{1,10}){1,100}$", "", true, {"abc", a1000}, {a1001, letters50 + "1"}},
+      // Written out with their groups, for RE2 to search (PCRE2 replaces).
+      {"^(?:(a){1,20}){1,60}$", "", true, {"a", std::string(1200, 'a')},
+       {std::string(1201, 'a'), letters50 + "1"}},
+      // Counts too long to write out: the automaton.
+      {"^(?:(a){1,40}){1,40}$", "", false, {"a", std::string(100, 'a')}, {"b", "a1"}},
+      {"^(?:a{2,}){600}$", "", false, {std::string(1200, 'a')}, {std::string(1199, 'a')}},
+      // Classes that RE2 holds only within its memory: counted, they go to the automaton too.
+      {"^\\p{L}{1,1000}$", "", false, {"\xC3\xA9", a1000}, {a1001, "1"}},
+      {"^\\p{IsBasicLatin}{0,3000}$", "", false, {a1000}, {"\xC3\xA9"}},
+      // With a back-reference, PCRE2 backtracks under its limit.
+      {"^(a)\\1{1500}$", "", false, {std::string(1501, 'a')}, {std::string(1500, 'a')}},
+  };
+  for (const Case& c : cases) {
+    auto re = compiled(c.pattern, c.flags);
+    ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error().message();
+    EXPECT_EQ((*re)->linear != nullptr, c.linear) << c.pattern;
+    for (const std::string& text : c.matches) {
+      EXPECT_EQ(search(**re, text), true) << c.pattern << " on " << text.size() << " bytes";
+    }
+    for (const std::string& text : c.misses) {
+      EXPECT_EQ(search(**re, text), false) << c.pattern << " on " << text.size() << " bytes";
+    }
+  }
+  // Control: backtracking on nested counts reaches the match limit on the same text.
+  auto backtracked = compiled("^([a-z]{1,10}){1,200}\\1?$", "");
+  ASSERT_TRUE(backtracked.has_value());
+  EXPECT_FALSE(search(**backtracked, letters50 + "1").has_value());
+  // replace on PCRE2 keeps the groups that RE2's search drops.
+  auto grouped = compiled("(?:(?:(a)|(b)){1,20}x){1,60}", "");
+  ASSERT_TRUE(grouped.has_value());
+  EXPECT_TRUE((*grouped)->linear && (*grouped)->backtracking);
+  auto swapped = replace(**grouped, "-abx-ax-", "[$1$2]");
+  ASSERT_TRUE(swapped.has_value());
+  EXPECT_EQ(swapped->value_or("<none>"), "-[ab]-[a]-");
+  // replace keeps the first match from the left, longest under greedy counts.
+  auto re = compiled("a{1001,}", "");
+  ASSERT_TRUE(re.has_value());
+  auto replaced = replace(**re, "b" + a1001 + "b" + a1000, "x");
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(replaced->value_or("<none>"), "bxb" + a1000);
+  // Counts beyond PCRE2's limit are refused.
+  EXPECT_FALSE(compiled("a{70000}", "").has_value());
 }
 
 TEST(Regex, Replace) {
