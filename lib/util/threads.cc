@@ -1,10 +1,21 @@
-// The hardware threads this process may run on, from its CPU affinity.
+// The hardware threads this process may run on, from its CPU affinity; starting the worker pool.
 #include "lib/util/threads.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace rdf {
 
@@ -24,6 +35,95 @@ void prepare_to_throw() {
   // exception state; the count is stored so that the call is not dropped (it is declared pure).
   [[maybe_unused]] static thread_local volatile int uncaught = 0;
   uncaught = std::uncaught_exceptions();
+}
+
+namespace {
+
+std::atomic<bool> pool_started{false};
+std::mutex pool_start;
+
+// Creates `count` threads with stacks of `stack_bytes`, all alive at once, then ends them; the
+// error of the first that cannot be created, or 0.
+int create_and_end_threads(size_t count, size_t stack_bytes) {
+  pthread_attr_t attributes;
+  if (int error = pthread_attr_init(&attributes)) return error;
+  int error = stack_bytes > 0 ? pthread_attr_setstacksize(&attributes, stack_bytes) : 0;
+  std::vector<pthread_t> created;
+  created.reserve(count);
+  // The threads wait on `hold` until every one is made, so that all their stacks are mapped.
+  std::mutex hold;
+  hold.lock();
+  while (error == 0 && created.size() < count) {
+    pthread_t thread;
+    error = pthread_create(
+        &thread, &attributes,
+        [](void* wait) -> void* {
+          auto* m = static_cast<std::mutex*>(wait);
+          m->lock();
+          m->unlock();
+          return nullptr;
+        },
+        &hold);
+    if (error == 0) created.push_back(thread);
+  }
+  hold.unlock();
+  for (pthread_t thread : created) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return error;
+}
+
+// Hands the pool one task per thread, each waiting a moment for the others, so that the pool
+// starts all its threads now; each gets ready to throw while memory is there.
+void meet_pool_threads(tbb::task_arena& arena) {
+  const int threads = arena.max_concurrency();
+  std::atomic<int> arrived{0};
+  arena.execute([&] {
+    tbb::parallel_for(
+        0, threads, 1,
+        [&](int) {
+          prepare_to_throw();
+          arrived.fetch_add(1);
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+          while (arrived.load() < threads && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+          }
+        },
+        tbb::simple_partitioner());
+  });
+}
+
+}  // namespace
+
+void start_worker_pool() {
+  if (pool_started.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(pool_start);
+  if (pool_started.load(std::memory_order_relaxed)) return;
+  const size_t threads =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const size_t stack_bytes =
+      tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+  if (threads > 1) {
+    if (int error = create_and_end_threads(threads - 1, stack_bytes)) {
+      throw std::system_error(error, std::generic_category(), "cannot start the worker threads");
+    }
+    // Kept for the life of the process: the pool keeps its threads while an arena holds it. An
+    // arena whose start failed cannot be started again (nor safely destroyed): it is left.
+    static tbb::task_arena* kept = nullptr;
+    try {
+      if (kept == nullptr) {
+        auto* arena = new tbb::task_arena();
+        arena->initialize();
+        kept = arena;
+      }
+      meet_pool_threads(*kept);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      // The pool's own report of a thread it could not create (a std::runtime_error).
+      throw std::system_error(EAGAIN, std::generic_category(), "cannot start the worker threads");
+    }
+  }
+  pool_started.store(true, std::memory_order_release);
 }
 
 }  // namespace rdf

@@ -1,4 +1,5 @@
-// The hardware threads this process may run on, and getting a thread ready to throw.
+// The hardware threads this process may run on, getting a thread ready to throw, and starting
+// the worker pool.
 #pragma once
 
 namespace rdf {
@@ -15,5 +16,15 @@ unsigned available_threads();
 // ("cannot allocate memory for thread-local data"). Called where work starts on a thread, it
 // costs a read and a write after the first call.
 void prepare_to_throw();
+
+// Starts the threads of the process-wide worker pool (oneTBB's) once per process, before any
+// work is handed to it; a call after one that succeeded only reads a flag. The pool otherwise
+// starts its threads when work first arrives, some of them from its own threads, where a thread
+// that cannot be created ends the process. Here every thread is first created and ended on the
+// calling thread, all at once, with the pool's stack size: when one cannot be created (an
+// address-space limit, a limit on threads), std::system_error is thrown with the error, and
+// nothing has been started. Otherwise the pool's threads start at once, on the stacks those left
+// behind, and an arena kept for the life of the process keeps them.
+void start_worker_pool();
 
 }  // namespace rdf

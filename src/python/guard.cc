@@ -1,6 +1,8 @@
 // The call guard's exception handling, pending exceptions and the interpreter-lock helpers.
 #include "src/python/guard.h"
 
+#include <system_error>
+
 #include "lib/util/threads.h"
 
 namespace shacl::python {
@@ -87,6 +89,13 @@ void raise_current_exception() noexcept {
     throw;
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
+  } catch (const std::system_error& e) {
+    // A resource of the system not to be had, such as a thread that could not be created.
+    if (e.code() == std::errc::not_enough_memory) {
+      PyErr_SetString(PyExc_MemoryError, e.what());
+    } else {
+      raise_pending(make_os_error(e.what()));
+    }
   } catch (const InternalFailure& failure) {
     raise_internal_failure(failure.message);
   } catch (const std::exception& e) {

@@ -11,8 +11,10 @@
 // `PendingException` for the guard to raise. Work that needs no Python object runs inside
 // `without_lock`, where failures are plain values (`Error` → `error_to_exception`). Whatever C++
 // exception escapes a body is caught by the guard: std::bad_alloc becomes MemoryError,
-// `shacl::InternalFailure` and every other exception become the internal-failure exception, a
-// class derived directly from BaseException. Nothing else crosses into CPython.
+// std::system_error (a resource of the system not to be had, such as a thread) OSError with its
+// text, or MemoryError when memory is wanting; `shacl::InternalFailure` and every other exception
+// become the internal-failure exception, a class derived directly from BaseException. Nothing
+// else crosses into CPython.
 #pragma once
 
 #ifndef Py_LIMITED_API
@@ -28,6 +30,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/util/threads.h"
 #include "src/store/error.h"
 
 namespace shacl::python {
@@ -143,13 +146,16 @@ ReleasedLock release_lock() noexcept;
 void retake_lock(const ReleasedLock& released) noexcept;
 
 // Runs `work` with the interpreter lock released; the lock is retaken on every way out, an
-// exception passing through included, before the exception reaches the call guard.
+// exception passing through included, before the exception reaches the call guard. The worker
+// pool's threads are started first (once per process), so that a thread that cannot be created
+// fails the call with OSError instead of ending the process from inside the pool.
 template <class Work>
 decltype(auto) without_lock(Work&& work) {
   struct Retake {
     ReleasedLock released;
     ~Retake() { retake_lock(released); }
   } retake{release_lock()};
+  rdf::start_worker_pool();
   return std::forward<Work>(work)();
 }
 
