@@ -35,12 +35,16 @@ std::string mutate(const std::string& doc, std::mt19937& rng) {
 }
 
 TEST(MutatedDocuments, FailCleanly) {
-  fs::path root = testsuites_dir();
-  if (!fs::exists(root)) GTEST_SKIP() << shacl::testing::suite_absent(root);
+  const fs::path root = testsuites_dir();
+  static constexpr const char* DIRS[] = {"rdf-syntax/rdf11/rdf-xml", "jsonld-toRdf/toRdf",
+                                         "n3/N3Tests"};
+  for (const char* dir : DIRS) {
+    if (!fs::is_directory(root / dir)) GTEST_SKIP() << shacl::testing::suite_absent(root / dir);
+  }
   std::mt19937 rng(20260101);
   size_t runs = 0;
   io::StatementSink sink = [](const RdfTerm&, const RdfTerm&, const RdfTerm&, const RdfTerm*) {};
-  for (const char* dir : {"rdf-syntax/rdf11/rdf-xml", "jsonld-toRdf/toRdf", "n3/N3Tests"}) {
+  for (const char* dir : DIRS) {
     for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
       std::string ext = entry.path().extension().string();
       if (ext != ".rdf" && ext != ".jsonld" && ext != ".n3") continue;
