@@ -15,29 +15,51 @@ namespace sp = rdf::sparql;
 
 namespace {
 
-// CONSTRUCT template: subjects and objects take IRIs and literals, predicates IRIs only.
+// A template position, searched into triple terms: subjects and objects take IRIs and
+// literals, predicates IRIs only. A value that cannot stand in its position keeps the variable.
+sp::TermPattern substitute_template_term(const sp::TermPattern& t, BindingLookup lookup,
+                                         bool predicate) {
+  if (t.is_variable()) {
+    std::optional<rdf::RdfTerm> value = lookup(t.variable().name);
+    if (value && (value->is_iri() || (!predicate && value->is_literal()))) {
+      return value_pattern(std::move(*value));
+    }
+    return t;
+  }
+  if (!t.is_triple()) return t;
+  const sp::TripleTermPattern& tt = t.triple();
+  return sp::TermPattern{sp::TripleTermPattern{
+      sp::Box<sp::TermPattern>(substitute_template_term(*tt.subject, lookup, false)),
+      sp::Box<sp::TermPattern>(substitute_template_term(*tt.predicate, lookup, true)),
+      sp::Box<sp::TermPattern>(substitute_template_term(*tt.object, lookup, false))}};
+}
+
 std::vector<sp::TriplePattern> substitute_template(const std::vector<sp::TriplePattern>& triples,
                                                    BindingLookup lookup) {
   std::vector<sp::TriplePattern> out;
   out.reserve(triples.size());
   for (const sp::TriplePattern& t : triples) {
-    sp::TermPattern predicate = t.predicate;
-    if (predicate.is_variable()) {
-      std::optional<rdf::RdfTerm> value = lookup(predicate.variable().name);
-      if (value && value->is_iri()) predicate = value_pattern(std::move(*value));
-    }
-    out.push_back(sp::TriplePattern{substitute_term_pattern(t.subject, lookup),
-                                    std::move(predicate),
-                                    substitute_term_pattern(t.object, lookup)});
+    out.push_back(sp::TriplePattern{substitute_template_term(t.subject, lookup, false),
+                                    substitute_template_term(t.predicate, lookup, true),
+                                    substitute_template_term(t.object, lookup, false)});
   }
   return out;
 }
 
-// True when a subject, predicate or object of the template is the variable `name`.
+// True when `t` is the variable `name` or a triple term that holds it.
+bool mentions(const sp::TermPattern& t, std::string_view name) {
+  if (t.is_variable()) return t.variable().name == name;
+  if (!t.is_triple()) return false;
+  const sp::TripleTermPattern& tt = t.triple();
+  return mentions(*tt.subject, name) || mentions(*tt.predicate, name) ||
+         mentions(*tt.object, name);
+}
+
+// True when a subject, predicate or object of the template is the variable `name`, or a triple
+// term that holds it.
 bool template_mentions(const std::vector<sp::TriplePattern>& triples, std::string_view name) {
-  auto is = [&](const sp::TermPattern& t) { return t.is_variable() && t.variable().name == name; };
   return std::any_of(triples.begin(), triples.end(), [&](const sp::TriplePattern& t) {
-    return is(t.subject) || is(t.predicate) || is(t.object);
+    return mentions(t.subject, name) || mentions(t.predicate, name) || mentions(t.object, name);
   });
 }
 

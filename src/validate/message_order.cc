@@ -1,5 +1,5 @@
-// Filled messages of SPARQL-based shapes on the parallel road: the decision and the order of
-// interning.
+// Terms that SPARQL-based shapes intern during a run, on the parallel road: the decisions and
+// the order in which filled messages are interned.
 #include "src/validate/message_order.h"
 
 #include <algorithm>
@@ -38,7 +38,11 @@ void collect_bindings(const sp::Pattern& pattern, Bindings& out) {
                  },
                  [&](const sp::Minus& m) { inner(m.left); },
                  [&](const sp::Filter& f) { inner(f.inner); },
-                 [&](const sp::Graph& g) { inner(g.inner); },
+                 [&](const sp::Graph& g) {
+                   // GRAPH ?g binds the name of the shapes graph, which the store may lack.
+                   if (g.name.is_variable()) out.computed.push_back(g.name.variable().name);
+                   inner(g.inner);
+                 },
                  [&](const sp::OrderBy& o) { inner(o.inner); },
                  [&](const sp::Project& p) { inner(p.inner); },
                  [&](const sp::Distinct& d) { inner(d.inner); },
@@ -134,6 +138,22 @@ bool may_bind_computed_term(const sp::Query& query, std::span<const std::string>
   });
 }
 
+bool kept_terms_allow_parallel(const ShapeSet& set) {
+  static const std::string RESULT_VARIABLES[] = {"this", "value", "path"};
+  for (const Shape& shape : set.shapes) {
+    for (const Constraint& c : shape.constraints) {
+      const PreparedQuery* query = nullptr;
+      if (const auto* s = std::get_if<constraint::Sparql>(&c.body)) query = &s->query;
+      if (const auto* s = std::get_if<constraint::Custom>(&c.body)) query = &s->custom.query;
+      if (query && !query->ask && query->query &&
+          may_bind_computed_term(query->query->algebra, RESULT_VARIABLES)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool filled_messages_allow_parallel(const ShapeSet& set) {
   const size_t n = set.shapes.size();
   bool fills = false;
@@ -161,16 +181,10 @@ bool filled_messages_allow_parallel(const ShapeSet& set) {
     for_each_reference(set, set.shapes[s], [&](ShapeId t, bool) { mark(t); });
   }
 
-  static const std::string RESULT_VARIABLES[] = {"this", "value", "path"};
   for (ShapeId s = 0; s < n; ++s) {
     const Shape& shape = set.shapes[s];
     for (const Constraint& c : shape.constraints) {
       if (nested[s] && fills_messages(c)) return false;
-      const auto* sparql = std::get_if<constraint::Sparql>(&c.body);
-      if (sparql && sparql->query.query &&
-          may_bind_computed_term(sparql->query.query->algebra, RESULT_VARIABLES)) {
-        return false;
-      }
     }
     for (const Target& t : shape.targets) {
       if (t.kind == TargetKind::Sparql && t.query && t.query->query &&

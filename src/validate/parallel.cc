@@ -112,7 +112,7 @@ bool may_run_parallel(const RunConfig& config, uint32_t threads) {
 
 bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle) {
   return threads >= 2 && !ResultCap::keeps_one_thread(config.cap) &&
-         shapes_allow_parallel(config.shape_set) &&
+         shapes_allow_parallel(config.shape_set) && kept_terms_allow_parallel(config.shape_set) &&
          filled_messages_allow_parallel(config.shape_set) && !reference_cycle;
 }
 

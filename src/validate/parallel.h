@@ -59,8 +59,8 @@ bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats = nullptr)
 bool shapes_allow_parallel(const ShapeSet& set);
 
 // True when a run may take the parallel road: at least two threads, no cap, shapes that allow
-// it, messages they fill that cannot tell the roads apart (filled_messages_allow_parallel) and
-// no reference cycle.
+// it, no computed term a result keeps (kept_terms_allow_parallel), messages they fill that
+// cannot tell the roads apart (filled_messages_allow_parallel) and no reference cycle.
 bool may_run_parallel(const RunConfig& config, uint32_t threads);
 // The same with the outcome of has_reference_cycle already at hand.
 bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle);

@@ -59,28 +59,42 @@ auto row_text(QuerySession& session, const QueryRows& rows, std::optional<size_t
   };
 }
 
+// The run store's id of a term a solution binds: the store's own, or, for a term the query
+// computed, that term interned, so that the result keeps it. Runs whose queries can bind a
+// computed term to a result variable stay on the calling thread, which may intern.
+TermId kept_id(const ConstraintCall& call, QuerySession& session, TermId id) {
+  if (std::optional<TermId> stored = session.store_id(id)) return *stored;
+  return intern_term(call.store.writable(), session.term(id), QUERY_BLANK_SCOPE);
+}
+
+// Focus node, value and path of the result of solution `row` on `focus` (row none: the empty
+// row of a false ASK): ?this, ?value and ?path where the row binds them; else the focus node,
+// the focus node and the shape's path.
+void read_solution_fields(const ConstraintCall& call, QuerySession& session,
+                          const QueryRows& rows, std::optional<size_t> row, TermId focus,
+                          ValidationResult& r) {
+  auto bound = [&](std::string_view name) -> TermId {
+    return row ? rows.find(*row, name) : NO_TERM;
+  };
+  TermId this_id = bound("this");
+  r.focus_node = this_id == NO_TERM ? focus : kept_id(call, session, this_id);
+  TermId value = bound("value");
+  r.value = value == NO_TERM ? r.focus_node : kept_id(call, session, value);
+  TermId path = bound("path");
+  r.path = path == NO_TERM ? call.shape.path_node : std::optional(kept_id(call, session, path));
+}
+
 // The result of one sh:sparql solution on `focus` (row none: the empty row of a false ASK).
 ValidationResult sparql_result(const ConstraintCall& call, const PreparedQuery& query,
                                QuerySession& session, const QueryRows& rows,
                                std::optional<size_t> row, TermId focus, std::string_view focus_text,
                                std::string_view shape_text) {
-  auto bound = [&](std::string_view name) -> TermId {
-    return row ? rows.find(*row, name) : NO_TERM;
-  };
   ValidationResult r;
   r.component = call.vocab().sh_SPARQLConstraintComponent;
   r.source_shape = call.shape.node;
   r.source_constraint = query.node;
   r.severity = query.severity.value_or(call.shape.severity);
-  TermId this_id = bound("this");
-  r.focus_node = this_id == NO_TERM ? focus : session.store_id(this_id).value_or(focus);
-  if (TermId value = bound("value"); value != NO_TERM) {
-    r.value = session.store_id(value);
-  } else {
-    r.value = r.focus_node;
-  }
-  if (TermId path = bound("path"); path != NO_TERM) r.path = session.store_id(path);
-  if (!r.path) r.path = call.shape.path_node;
+  read_solution_fields(call, session, rows, row, focus, r);
   if (query.messages.empty()) {
     r.messages = call.shape.messages;
   } else {
@@ -92,6 +106,85 @@ ValidationResult sparql_result(const ConstraintCall& call, const PreparedQuery& 
     }
   }
   return r;
+}
+
+// The message text of the first pre-bound value of a name.
+auto bound_text(const ConstraintCall& call, std::span<const BoundId> bindings) {
+  return [&call, bindings](std::string_view name) -> std::optional<std::string> {
+    for (const BoundId& b : bindings) {
+      if (b.name == name) return render_message_term(export_term(call.terms(), b.id));
+    }
+    return std::nullopt;
+  };
+}
+
+// Replaces the messages of a custom component's result by the validator's, filled from the
+// solution `row` (none for an ASK violation) and the pre-bound values.
+void fill_custom_messages(const ConstraintCall& call, const PreparedQuery& query,
+                          QuerySession& session, const QueryRows& rows, std::optional<size_t> row,
+                          std::span<const BoundId> bindings, ValidationResult& r) {
+  if (query.messages.empty()) return;
+  auto row_texts = row_text(session, rows, row);
+  auto bound = bound_text(call, bindings);
+  r.messages.clear();
+  for (TermId message : query.messages) {
+    r.messages.push_back(message_id(call, message, [&](std::string_view name) {
+      return lookup_custom_placeholder(row_texts, bound, name);
+    }));
+  }
+}
+
+// The pre-bound values of a validator run: $this, $value (ASK validators only), then the
+// parameters in their order.
+void pre_bind(std::vector<BoundId>& bindings, const CustomConstraint& custom, TermId focus,
+              std::optional<TermId> value) {
+  bindings.clear();
+  bindings.push_back({"this", focus});
+  if (value) bindings.push_back({"value", *value});
+  for (const ParameterBinding& p : custom.parameters) bindings.push_back({p.name, p.value});
+}
+
+// An ASK validator runs once per value node, with $this, $value and the parameters pre-bound;
+// a value node whose answer is false gets one result.
+Outcome ask_validator(const ConstraintCall& call, const CustomConstraint& custom) {
+  const PreparedQuery& query = custom.query;
+  const ValueSet& set = call.values;
+  QuerySession& session = query_session(call, false);
+  std::vector<BoundId> bindings;
+  for (size_t i = 0; i < set.size(); ++i) {
+    for (TermId v : set.row(i)) {
+      pre_bind(bindings, custom, set.focus_nodes[i], v);
+      std::expected<const QueryRows*, Error> rows = session.run(query.query, bindings);
+      if (!rows) return std::unexpected(std::move(rows.error()));
+      if ((*rows)->count != 0) continue;
+      ValidationResult& r = call.value_result(i, custom.component, v);
+      fill_custom_messages(call, query, session, **rows, std::nullopt, bindings, r);
+    }
+  }
+  return {};
+}
+
+// A SELECT validator runs once per focus node, with $this and the parameters pre-bound (not
+// $value); each solution is one result, its focus node, value and path read as for sh:sparql.
+Outcome select_validator(const ConstraintCall& call, const CustomConstraint& custom) {
+  const PreparedQuery& query = custom.query;
+  const ValueSet& set = call.values;
+  QuerySession& session = query_session(call, false);
+  std::vector<BoundId> bindings;
+  for (size_t i = 0; i < set.size(); ++i) {
+    const TermId focus = set.focus_nodes[i];
+    pre_bind(bindings, custom, focus, std::nullopt);
+    std::expected<const QueryRows*, Error> rows = session.run(query.query, bindings);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    const QueryRows& found = **rows;
+    for (size_t r = 0; r < found.count; ++r) {
+      ValidationResult result = new_result(call.shape, custom.component, focus);
+      read_solution_fields(call, session, found, r, focus, result);
+      fill_custom_messages(call, query, session, found, r, bindings, result);
+      call.results.push_back(std::move(result));
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -154,45 +247,7 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Sparql&
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Custom& c) {
-  const CustomConstraint& custom = c.custom;
-  const PreparedQuery& query = custom.query;
-  const ValueSet& set = call.values;
-  QuerySession& session = query_session(call, false);
-  std::vector<BoundId> bindings;
-  for (size_t i = 0; i < set.size(); ++i) {
-    std::span<const TermId> row = set.row(i);
-    if (row.empty()) continue;
-    bindings.clear();
-    bindings.push_back({"this", set.focus_nodes[i]});
-    bindings.push_back({"value", NO_TERM});
-    for (const ParameterBinding& p : custom.parameters) bindings.push_back({p.name, p.value});
-    for (TermId v : row) {
-      bindings[1].id = v;
-      std::expected<const QueryRows*, Error> rows = session.run(query.query, bindings);
-      if (!rows) return std::unexpected(std::move(rows.error()));
-      const QueryRows& found = **rows;
-      // A SELECT validator reports when it returns rows, an ASK validator when it says false.
-      if ((found.count == 0) != query.ask) continue;
-      ValidationResult& r = call.value_result(i, custom.component, v);
-      if (!query.messages.empty()) {
-        auto first_row =
-            row_text(session, found, found.count == 0 ? std::nullopt : std::optional<size_t>(0));
-        auto bound = [&](std::string_view name) -> std::optional<std::string> {
-          for (const BoundId& b : bindings) {
-            if (b.name == name) return render_message_term(export_term(call.terms(), b.id));
-          }
-          return std::nullopt;
-        };
-        r.messages.clear();
-        for (TermId message : query.messages) {
-          r.messages.push_back(message_id(call, message, [&](std::string_view name) {
-            return lookup_custom_placeholder(first_row, bound, name);
-          }));
-        }
-      }
-    }
-  }
-  return {};
+  return c.custom.query.ask ? ask_validator(call, c.custom) : select_validator(call, c.custom);
 }
 
 }  // namespace shacl

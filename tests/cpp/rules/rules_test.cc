@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
@@ -177,6 +178,70 @@ TEST(RulesEngine, TemplateOnlyFocusNodeIsBoundForIriAndBlankAlike) {
         c.data);
     ASSERT_TRUE(r.added) << c.data << r.error;
     EXPECT_EQ(*r.added, c.added) << c.data;
+  }
+}
+
+// Blank-node labels written as _:b, also inside triple terms.
+std::string blank_labels_as_b(std::string text) {
+  for (size_t at = text.find("_:"); at != std::string::npos; at = text.find("_:", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '_')) {
+      ++end;
+    }
+    text.replace(at + 2, end - at - 2, "b");
+  }
+  return text;
+}
+
+TEST(RulesEngine, PreBoundFocusNodeInTemplateTripleTerms) {
+  constexpr std::string_view X = "<http://example.org/x>";
+  constexpr std::string_view MADE = "<http://example.org/made>";
+  constexpr std::string_view Y = "<http://example.org/y>";
+  constexpr std::string_view LIT = "\"lit\"";
+  struct Case {
+    const char* name;
+    const char* target;  // of ex:S
+    const char* templ;   // the CONSTRUCT template
+    Lines added;
+  };
+  const std::vector<Case> cases = {
+      {"IRI as the subject", "sh:targetNode ex:x", "ex:log ex:about <<( $this ex:made ex:y )>>",
+       {rdf::str_cat("ex:log ex:about <<( ", X, " ", MADE, " ", Y, " )>>")}},
+      {"blank node as the subject", "sh:targetClass ex:T",
+       "ex:log ex:about <<( $this ex:made ex:y )>>",
+       {rdf::str_cat("ex:log ex:about <<( _:b ", MADE, " ", Y, " )>>")}},
+      {"literal as the object", "sh:targetNode \"lit\"",
+       "ex:log ex:about <<( ex:x ex:made $this )>>",
+       {rdf::str_cat("ex:log ex:about <<( ", X, " ", MADE, " ", LIT, " )>>")}},
+      {"blank node as the object", "sh:targetClass ex:T",
+       "ex:log ex:about <<( ex:x ex:made $this )>>",
+       {rdf::str_cat("ex:log ex:about <<( ", X, " ", MADE, " _:b )>>")}},
+      {"IRI as the predicate", "sh:targetNode ex:x", "ex:log ex:about <<( ex:y $this ex:y )>>",
+       {rdf::str_cat("ex:log ex:about <<( ", Y, " ", X, " ", Y, " )>>")}},
+      {"nested triple terms", "sh:targetNode ex:x",
+       "ex:log ex:about <<( ex:y ex:made <<( ex:y ex:made $this )>> )>>",
+       {rdf::str_cat("ex:log ex:about <<( ", Y, " ", MADE, " <<( ", Y, " ", MADE, " ", X,
+                     " )>> )>>")}},
+      // Controls: the focus node outside triple terms; a literal where RDF takes none gives no
+      // triple.
+      {"outside triple terms", "sh:targetNode \"lit\"", "ex:y ex:made $this",
+       {"ex:y ex:made \"lit\""}},
+      {"literal as the subject", "sh:targetNode \"lit\"",
+       "ex:log ex:about <<( $this ex:made ex:y )>>", {}},
+      {"literal as the predicate", "sh:targetNode \"lit\"",
+       "ex:log ex:about <<( ex:y $this ex:y )>>", {}},
+  };
+  for (const Case& c : cases) {
+    Inferred r = infer(rdf::str_cat("ex:S ", c.target,
+                                    " ; sh:rule [ sh:construct \"PREFIX ex: <http://example.org/> "
+                                    "CONSTRUCT { ",
+                                    c.templ, " } WHERE { }\" ] .\n"),
+                       "_:b a ex:T .\n");
+    ASSERT_TRUE(r.added) << c.name << ": " << r.error;
+    Lines added;
+    for (const std::string& line : *r.added) added.push_back(blank_labels_as_b(line));
+    EXPECT_EQ(added, c.added) << c.name;
   }
 }
 

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/term/rdf_graph.h"
+#include "lib/term/text_graph.h"
 #include "tests/cpp/validate/validate_fixture.h"
 
 namespace shacl {
 namespace {
 
+using testing::shorten;
 using testing::sorted;
 using testing::summaries;
 using testing::validate;
@@ -118,9 +121,10 @@ TEST(SparqlConstraint, SolutionsBecomeResults) {
       {"no ?value: the focus node",
        "sh:select \"SELECT $this WHERE { $this ex:age ?a FILTER(?a > 20) }\"",
        {"SPARQL ex:bob ex:bob"}},
-      {"a ?value the store lacks: no value",
+      {"a ?value the store lacks: the computed term",
        "sh:select \"SELECT ?value WHERE { $this ex:age ?a BIND(?a + 1000 AS ?value) }\"",
-       {"SPARQL ex:ann -", "SPARQL ex:bob -"}},
+       {"SPARQL ex:ann \"1017\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+        "SPARQL ex:bob \"1048\"^^<http://www.w3.org/2001/XMLSchema#integer>"}},
       {"ASK false reports, true does not",
        "sh:ask \"ASK { $this ex:knows ?x }\"",
        {"SPARQL ex:bob ex:bob"}},
@@ -212,10 +216,10 @@ const Lines ANN_TOO_YOUNG = {"MinAge ex:ann \"17\"^^<http://www.w3.org/2001/XMLS
 TEST(CustomComponent, OneResultPerViolatingValueNode) {
   const std::vector<Case> cases = {
       {"ASK false reports", "sh:ask \"ASK { FILTER($value >= $minAge) }\"", ANN_TOO_YOUNG},
-      {"SELECT rows report, once however many",
-       "sh:select \"SELECT $this WHERE { FILTER($value < $minAge) "
+      {"SELECT: one result per solution, the value from ?value",
+       "sh:select \"SELECT $this ?value WHERE { $this $PATH ?value FILTER(?value < $minAge) "
        "{ BIND(1 AS ?n) } UNION { BIND(2 AS ?n) } UNION { BIND(3 AS ?n) } }\"",
-       ANN_TOO_YOUNG},
+       {ANN_TOO_YOUNG[0], ANN_TOO_YOUNG[0], ANN_TOO_YOUNG[0]}},
       {"the shapes graph is not visible",
        "sh:select \"SELECT $this WHERE { GRAPH ?g { ?s ?p ?o } }\"",
        {}},
@@ -234,7 +238,8 @@ TEST(CustomComponent, MessagesFromTheValidatorSeverityFromTheShape) {
   auto report = validate(
       component("sh:severity sh:Info ; "
                 "sh:message \"{$value} < {?minAge} for {$this}: {$note} {?n} {?other}\" ; "
-                "sh:select \"SELECT ?n WHERE { FILTER($value < $minAge) BIND(7 AS ?n) }\"") +
+                "sh:select \"SELECT ?value ?n WHERE { $this $PATH ?value "
+                "FILTER(?value < $minAge) BIND(7 AS ?n) }\"") +
           "ex:P sh:severity sh:Warning ; sh:message \"shape message\" .\n",
       PEOPLE);
   ASSERT_TRUE(report) << error_of(report);
@@ -252,6 +257,149 @@ TEST(CustomComponent, MessagesFromTheValidatorSeverityFromTheShape) {
   ASSERT_TRUE(plain) << error_of(plain);
   ASSERT_EQ(plain->results().size(), 1u);
   EXPECT_EQ(plain->results()[0].messages, Lines{"shape message {$value}"});
+}
+
+// ex:f has three values of ex:r, of which only ex:o1 has ex:q; ex:g has none.
+constexpr std::string_view VALUES_WITHOUT_Q =
+    "ex:f ex:r ex:o1 , ex:o2 , ex:o3 .\n"
+    "ex:o1 ex:q 1 .\n"
+    "ex:g ex:other 1 .\n";
+
+// A component ex:NoQ whose one parameter ex:flag the node shape ex:S and its property shape
+// ex:P (path ex:r) both give; `validator` is the component's validator triple(s), whose query
+// node is ex:V.
+std::string no_q_component(std::string_view validator) {
+  return rdf::str_cat(
+      "ex:NoQ a sh:ConstraintComponent ; sh:parameter [ sh:path ex:flag ] ; ", validator,
+      " .\n"
+      "ex:V sh:prefixes ex:decl ; sh:message \"{?value} {?x} has no q\" .\n"
+      "ex:decl sh:declare [ sh:prefix \"ex\" ; sh:namespace \"http://example.org/\" ] .\n"
+      "ex:S a sh:NodeShape ; sh:targetNode ex:f , ex:g ; ex:flag true ; sh:property ex:P .\n"
+      "ex:P sh:path ex:r ; ex:flag true .\n");
+}
+
+// "focus value path source-shape message" of a result, the example namespace as ex:.
+std::string detailed(const Result& r) {
+  return rdf::str_cat(shorten(r.focus_node), " ", r.value ? shorten(*r.value) : "-", " ",
+                      r.path ? shorten(*r.path) : "-", " ",
+                      r.source_shape ? shorten(*r.source_shape) : "-", " ",
+                      r.message.value_or("-"));
+}
+
+TEST(CustomComponent, SelectValidatorsRunOncePerFocusNode) {
+  const std::string SELECT_X =
+      "sh:select \"SELECT $this ?x WHERE { $this $PATH ?x . FILTER NOT EXISTS { ?x ex:q ?any } "
+      "}\"";
+  const std::string SELECT_VALUE =
+      "sh:select \"SELECT $this ?value WHERE { $this ex:r ?value . "
+      "FILTER NOT EXISTS { ?value ex:q ?any } }\"";
+  struct Row {
+    const char* name;
+    std::string validator;
+    std::string query;
+    Lines expected;
+  };
+  const std::vector<Row> cases = {
+      {"one result per solution, messages from that solution, the value the focus node",
+       "sh:propertyValidator ex:V", SELECT_X,
+       {"ex:f ex:f ex:r ex:P {?value} http://example.org/o2 has no q",
+        "ex:f ex:f ex:r ex:P {?value} http://example.org/o3 has no q"}},
+      {"the value from ?value",
+       "sh:propertyValidator ex:V", SELECT_VALUE,
+       {"ex:f ex:o2 ex:r ex:P http://example.org/o2 {?x} has no q",
+        "ex:f ex:o3 ex:r ex:P http://example.org/o3 {?x} has no q"}},
+      {"$value is not pre-bound, focus nodes without values run too",
+       "sh:propertyValidator ex:V", "sh:select \"SELECT $this WHERE { FILTER(!BOUND($value)) }\"",
+       {"ex:f ex:f ex:r ex:P {?value} {?x} has no q",
+        "ex:g ex:g ex:r ex:P {?value} {?x} has no q"}},
+      {"$this and the parameters are pre-bound, ?path read from the solution",
+       "sh:propertyValidator ex:V",
+       "sh:select \"SELECT $this ?value ?path WHERE { $this ?path ?value "
+       "FILTER($flag && ?value = ex:o1) }\"",
+       {"ex:f ex:o1 ex:r ex:P http://example.org/o1 {?x} has no q"}},
+      {"a node validator", "sh:nodeValidator ex:V", SELECT_VALUE,
+       {"ex:f ex:o2 - ex:S http://example.org/o2 {?x} has no q",
+        "ex:f ex:o3 - ex:S http://example.org/o3 {?x} has no q"}},
+      {"sh:validator holding sh:select, for either kind of shape", "sh:validator ex:V",
+       SELECT_VALUE,
+       {"ex:f ex:o2 - ex:S http://example.org/o2 {?x} has no q",
+        "ex:f ex:o2 ex:r ex:P http://example.org/o2 {?x} has no q",
+        "ex:f ex:o3 - ex:S http://example.org/o3 {?x} has no q",
+        "ex:f ex:o3 ex:r ex:P http://example.org/o3 {?x} has no q"}},
+      // Control: an ASK validator still runs once per value node, with $value pre-bound.
+      {"ASK: once per value node", "sh:propertyValidator ex:V",
+       "sh:ask \"ASK { FILTER EXISTS { $value ex:q ?any } }\"",
+       {"ex:f ex:o2 ex:r ex:P http://example.org/o2 {?x} has no q",
+        "ex:f ex:o3 ex:r ex:P http://example.org/o3 {?x} has no q"}},
+  };
+  for (const Row& c : cases) {
+    auto report = validate(
+        rdf::str_cat(no_q_component(c.validator), "ex:V ", c.query, " .\n"), VALUES_WITHOUT_Q);
+    ASSERT_TRUE(report) << c.name << ": " << error_of(report);
+    Lines lines;
+    for (const Result& r : report->results()) {
+      EXPECT_EQ(r.component_iri, "http://example.org/NoQ") << c.name;
+      lines.push_back(detailed(r));
+    }
+    EXPECT_EQ(sorted(lines), c.expected) << c.name;
+  }
+}
+
+TEST(SparqlResults, ComputedTermsStayInTheResult) {
+  const std::string INTEGER = "^^<http://www.w3.org/2001/XMLSchema#integer>";
+  struct Row {
+    const char* name;
+    std::string shapes;
+    Lines expected;  // "focus value path"
+  };
+  auto sparql = [](std::string_view select) {
+    return sparql_shape(rdf::str_cat("sh:select \"", select, "\""));
+  };
+  auto custom = [](std::string_view select) {
+    return component(rdf::str_cat("sh:select \"", select, "\""));
+  };
+  const std::vector<Row> cases = {
+      {"an aggregate",
+       sparql("SELECT $this (COUNT(?o) AS ?value) WHERE { $this ?p ?o } GROUP BY $this "
+              "HAVING (COUNT(?o) > 2)"),
+       {"ex:ann \"3\"" + INTEGER + " -"}},
+      {"an expression bound by BIND",
+       sparql("SELECT $this ?value WHERE { $this ex:age ?a BIND(?a * 100 AS ?value) }"),
+       {"ex:ann \"1700\"" + INTEGER + " -", "ex:bob \"4800\"" + INTEGER + " -"}},
+      {"a computed path",
+       sparql("SELECT $this ?path WHERE { $this ex:knows ?x "
+              "BIND(IRI(CONCAT(STR(?x), '/friend')) AS ?path) }"),
+       {"ex:ann ex:ann ex:bob/friend"}},
+      {"a SELECT validator's computed value",
+       custom("SELECT $this (?a * 100 AS ?value) WHERE { $this $PATH ?a FILTER(?a < $minAge) }"),
+       {"ex:ann \"1700\"" + INTEGER + " ex:age"}},
+      // Controls: a value of the data is the data's own node; a computed variable that no
+      // result field reads changes nothing.
+      {"a value of the data",
+       sparql("SELECT $this ?value WHERE { $this ex:knows ?value }"),
+       {"ex:ann ex:bob -"}},
+      {"a computed variable that is no result field",
+       sparql("SELECT $this ?n WHERE { $this ex:knows ?x BIND(STR(?x) AS ?n) }"),
+       {"ex:ann ex:ann -"}},
+  };
+  for (const Row& c : cases) {
+    auto report = validate(c.shapes, PEOPLE);
+    ASSERT_TRUE(report) << c.name << ": " << error_of(report);
+    Lines lines;
+    for (const Result& r : report->results()) {
+      lines.push_back(rdf::str_cat(shorten(r.focus_node), " ", r.value ? shorten(*r.value) : "-",
+                                   " ", r.path ? shorten(*r.path) : "-"));
+    }
+    EXPECT_EQ(sorted(lines), c.expected) << c.name;
+  }
+
+  // The report graph holds the computed value too.
+  auto report = validate(cases[0].shapes, PEOPLE);
+  ASSERT_TRUE(report) << error_of(report);
+  const rdf::RdfTriple value{
+      rdf::make_blank("r1"), rdf::make_iri("http://www.w3.org/ns/shacl#value"),
+      rdf::make_typed_literal("3", "http://www.w3.org/2001/XMLSchema#integer")};
+  EXPECT_TRUE(rdf::to_rdf_graph(report->report_graph).contains(value));
 }
 
 }  // namespace

@@ -142,9 +142,31 @@ TEST(ParallelTest, Decision) {
        "ex:P sh:path ex:p ; sh:sparql [ sh:message \"{?x}\" ;"
        "  sh:select \"SELECT $this ?x WHERE { }\" ] .",
        false},
-      {"computed value, no filled messages",
+      {"computed value, no filled messages: the result keeps it",
        "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
        "  BIND (STR($this) AS ?value) }\" ] .",
+       false},
+      {"value of the data, no filled messages",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
+       "  $this ?p ?value }\" ] .",
+       true},
+      {"computed variable that is no result field, no filled messages",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this ?n WHERE {"
+       "  BIND (STR($this) AS ?n) }\" ] .",
+       true},
+      {"value bound to a graph name",
+       "ex:S sh:targetNode ex:a ; sh:sparql [ sh:select \"SELECT $this ?value WHERE {"
+       "  GRAPH ?value { ?s ?p ?o } }\" ] .",
+       false},
+      {"SELECT validator computing its value",
+       "ex:C sh:parameter [ sh:path ex:flag ] ; sh:validator [ sh:select \"SELECT $this ?value"
+       "  WHERE { BIND (1 AS ?value) }\" ] .\n"
+       "ex:S sh:targetNode ex:a ; ex:flag true .",
+       false},
+      {"ASK validator",
+       "ex:C sh:parameter [ sh:path ex:flag ] ; sh:validator [ sh:ask \"ASK { BIND (1 AS ?value)"
+       "  }\" ] .\n"
+       "ex:S sh:targetNode ex:a ; ex:flag true .",
        true},
       {"computed value",
        "ex:S sh:targetNode ex:a ; sh:sparql [ sh:message \"{?value}\" ;"
