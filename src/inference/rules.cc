@@ -14,6 +14,7 @@
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_session.h"
 #include "src/sparql/run_query.h"
+#include "src/store/node_name.h"
 #include "src/store/term_export.h"
 #include "src/validate/context.h"
 #include "src/validate/focus_nodes.h"
@@ -41,23 +42,48 @@ Error limit_error(uint64_t limit) {
 // The triples a group infers, checked against the limit as they come: the working graph plus
 // the buffer never hold more than the limit allows, so a rule that keeps making triples stops
 // at the limit rather than when its group ends.
+// When asked (`adding` given), it also notes which shape made each triple, and before each
+// merge marks the shapes whose triples the working graph does not hold yet.
 class InferredBuffer {
  public:
-  InferredBuffer(std::vector<Triple>& triples, uint64_t limit) : triples_(triples), limit_(limit) {}
+  InferredBuffer(std::vector<Triple>& triples, uint64_t limit, std::vector<uint8_t>* adding)
+      : triples_(triples), limit_(limit), adding_(adding) {}
 
   // The working graph the group reads, whose triples count toward the limit.
   void set_working(const Graph& working) { working_count_ = triple_count(working); }
+  // The shape whose rules make the triples added from now on.
+  void set_shape(ShapeId shape) { shape_ = shape; }
 
   std::expected<void, Error> add(const Triple& t) {
     if (working_count_ + triples_.size() + 1 > limit_) return std::unexpected(limit_error(limit_));
     triples_.push_back(t);
+    if (adding_) makers_.push_back(shape_);
     return {};
   }
 
+  // Marks the shapes that made a triple `working` lacks; called before the triples join it.
+  void note_new(const Graph& working) {
+    if (!adding_) return;
+    for (size_t i = 0; i < triples_.size(); ++i) {
+      if (!holds(working, triples_[i])) (*adding_)[makers_[i]] = 1;
+    }
+    makers_.clear();
+  }
+
  private:
+  static bool holds(const Graph& graph, const Triple& t) {
+    std::span<const Triple> rows = objects_of(graph, t.subject, t.predicate);
+    return std::binary_search(rows.begin(), rows.end(), t, [](const Triple& a, const Triple& b) {
+      return a.object < b.object;
+    });
+  }
+
   std::vector<Triple>& triples_;
   uint64_t limit_;
   uint64_t working_count_ = 0;
+  std::vector<uint8_t>* adding_;
+  std::vector<ShapeId> makers_;
+  ShapeId shape_ = 0;
 };
 
 // Everything one rule needs to run for the focus nodes of its shape.
@@ -140,9 +166,9 @@ std::expected<void, Error> run_rule(const PassState& s, const Rule& rule, TermId
     return run_sparql_rule(s, *sparql, focus);
   }
   const auto& invalid = std::get<rule::Invalid>(rule.kind);
-  return std::unexpected(
-      Error::invalid_shapes(rdf::str_cat("rule on ", ntriples_text(export_term(s.store, rule.node)),
-                                         " cannot run: ", invalid.message)));
+  return std::unexpected(Error::invalid_shapes(
+      rdf::str_cat("rule on ", shapes_node_name(s.shapes_graph, s.store, rule.node),
+                   " cannot run: ", invalid.message)));
 }
 
 // Runs the rules of one key over the focus nodes of its shape on `working`.
@@ -151,6 +177,7 @@ std::expected<void, Error> run_key(const RuleOrderKey& key, const Graph& working
                                    TermStore& store, const Vocabulary& vocabulary,
                                    const ExprTree& expressions, InferredBuffer& buffer) {
   const Shape& shape = shape_set.shapes[key.shape];
+  buffer.set_shape(key.shape);
   const NodeExprVocabulary& nev = expressions.vocabulary;
   RunConfig config{.cap = std::nullopt,
                    .data_graph = working,
@@ -208,17 +235,20 @@ std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set) {
 std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
                                         const Graph& shapes_graph, TermStore& store,
                                         const Vocabulary& vocabulary, const ExprTree& expressions,
-                                        uint64_t limit) {
+                                        uint64_t limit, std::vector<ShapeId>* adding) {
+  if (adding) adding->clear();
   std::vector<RuleOrderKey> keys = rule_schedule(shape_set);
   if (keys.empty()) return graph;
   Graph working = graph;
   std::vector<Triple> inferred;
-  InferredBuffer buffer(inferred, limit);
+  std::vector<uint8_t> marks(adding ? shape_set.shapes.size() : 0, 0);
+  InferredBuffer buffer(inferred, limit, adding ? &marks : nullptr);
   buffer.set_working(working);
   const RuleOrderKey* group = &keys.front();
   for (const RuleOrderKey& key : keys) {
     if (!same_order(key.shape_order, group->shape_order) ||
         !same_order(key.rule_order, group->rule_order)) {
+      buffer.note_new(working);
       std::expected<Graph, Error> merged = merge_inferred(working, std::move(inferred), limit);
       if (!merged) return merged;
       working = std::move(*merged);
@@ -230,6 +260,12 @@ std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shap
             run_key(key, working, shape_set, shapes_graph, store, vocabulary, expressions, buffer);
         !ok) {
       return std::unexpected(std::move(ok.error()));
+    }
+  }
+  buffer.note_new(working);
+  if (adding) {
+    for (ShapeId s = 0; s < marks.size(); ++s) {
+      if (marks[s]) adding->push_back(s);
     }
   }
   return merge_inferred(working, std::move(inferred), limit);

@@ -42,11 +42,13 @@ std::vector<RuleOrderKey> rule_schedule(const ShapeSet& shape_set);
 // A new graph: `graph` (read) with the inferred triples of one pass added. `expressions`: the
 // node expressions of `shape_set`, compiled once (compile_node_expressions); a pass compiles none.
 // Fails with InferenceLimit as soon as the working graph plus the triples its group has made,
-// repeats included, would pass `limit` (tests lower it).
+// repeats included, would pass `limit` (tests lower it). When `adding` is given, it receives
+// the shapes, ascending, whose rules made a triple that their group's working graph lacked.
 std::expected<Graph, Error> apply_rules(const Graph& graph, const ShapeSet& shape_set,
                                         const Graph& shapes_graph, TermStore& store,
                                         const Vocabulary& vocabulary, const ExprTree& expressions,
-                                        uint64_t limit = MAX_INFERRED_TRIPLES);
+                                        uint64_t limit = MAX_INFERRED_TRIPLES,
+                                        std::vector<ShapeId>* adding = nullptr);
 
 // The graph's triples and the inferred ones in one new graph. Fails with InferenceLimit when
 // their count, repeats included, passes `limit`.

@@ -5,6 +5,7 @@
 #include "src/path/path.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
+#include "src/store/node_name.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
 
@@ -51,7 +52,7 @@ std::expected<Path, Error> read_path(Reader& r, TermId node, uint32_t depth) {
   // A structure that shares nodes is read once per use; the count keeps that bounded.
   if (++r.nodes > PATH_MAX_NODES) {
     return std::unexpected(
-        invalid(rdf::str_cat("property path ", ntriples_text(export_term(r.store, r.top)),
+        invalid(rdf::str_cat("property path ", shapes_node_name(r.graph, r.store, r.top),
                              " has more than ", PATH_MAX_NODES, " steps")));
   }
   const Term& term = term_record(r.store, node);

@@ -11,6 +11,7 @@
 #include "src/shapes/sparql_query.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
+#include "src/store/node_name.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
 
@@ -146,7 +147,9 @@ struct Builder {
     for (TermId value : values) {
       std::optional<std::string_view> text = term_text(compiler.store, value);
       if (!text) return std::unexpected(err_pattern_not_string());
-      auto regex = compile_pattern(*text, flags);
+      auto regex = compile_pattern(*text, flags, [&] {
+        return shapes_node_name(graph(), compiler.store, node);
+      });
       if (!regex) return std::unexpected(std::move(regex.error()));
       add(constraint::Pattern{std::move(*regex)});
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,5 +25,11 @@ namespace shacl {
 // "invalid sh:pattern: {}".
 std::expected<std::shared_ptr<const rdf::regex::Regex>, Error> compile_pattern(
     std::string_view pattern, std::string_view flags);
+// The name of the shape a pattern belongs to, made only when an error needs it.
+using ShapeName = std::function<std::string()>;
+// The same for a shape: an invalid pattern's message ends with " (the pattern {} of shape {})",
+// the pattern in N-Triples form and the shape as `shape_name` names it.
+std::expected<std::shared_ptr<const rdf::regex::Regex>, Error> compile_pattern(
+    std::string_view pattern, std::string_view flags, const ShapeName& shape_name);
 
 }  // namespace shacl

@@ -4,6 +4,7 @@
 #include "src/shapes/compile_steps.h"
 #include "src/shapes/sparql_query.h"
 #include "src/store/interner.h"
+#include "src/store/node_name.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
 
@@ -30,7 +31,7 @@ RuleKind compile_rule_kind(const ShapeCompiler& compiler, TermId rule_node) {
   std::optional<TermId> object = first_object(graph, rule_node, v.sh_object);
   if (subject && predicate && object) return rule::Triple{*subject, *predicate, *object};
   return rule::Invalid{rdf::str_cat(
-      "rule on ", ntriples_text(export_term(compiler.store, rule_node)),
+      "rule on ", shapes_node_name(graph, compiler.store, rule_node),
       " is neither a triple rule (sh:subject, sh:predicate, sh:object) nor a SPARQL rule "
       "(sh:construct)")};
 }

@@ -7,14 +7,26 @@
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
 #include "src/shapes/sparql_query.h"
+#include "src/store/node_name.h"
 #include "src/store/term_export.h"
+#include "src/store/vocabulary.h"
 
 namespace shacl {
 
 namespace {
 
-std::string node_text(const TermStore& store, TermId node) {
-  return ntriples_text(export_term(store, node));
+// A declaration: an IRI as such, a blank node by the IRI that reaches it and its prefix, as in
+// `sh:declare of <http://ex/onto> (prefix "ex")`, since one node often declares several.
+std::string declaration_name(const Graph& graph, const TermStore& store,
+                             const Vocabulary& vocabulary, TermId declaration) {
+  std::string name = shapes_node_name(graph, store, declaration);
+  if (!term_record(store, declaration).is_blank()) return name;
+  std::optional<TermId> prefix = first_object(graph, declaration, vocabulary.sh_prefix);
+  if (std::optional<std::string_view> text = prefix ? term_text(store, *prefix) : std::nullopt) {
+    rdf::str_append(name, " (prefix ",
+                    ntriples_text(rdf::make_simple_literal(std::string(*text))), ")");
+  }
+  return name;
 }
 
 // The offset in the written text of `offset` in the text after its "$PATH" replacements; an
@@ -56,14 +68,15 @@ std::expected<std::shared_ptr<const SparqlQuery>, Error> parse_shapes_query(
     for (const PrologueDeclaration& d : declarations) {
       if (error.offset >= d.begin && error.offset < d.end) {
         return std::unexpected(Error::sparql(rdf::str_cat(
-            "invalid prefix declaration ", node_text(store, d.node), ": ", error.detail)));
+            "invalid prefix declaration ", declaration_name(graph, store, vocabulary, d.node),
+            ": ", error.detail)));
       }
     }
   }
   size_t offset = error.offset < prologue_size ? 0 : error.offset - prologue_size;
   offset = written_offset(query.replacements, offset);
   return std::unexpected(Error::sparql(
-      rdf::str_cat("query on ", node_text(store, query.holder), ": ",
+      rdf::str_cat("query on ", shapes_node_name(graph, store, query.holder), ": ",
                    rdf::error_in_text(query.written, offset, error.detail).message())));
 }
 

@@ -6,6 +6,7 @@
 #include "lib/regex/regex.h"
 #include "lib/term/language_tag.h"
 #include "lib/util/str_cat.h"
+#include "src/store/node_name.h"
 #include "src/store/term_export.h"
 #include "src/validate/components.h"
 
@@ -63,7 +64,7 @@ Error pattern_limit_error(const ConstraintCall& call, const rdf::regex::Regex& r
   const TermStore& store = call.terms();
   return Error::invalid_shapes(rdf::str_cat(
       "sh:pattern ", rdf::ntriples_text(rdf::make_simple_literal(regex.pattern)), " of shape ",
-      rdf::ntriples_text(export_term(store, call.shape.node)), " on the value ",
+      shapes_node_name(call.config.shapes_graph, store, call.shape.node), " on the value ",
       rdf::ntriples_text(export_term(store, value)), ": ", reason.message()));
 }
 

@@ -77,7 +77,8 @@ TEST(ExprTreeTest, ErrorsOfTheShapesGraphSurfaceWhenAnEvaluationReachesThem) {
   EXPECT_EQ(doc.eval("loudBranch"), Texts{bad_path});
   EXPECT_EQ(doc.eval("quietSelect"), Texts{"ex:ok"});
   ASSERT_EQ(doc.eval("loudSelect").size(), 1u);
-  EXPECT_TRUE(doc.eval("loudSelect")[0].starts_with("error: SPARQL error: query on _:"))
+  EXPECT_TRUE(doc.eval("loudSelect")[0].starts_with(
+      "error: SPARQL error: query on <http://ex/expr>/shnex:else of <http://ex/loudSelect>: "))
       << doc.eval("loudSelect")[0];
   // The start nodes are evaluated before the path's error is given.
   EXPECT_EQ(doc.eval("inputFirst"),

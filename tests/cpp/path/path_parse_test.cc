@@ -122,12 +122,11 @@ std::string shared_alternatives(int levels) {
 
 TEST(PathParse, SharedStructureIsBoundedInSize) {
   Loaded l = load_turtle(shared_alternatives(60));
-  TermId top = *first_object(l.graph, l.iri("ex:s"), l.vocabulary.sh_path);
   std::expected<Path, Error> path = read(l);
   ASSERT_FALSE(path.has_value());
-  EXPECT_EQ(path.error(), Error::invalid_shapes(rdf::str_cat(
-                              "property path ", ntriples_text(export_term(l.store, top)),
-                              " has more than 10000 steps")));
+  // The blank path node is named by the shape that reaches it.
+  EXPECT_EQ(path.error(), Error::invalid_shapes(
+                              "property path sh:path of <http://ex/s> has more than 10000 steps"));
   // A few shared levels stay well below the bound and read in full.
   Loaded small = load_turtle(shared_alternatives(4));
   path = read(small);

@@ -329,10 +329,9 @@ TEST(RulesEngine, InvalidRulesFailOnlyWhenReached) {
 
   Inferred reached = infer(rdf::str_cat("ex:S sh:targetClass ex:T ; sh:rule ", invalid, " ."), ONE);
   EXPECT_FALSE(reached.added);
-  EXPECT_TRUE(reached.error.starts_with("invalid shapes graph: rule on _:")) << reached.error;
-  EXPECT_TRUE(reached.error.ends_with(
-      " cannot run: invalid shapes graph: sh:construct must be a CONSTRUCT query"))
-      << reached.error;
+  EXPECT_EQ(reached.error,
+            "invalid shapes graph: rule on sh:rule of <http://example.org/S> cannot run: invalid "
+            "shapes graph: sh:construct must be a CONSTRUCT query");
 }
 
 TEST(RulesEngine, QueryErrorsEndThePass) {
@@ -448,7 +447,8 @@ std::expected<Graph, Error> iterate_chain(int links, InferenceMode mode) {
 TEST(RulesIterated, StopsAtTheFixpointOrAfterTenPasses) {
   const std::string limit =
       "inference limit exceeded: rules did not reach a fixpoint in 10 rounds; the rule set may "
-      "infer new terms without end";
+      "infer new terms without end; the rules of <http://example.org/S> still added triples in "
+      "the last round";
   // Nine productive passes, the tenth adds nothing.
   auto nine = iterate_chain(9, InferenceMode::RulesIterated);
   ASSERT_TRUE(nine) << error_display(nine.error());

@@ -343,17 +343,14 @@ TEST(Compiler, Rules) {
   EXPECT_TRUE(std::get<rule::Invalid>(s.rules[2].kind).message.starts_with("SPARQL error: "));
 }
 
-TEST(Compiler, InvalidRuleNamesABlankNodeInItsExportedForm) {
+TEST(Compiler, InvalidRuleNamesABlankNodeByTheIriThatReachesIt) {
   Loaded l = load_turtle("ex:s sh:minCount 1 ; sh:rule [ sh:subject sh:this ] .");
   ShapeSet set = compile(l);
   const Shape& s = shape_of(set, l.iri("ex:s"));
   ASSERT_EQ(s.rules.size(), 1u);
-  std::string node = ntriples_text(export_term(l.store, s.rules[0].node));
-  EXPECT_TRUE(node.starts_with("_:1_b"));
   EXPECT_EQ(std::get<rule::Invalid>(s.rules[0].kind).message,
-            rdf::str_cat("rule on ", node,
-                         " is neither a triple rule (sh:subject, sh:predicate, sh:object) nor a "
-                         "SPARQL rule (sh:construct)"));
+            "rule on sh:rule of <http://ex/s> is neither a triple rule (sh:subject, sh:predicate, "
+            "sh:object) nor a SPARQL rule (sh:construct)");
 }
 
 TEST(Compiler, ReifierOverrides) {

@@ -168,13 +168,15 @@ TEST(SparqlInShapes, UnparsableTargetIsKeptUnparsableConstraintFails) {
   ASSERT_TRUE(s.targets[0].error.has_value());
   EXPECT_EQ(s.targets[0].error->kind, ErrorKind::Sparql);
   EXPECT_EQ(set->roots.size(), 1u);
-  std::string target_message = s.targets[0].error->message;
+  const std::string parse_error =
+      ": line 1, column 1: expected SELECT, CONSTRUCT, DESCRIBE or ASK but found 'SELEC'";
+  EXPECT_EQ(s.targets[0].error->message, "query on sh:target of <http://ex/s>" + parse_error);
 
   Loaded constraint = load_turtle("ex:s sh:sparql [ sh:select \"SELEC\" ] ; sh:minCount 1 .");
   set = compile_shapes(constraint.graph, constraint.store, constraint.vocabulary);
   ASSERT_FALSE(set.has_value());
   EXPECT_EQ(set.error().kind, ErrorKind::Sparql);
-  EXPECT_EQ(set.error().message, target_message);
+  EXPECT_EQ(set.error().message, "query on sh:sparql of <http://ex/s>" + parse_error);
 }
 
 // The error a shapes graph's broken query ends up as: the compile error, else the error kept
@@ -255,13 +257,13 @@ TEST(SparqlInShapes, SyntaxErrorsPointIntoTheQueryAsWritten) {
   };
   for (const Case& c : cases) EXPECT_EQ(query_error(load_turtle(c.shapes)), c.error) << c.name;
 
-  // A blank query node is named by its label in the store.
+  // A blank query node is named by the IRI that reaches it.
   Loaded blank = load_turtle(
       rdf::str_cat("ex:s sh:targetNode ex:a ; sh:sparql [ sh:prefixes ex:onto ; sh:select \"\"\"",
                    query, "\"\"\" ] .\n", prefixes));
   std::string error = query_error(blank);
-  EXPECT_TRUE(error.starts_with("SPARQL error: query on _:")) << error;
-  EXPECT_TRUE(error.ends_with(at_3_3.substr(at_3_3.find(">: line") + 1))) << error;
+  EXPECT_EQ(error, rdf::str_cat("SPARQL error: query on sh:sparql of <http://ex/s>",
+                                at_3_3.substr(at_3_3.find(">: line") + 1)));
 }
 
 }  // namespace
