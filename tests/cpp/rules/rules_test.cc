@@ -462,6 +462,55 @@ TEST(RulesIterated, StopsAtTheFixpointOrAfterTenPasses) {
   EXPECT_EQ(triple_count(*once), 1u + 1u + 10u + 1u);
 }
 
+TEST(RulesIterated, NoFixpointNamesTheShapesStillAdding) {
+  // ex:s0 -> ... -> ex:s12: a chain rule adds one ex:reach triple per pass for twelve passes,
+  // one with ex:stop adds one triple and is done after the first pass.
+  std::string data = "ex:s0 a ex:T ; ex:reach ex:s0 .\n";
+  for (int i = 0; i < 12; ++i) data += rdf::str_cat("ex:s", i, " ex:next ex:s", i + 1, " .\n");
+  const std::string chain =
+      "sh:rule [ sh:construct \"CONSTRUCT { $this <http://example.org/reach> ?n } WHERE { $this "
+      "<http://example.org/reach> ?m . ?m <http://example.org/next> ?n }\" ]";
+  const std::string once = "sh:rule " + step("stop", "stopped");
+  auto shape = [&](std::string_view node, std::string_view rule) {
+    return rdf::str_cat(node, " sh:targetClass ex:T ; ", rule, " .\n");
+  };
+  const std::string prefix =
+      "inference limit exceeded: rules did not reach a fixpoint in 10 rounds; the rule set may "
+      "infer new terms without end; the rules of ";
+  const std::string suffix = " still added triples in the last round";
+  struct Case {
+    const char* name;
+    std::string shapes;
+    std::string error;  // "" when the passes reach a fixpoint
+  };
+  const std::vector<Case> cases = {
+      {"one shape", shape("ex:A", chain),
+       prefix + "<http://example.org/A>" + suffix},
+      {"a shape done early is not named", shape("ex:A", once) + shape("ex:B", chain),
+       prefix + "<http://example.org/B>" + suffix},
+      {"two", shape("ex:A", chain) + shape("ex:B", chain),
+       prefix + "<http://example.org/A> and <http://example.org/B>" + suffix},
+      {"three named, the rest counted",
+       shape("ex:A", chain) + shape("ex:B", chain) + shape("ex:C", chain) +
+           shape("ex:D", chain) + shape("ex:E", chain),
+       prefix + "<http://example.org/A>, <http://example.org/B>, <http://example.org/C> and 2 "
+                "more shapes" + suffix},
+      {"a blank shape by the IRI that reaches it",
+       rdf::str_cat("ex:H sh:node [ sh:targetClass ex:T ; ", chain, " ] .\n"),
+       prefix + "sh:node of <http://example.org/H>" + suffix},
+      // Control: rules that stop adding reach their fixpoint without an error.
+      {"a fixpoint", shape("ex:A", once), ""},
+  };
+  for (const Case& c : cases) {
+    Shapes shapes = load_shapes(c.shapes);
+    testing::DataRun run = load_data(shapes, data + "ex:s0 ex:stop true .\n");
+    auto graph = apply_inference(InferenceMode::RulesIterated, run.data, shapes.shape_set,
+                                 shapes.shapes_graph, run.store, shapes.vocabulary,
+                                 shapes.expressions);
+    EXPECT_EQ(graph ? "" : error_display(graph.error()), c.error) << c.name;
+  }
+}
+
 TEST(RulesIterated, AFreshBlankNodePerPassNeverReachesAFixpoint) {
   Shapes shapes = load_shapes(
       "ex:S sh:targetNode ex:x ; sh:rule [ sh:construct \"CONSTRUCT { $this "
