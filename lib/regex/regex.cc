@@ -13,9 +13,10 @@ namespace rdf::regex {
 
 // Heap the backtracking engine may use for one search, in KiB.
 constexpr uint32_t HEAP_LIMIT_KIB = 64 * 1024;
-// The automaton's workspace, in ints: the first one tried, and the largest (16 MiB).
+// The automaton's workspace, in ints: the first one tried, and the largest. The largest bounds
+// the ways through the pattern followed at once, and so the work at each character.
 constexpr size_t AUTOMATON_WORKSPACE = 4096;
-constexpr size_t AUTOMATON_WORKSPACE_LIMIT = size_t{4} << 20;
+constexpr size_t AUTOMATON_WORKSPACE_LIMIT = size_t{16} << 10;
 
 struct BacktrackingCode {
   pcre2_code* code = nullptr;
@@ -71,7 +72,7 @@ using Span = std::optional<std::pair<size_t, size_t>>;
 
 bool reached_limit(int rc) {
   return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_DFA_WSSIZE;
+         rc == PCRE2_ERROR_HEAPLIMIT;
 }
 
 Error search_error(int rc) {
@@ -84,8 +85,10 @@ Error search_error(int rc) {
 
 // Whether the pattern matches somewhere in `text`, decided by PCRE2's automaton: it follows
 // every way through the pattern at once instead of backtracking, so its work is bounded by the
-// text's length times the pattern's size. Its workspace grows up to a limit.
-std::expected<bool, Error> automaton_search(const BacktrackingCode& b, std::string_view text) {
+// text's length times the ways it follows, which its workspace bounds. Its workspace grows up to
+// a limit; none when the limit is reached.
+std::expected<std::optional<bool>, Error> automaton_search(const BacktrackingCode& b,
+                                                           std::string_view text) {
   std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
       pcre2_match_data_create(1, nullptr), pcre2_match_data_free);
   if (!data) return std::unexpected(Error{.detail = "out of memory"});
@@ -95,7 +98,8 @@ std::expected<bool, Error> automaton_search(const BacktrackingCode& b, std::stri
                              data.get(), b.context, workspace.data(), workspace.size());
     if (rc >= 0) return true;  // 0: more matches than the match data holds
     if (rc == PCRE2_ERROR_NOMATCH) return false;
-    if (rc == PCRE2_ERROR_DFA_WSSIZE && workspace.size() < AUTOMATON_WORKSPACE_LIMIT) {
+    if (rc == PCRE2_ERROR_DFA_WSSIZE) {
+      if (workspace.size() >= AUTOMATON_WORKSPACE_LIMIT) return std::nullopt;
       workspace.resize(workspace.size() * 4);
       continue;
     }
@@ -222,7 +226,12 @@ std::expected<std::shared_ptr<const Regex>, Error> compile(std::string_view patt
 
 std::expected<bool, Error> search(const Regex& regex, std::string_view text) {
   if (regex.linear) return RE2::PartialMatch(piece(text), *regex.linear);
-  if (regex.backtracking->automaton) return automaton_search(*regex.backtracking, text);
+  if (regex.backtracking->automaton) {
+    std::expected<std::optional<bool>, Error> found = automaton_search(*regex.backtracking, text);
+    if (!found) return std::unexpected(std::move(found.error()));
+    // Too many ways at once: backtracking, under its limits, may still decide.
+    if (*found) return **found;
+  }
   std::vector<Span> groups;
   return find(regex, text, 0, groups);
 }

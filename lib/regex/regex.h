@@ -11,7 +11,7 @@
 // (and a heap limit): a search that reaches a limit fails with a message instead of giving
 // an answer, so a hostile pattern costs at most a bounded amount of work per text. Counted
 // repetitions beyond RE2's limits (above 1000, or nested counts whose product is) are written
-// out for RE2 where they are short; otherwise PCRE2's automaton, which follows every way
+// out for RE2 where RE2 can hold them; otherwise PCRE2's automaton, which follows every way
 // through the pattern at once and never backtracks, decides the search. A compiled Regex is
 // immutable and may be searched by several threads at once.
 #pragma once

@@ -15,11 +15,12 @@
 namespace rdf::regex {
 namespace {
 
-constexpr uint32_t MAX_REPEAT = 100000;  // beyond any engine's repetition limit
+constexpr uint32_t MAX_REPEAT = 65535;  // PCRE2's limit on a count
 // RE2's limit on a count, and on the product of the counts nested inside each other.
 constexpr uint64_t LINEAR_MAX_REPEAT = 1000;
-// The largest count written out, where nested counts pass RE2's limit: a{1,3} as aa?a?.
-constexpr uint32_t WRITTEN_OUT_REPEAT = 32;
+// Where counts pass RE2's limits, they are written out (a{1,3} as aa?a?, a{2,} as aaa*), as RE2
+// itself writes out the counts it takes, while the text written for one stays within this size.
+constexpr size_t WRITTEN_OUT_SIZE = 256 * 1024;
 constexpr uint32_t MAX_NESTING = 500;    // groups and subtracted classes inside each other
 
 // The general categories XPath names in \p{..}.
@@ -104,7 +105,7 @@ enum class Kind { Atom, Anchor, Nothing };
 class Translator {
  public:
   // `for_backtracking`: spell \b, \B and scripts for PCRE2 rather than RE2. `write_out`: write
-  // short counts of atoms without groups out, so that they count for none in RE2's product.
+  // the counts of atoms without groups out, so that RE2 sees no count to limit.
   // `search_only`: no group captures (so that atoms with groups are written out too).
   Translator(std::string_view pattern, const Flags& flags, bool for_backtracking,
              bool write_out = false, bool search_only = false)
@@ -190,13 +191,18 @@ class Translator {
       }
       if (kind == Kind::Anchor) atom_text = str_cat("(?:", atom_text, ")");
     }
-    // A short count of an atom without groups, written out: the same texts in the same order
-    // of preference, and no group copied.
-    if (write_out_ && count.bounded && count.high <= WRITTEN_OUT_REPEAT &&
-        (opened_ == groups_before || search_only_)) {
+    // A count written out: the same texts in the same order of preference. Groups would be
+    // copied, so an atom with groups is written out only for searching.
+    uint64_t copies = count.bounded ? count.high : uint64_t{count.low} + 1;
+    if (write_out_ && count.counted && (opened_ == groups_before || search_only_) &&
+        (atom_text.size() + 2) * copies <= WRITTEN_OUT_SIZE) {
       for (uint32_t i = 0; i < count.low; ++i) out += atom_text;
-      for (uint32_t i = count.low; i < count.high; ++i) {
-        out += str_cat(atom_text, count.reluctant ? "??" : "?");
+      if (!count.bounded) {
+        out += str_cat(atom_text, count.reluctant ? "*?" : "*");
+      } else {
+        for (uint32_t i = count.low; i < count.high; ++i) {
+          out += str_cat(atom_text, count.reluctant ? "??" : "?");
+        }
       }
       nested_counts_ = std::max(enclosing, nested_counts_);
       return true;
@@ -229,6 +235,7 @@ class Translator {
   struct Count {
     uint32_t low = 0;
     uint32_t high = 0;
+    bool counted = false;  // {n}, {n,} or {n,m}
     bool bounded = false;  // {n} or {n,m}
     bool reluctant = false;
   };
@@ -245,7 +252,7 @@ class Translator {
       if (!low) return fail("a quantifier {..} needs a number");
       out = str_cat("{", *low);
       count.low = count.high = *low;
-      count.bounded = true;
+      count.counted = count.bounded = true;
       if (peek_byte() == ',') {
         ++pos_;
         out.push_back(',');
@@ -281,7 +288,11 @@ class Translator {
       n = std::min<uint64_t>(n * 10 + static_cast<uint64_t>(peek_byte() - '0'), MAX_REPEAT + 1);
       ++pos_;
     }
-    if (pos_ == start || n > MAX_REPEAT) return std::nullopt;
+    if (pos_ == start) return std::nullopt;
+    if (n > MAX_REPEAT) {
+      fail(str_cat("a count above ", MAX_REPEAT, " in a quantifier {..}"));
+      return std::nullopt;
+    }
     return static_cast<uint32_t>(n);
   }
 
@@ -845,8 +856,8 @@ std::expected<Translation, Error> translate(std::string_view pattern, const Flag
     Translator translator(text, flags, too_large_for_linear);
     std::expected<Translation, Error> t = translator.run();
     if (!t) return t;
-    // Nested counts beyond RE2's product may come within it with the short ones written out;
-    // where that copies groups, RE2 searches without them and PCRE2 replaces.
+    // Counts beyond RE2's limits may come within them written out; where that copies groups,
+    // RE2 searches without them and PCRE2 replaces.
     if (t->automaton && !too_large_for_linear) {
       std::expected<Translation, Error> written = Translator(text, flags, false, true).run();
       if (written && !written->backtracking) {

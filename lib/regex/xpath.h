@@ -60,8 +60,8 @@ struct Translation {
   // Needs PCRE2: back-references, look-around, class subtraction, counts beyond RE2's limits.
   bool backtracking = false;
   // PCRE2's automaton, which never backtracks, decides whether the pattern matches: a pattern
-  // without back-references that RE2 cannot hold (counts above 1000, or nested counts whose
-  // product is).
+  // without back-references whose counts RE2 cannot hold (above 1000, or nested counts whose
+  // product is), even written out.
   bool automaton = false;
   // For such a pattern, where RE2 can hold it without its groups: RE2's text for searching only
   // (PCRE2 then replaces, and the automaton is not needed).

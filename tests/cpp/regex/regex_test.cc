@@ -467,9 +467,9 @@ TEST(Regex, ABacktrackingSearchThatReachesTheLimitFails) {
   EXPECT_FALSE(replace(**re, hostile, "x").has_value());
 }
 
-// Counts beyond RE2's limits (above 1000, or nested counts whose product is) run on PCRE2's
-// automaton, which decides in bounded time where backtracking would reach its limit; the same
-// shapes within the limits run on RE2.
+// Counts beyond RE2's limits (above 1000, or nested counts whose product is) keep their meaning:
+// written out for RE2 where it can hold them, else searched by PCRE2's automaton, which decides
+// in bounded time where backtracking would reach its limit. Controls within the limits beside.
 TEST(Regex, CountsAbove1000) {
   struct Case {
     std::string pattern;
@@ -481,27 +481,27 @@ TEST(Regex, CountsAbove1000) {
   const std::string a1000(1000, 'a'), a1001(1001, 'a'), a5000(5000, 'a');
   const std::string letters50(50, 'q');
   const Case cases[] = {
-      {"^.{0,5000}$", "", false, {"", a5000}, {a5000 + "a", "a\nb"}},
+      {"^.{0,5000}$", "", true, {"", a5000}, {a5000 + "a", "a\nb"}},
       {"^.{0,1000}$", "", true, {"", a1000}, {a1001}},  // control: within RE2's limit
-      {"^a{1001}$", "", false, {a1001}, {a1000, a1001 + "a"}},
-      {"^a{1001,}$", "", false, {a1001, a5000}, {a1000}},
-      {"^[a-c]{1001}$", "i", false, {std::string(1001, 'B')}, {std::string(1000, 'B') + "d"}},
-      {"x.{0,2000}y", "", false, {"--x" + a1000 + "y--"}, {"x" + a5000 + "y"}},
-      // Nested counts whose product passes 1000: short counts of atoms without groups are
-      // written out for RE2, others go to the automaton.
+      {"^a{1001}$", "", true, {a1001}, {a1000, a1001 + "a"}},
+      {"^a{1001,}$", "", true, {a1001, a5000}, {a1000}},
+      {"^a{1001,}?b", "", true, {a1001 + "b"}, {a1000 + "b"}},
+      {"^[a-c]{1001}$", "i", true, {std::string(1001, 'B')}, {std::string(1000, 'B') + "d"}},
+      {"x.{0,2000}y", "", true, {"--x" + a1000 + "y--"}, {"x" + a5000 + "y"}},
+      // Nested counts whose product passes 1000.
       {"^([a-z]{1,10}){1,200}$", "", true, {"abc", std::string(2000, 'z')},
        {std::string(2001, 'z'), letters50 + "1", "1"}},
       {"^([a-z]{1,10}?){2,200}?$", "", true, {"ab", std::string(2000, 'z')}, {"a"}},
       {"^([a-z]{1,10}){1,100}$", "", true, {"abc", a1000}, {a1001, letters50 + "1"}},
+      {"^(?:a{2,}){600}$", "", true, {std::string(1200, 'a')}, {std::string(1199, 'a')}},
       // Written out with their groups, for RE2 to search (PCRE2 replaces).
-      {"^(?:(a){1,20}){1,60}$", "", true, {"a", std::string(1200, 'a')},
-       {std::string(1201, 'a'), letters50 + "1"}},
-      // Counts too long to write out: the automaton.
-      {"^(?:(a){1,40}){1,40}$", "", false, {"a", std::string(100, 'a')}, {"b", "a1"}},
-      {"^(?:a{2,}){600}$", "", false, {std::string(1200, 'a')}, {std::string(1199, 'a')}},
-      // Classes that RE2 holds only within its memory: counted, they go to the automaton too.
+      {"^(?:(a){1,40}){1,40}$", "", true, {"a", std::string(1600, 'a')}, {"b", "a1"}},
+      {"^(?:(a){1,1001}){1,2}$", "", true, {"a", std::string(2002, 'a')},
+       {std::string(2003, 'a'), "a1"}},
+      // More than RE2 holds: the automaton.
       {"^\\p{L}{1,1000}$", "", false, {"\xC3\xA9", a1000}, {a1001, "1"}},
-      {"^\\p{IsBasicLatin}{0,3000}$", "", false, {a1000}, {"\xC3\xA9"}},
+      {"^(?:[a-z]{1,1000}){1,1000}$", "", false, {"abc", a5000}, {"ab1"}},
+      {"^\\p{IsBasicLatin}{0,3000}$", "", true, {a1000}, {"\xC3\xA9"}},
       // With a back-reference, PCRE2 backtracks under its limit.
       {"^(a)\\1{1500}$", "", false, {std::string(1501, 'a')}, {std::string(1500, 'a')}},
   };
@@ -533,8 +533,13 @@ TEST(Regex, CountsAbove1000) {
   auto replaced = replace(**re, "b" + a1001 + "b" + a1000, "x");
   ASSERT_TRUE(replaced.has_value());
   EXPECT_EQ(replaced->value_or("<none>"), "bxb" + a1000);
-  // Counts beyond PCRE2's limit are refused.
-  EXPECT_FALSE(compiled("a{70000}", "").has_value());
+  // Counts beyond PCRE2's limit are refused, written out or not.
+  for (const char* pattern : {"a{65536}", "a{1,65536}", "(a){0,99999999999}", "(a)\\1{70000}"}) {
+    auto refused = compiled(pattern, "");
+    ASSERT_FALSE(refused.has_value()) << pattern;
+    EXPECT_EQ(refused.error().message(), "a count above 65535 in a quantifier {..}") << pattern;
+  }
+  EXPECT_TRUE(compiled("a{65535}", "").has_value());
 }
 
 TEST(Regex, Replace) {
