@@ -3,6 +3,7 @@
 // anonymous blank nodes and triple terms; N-Triples and N-Quads, with their errors.
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,8 +145,9 @@ TEST(ParallelLoad, TurtleOnAnyThreadsGivesTheOneThreadIds) {
 }
 
 // Writes `text` to a file of the test's temporary folder named `name`; its path.
+// The name carries the process id: CTest runs this file's tests in parallel processes.
 std::string write_file(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + "/" + name;
+  const std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
   std::FILE* out = std::fopen(path.c_str(), "wb");
   EXPECT_NE(out, nullptr);
   if (out != nullptr) {
