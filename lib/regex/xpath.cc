@@ -19,7 +19,8 @@ constexpr uint32_t MAX_REPEAT = 65535;  // PCRE2's limit on a count
 // RE2's limit on a count, and on the product of the counts nested inside each other.
 constexpr uint64_t LINEAR_MAX_REPEAT = 1000;
 // Where counts pass RE2's limits, they are written out (a{1,3} as aa?a?, a{2,} as aaa*), as RE2
-// itself writes out the counts it takes, while the text written for one stays within this size.
+// itself writes out the counts it takes, while the text written for them all stays within this
+// size.
 constexpr size_t WRITTEN_OUT_SIZE = 256 * 1024;
 constexpr uint32_t MAX_NESTING = 500;    // groups and subtracted classes inside each other
 
@@ -193,9 +194,10 @@ class Translator {
     }
     // A count written out: the same texts in the same order of preference. Groups would be
     // copied, so an atom with groups is written out only for searching.
-    uint64_t copies = count.bounded ? count.high : uint64_t{count.low} + 1;
+    uint64_t written = (atom_text.size() + 2) * (count.bounded ? count.high : count.low + 1ull);
     if (write_out_ && count.counted && (opened_ == groups_before || search_only_) &&
-        (atom_text.size() + 2) * copies <= WRITTEN_OUT_SIZE) {
+        written_size_ + written <= WRITTEN_OUT_SIZE) {
+      written_size_ += written;
       for (uint32_t i = 0; i < count.low; ++i) out += atom_text;
       if (!count.bounded) {
         out += str_cat(atom_text, count.reluctant ? "*?" : "*");
@@ -743,6 +745,7 @@ class Translator {
   bool for_backtracking_ = false;
   bool write_out_ = false;
   bool search_only_ = false;
+  uint64_t written_size_ = 0;  // the text written for counts written out
   Mode mode_;
   size_t pos_ = 0;
   std::string error_;

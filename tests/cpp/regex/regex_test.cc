@@ -533,6 +533,22 @@ TEST(Regex, CountsAbove1000) {
   auto replaced = replace(**re, "b" + a1001 + "b" + a1000, "x");
   ASSERT_TRUE(replaced.has_value());
   EXPECT_EQ(replaced->value_or("<none>"), "bxb" + a1000);
+  // Written out, counts stay within a budget of text; past it, the automaton searches.
+  std::string many = "^", text;
+  for (int i = 0; i < 200; ++i) {
+    many += "(?:a{1000}b){2}";
+    text += a1000 + "b" + a1000 + "b";
+  }
+  many += "$";
+  auto translation = translate(many, Flags{});
+  ASSERT_TRUE(translation.has_value());
+  EXPECT_TRUE(translation->automaton);
+  EXPECT_LT(translation->text.size(), 10 * many.size());
+  auto budget = compiled(many, "");
+  ASSERT_TRUE(budget.has_value()) << budget.error().message();
+  EXPECT_EQ(search(**budget, text), true);
+  EXPECT_EQ(search(**budget, text + "b"), false);
+  EXPECT_EQ(search(**budget, "ab"), false);
   // Counts beyond PCRE2's limit are refused, written out or not.
   for (const char* pattern : {"a{65536}", "a{1,65536}", "(a){0,99999999999}", "(a)\\1{70000}"}) {
     auto refused = compiled(pattern, "");
