@@ -112,6 +112,8 @@ class Parser {
   TermPattern graph_node(std::vector<PathTriple>& out, bool paths);
   TermPattern blank_node_property_list(std::vector<PathTriple>& out, bool paths);
   TermPattern collection(std::vector<PathTriple>& out, bool paths);
+  // The verb of a reified triple or a triple term: a variable, 'a' or an IRI.
+  TermPattern quoted_verb();
   TermPattern reified_triple(std::vector<PathTriple>& out);
   TermPattern reified_part(std::vector<PathTriple>& out);
   TermPattern triple_term();

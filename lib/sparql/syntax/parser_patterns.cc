@@ -345,18 +345,19 @@ TermPattern Parser::reified_part(std::vector<PathTriple>& out) {
   }
 }
 
+TermPattern Parser::quoted_verb() {
+  if (at(TokenKind::Var)) return TermPattern{var()};
+  if (at_a()) {
+    advance();
+    return TermPattern{rdf_term("type")};
+  }
+  return TermPattern{make_iri(iri())};
+}
+
 TermPattern Parser::reified_triple(std::vector<PathTriple>& out) {
   advance();  // '<<'
   TermPattern s = reified_part(out);
-  TermPattern p;
-  if (at(TokenKind::Var)) {
-    p = TermPattern{var()};
-  } else if (at_a()) {
-    advance();
-    p = TermPattern{rdf_term("type")};
-  } else {
-    p = TermPattern{make_iri(iri())};
-  }
+  TermPattern p = quoted_verb();
   TermPattern o = reified_part(out);
   TermPattern reifier;
   if (accept(TokenKind::Tilde)) {
@@ -392,15 +393,7 @@ TermPattern Parser::triple_term() {
   if (!nest.ok()) return {};
   advance();  // '<<('
   TermPattern s = triple_term_part(true);
-  TermPattern p;
-  if (at(TokenKind::Var)) {
-    p = TermPattern{var()};
-  } else if (at_a()) {
-    advance();
-    p = TermPattern{rdf_term("type")};
-  } else {
-    p = TermPattern{make_iri(iri())};
-  }
+  TermPattern p = quoted_verb();
   TermPattern o = triple_term_part(false);
   expect(TokenKind::TripleTermClose, "')>>'");
   return triple_term_of(std::move(s), std::move(p), std::move(o));
