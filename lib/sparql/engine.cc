@@ -1,6 +1,7 @@
 // Query evaluation: compiling the plan and the lazy results of each query form.
 #include "lib/sparql/engine.h"
 
+#include "lib/sparql/algebra/walk.h"
 #include "lib/sparql/eval/execution.h"
 #include "lib/sparql/plan/optimize.h"
 #include "lib/term/rdf_graph.h"
@@ -8,23 +9,6 @@
 
 namespace rdf::sparql {
 namespace {
-
-const Project* top_projection(const Pattern& p) {
-  const Pattern* q = &p;
-  while (true) {
-    if (const Slice* s = std::get_if<Slice>(&q->node)) {
-      q = &*s->inner;
-    } else if (const Distinct* d = std::get_if<Distinct>(&q->node)) {
-      q = &*d->inner;
-    } else if (const Reduced* r = std::get_if<Reduced>(&q->node)) {
-      q = &*r->inner;
-    } else if (const OrderBy* o = std::get_if<OrderBy>(&q->node)) {
-      q = &*o->inner;
-    } else {
-      return std::get_if<Project>(&q->node);
-    }
-  }
-}
 
 struct TripleHash {
   size_t operator()(const RdfTriple& t) const { return hash_triple(t); }
@@ -238,7 +222,7 @@ Plan compile_plan(const Query& query, Dataset& dataset, const InitialBindings& i
     compiler.compile_root(query.pattern);
   }
   if (query.form == QueryForm::Select) {
-    if (const Project* p = top_projection(query.pattern)) {
+    if (const Project* p = find_solution_modifier<Project>(query.pattern)) {
       for (const Variable& v : p->vars) {
         names.push_back(v.name);
         slots.push_back(compiler.slot(v.name));

@@ -2,6 +2,7 @@
 // variables an expression mentions.
 #pragma once
 
+#include <variant>
 #include <vector>
 
 #include "lib/sparql/algebra/algebra.h"
@@ -37,6 +38,30 @@ VariableScope variable_scope(const Pattern& pattern);
 
 // True when the expression contains EXISTS or NOT EXISTS.
 bool contains_exists(const Expr& expr);
+
+// The first node of kind `Node` met going down from `pattern` through the solution modifiers at
+// its top (Slice, Distinct, Reduced, OrderBy, Project); null when the walk reaches another kind
+// of node first.
+template <class Node>
+const Node* find_solution_modifier(const Pattern& pattern) {
+  const Pattern* p = &pattern;
+  while (true) {
+    if (const Node* node = std::get_if<Node>(&p->node)) return node;
+    if (const Slice* s = std::get_if<Slice>(&p->node)) {
+      p = &*s->inner;
+    } else if (const Distinct* d = std::get_if<Distinct>(&p->node)) {
+      p = &*d->inner;
+    } else if (const Reduced* r = std::get_if<Reduced>(&p->node)) {
+      p = &*r->inner;
+    } else if (const OrderBy* o = std::get_if<OrderBy>(&p->node)) {
+      p = &*o->inner;
+    } else if (const Project* pr = std::get_if<Project>(&p->node)) {
+      p = &*pr->inner;
+    } else {
+      return nullptr;
+    }
+  }
+}
 
 // Appends `v` to `out` unless it is already there or is a parameter (every walk above leaves
 // parameters out: they are constants to the analyses).

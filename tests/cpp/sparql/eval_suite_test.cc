@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "absl/container/flat_hash_map.h"
+#include "lib/sparql/algebra/walk.h"
 #include "lib/sparql/engine.h"
 #include "lib/sparql/memory_dataset.h"
 #include "lib/sparql/syntax/parser.h"
@@ -43,23 +44,6 @@ bool load(MemoryDataset& ds, const std::string& path, const RdfTerm* graph, int 
     ds.add(relabel(t.subject, file), relabel(t.predicate, file), relabel(t.object, file), name);
   }
   return true;
-}
-
-bool has_order_by(const Pattern& p) {
-  const Pattern* q = &p;
-  while (true) {
-    if (const Slice* s = std::get_if<Slice>(&q->node)) {
-      q = &*s->inner;
-    } else if (const Distinct* d = std::get_if<Distinct>(&q->node)) {
-      q = &*d->inner;
-    } else if (const Reduced* r = std::get_if<Reduced>(&q->node)) {
-      q = &*r->inner;
-    } else if (const Project* pr = std::get_if<Project>(&q->node)) {
-      q = &*pr->inner;
-    } else {
-      return std::holds_alternative<OrderBy>(q->node);
-    }
-  }
 }
 
 std::vector<SolutionRow> dedupe(std::vector<SolutionRow> rows) {
@@ -154,7 +138,7 @@ std::optional<std::string> run(const TestEntry& e, bool optimize) {
     }
     actual.push_back(expected->csv ? csv_row(aligned) : std::move(aligned));
   }
-  bool ordered = expected->ordered || has_order_by(query->pattern);
+  bool ordered = expected->ordered || find_solution_modifier<OrderBy>(query->pattern) != nullptr;
   std::vector<SolutionRow> want = expected->rows;
   if (e.lax_cardinality) {
     actual = dedupe(std::move(actual));
