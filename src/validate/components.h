@@ -8,9 +8,12 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "src/store/error.h"
+#include "src/store/graph.h"
 #include "src/validate/context.h"
 
 namespace shacl {
@@ -53,6 +56,25 @@ void check_each_value(const ConstraintCall& call, TermId component, Test&& test)
       if (!test(v)) call.value_result(i, component, v);
     }
   }
+}
+
+// Reads every value node of every focus node as an RDF list (rows in order, empty rows skipped):
+// appends a value result for each value that is no well-formed list, and calls
+// `each(i, value, members)` for the others. The first error of `each` ends the walk.
+template <typename Each>
+Outcome for_each_list_value(const ConstraintCall& call, TermId component, Each&& each) {
+  const ValueSet& set = call.values;
+  for (size_t i = 0; i < set.size(); ++i) {
+    for (TermId v : set.row(i)) {
+      std::optional<std::vector<TermId>> members = read_list(call.data(), v, call.vocab());
+      if (!members) {
+        call.value_result(i, component, v);
+        continue;
+      }
+      if (Outcome ok = each(i, v, *members); !ok) return ok;
+    }
+  }
+  return {};
 }
 
 // Whether `nodes`, validated together against `shape` with a private result list, give no

@@ -181,24 +181,17 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::SomeVal
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::MemberShape& c) {
   const TermId component = call.vocab().sh_MemberShapeConstraintComponent;
-  const ValueSet& set = call.values;
-  for (size_t i = 0; i < set.size(); ++i) {
-    for (TermId v : set.row(i)) {
-      std::optional<std::vector<TermId>> members = read_list(call.data(), v, call.vocab());
-      if (!members) {
-        call.value_result(i, component, v);
-        continue;
-      }
-      PooledResults nested(call.context);
-      auto ok =
-          validate_shape(call.config, c.shape, *members, nested.list(), call.context, call.store);
-      if (!ok) return ok;
-      if (!nested.list().empty()) {
-        call.value_result(i, component, v).details = std::move(nested.list());
-      }
-    }
-  }
-  return {};
+  return for_each_list_value(
+      call, component, [&](size_t i, TermId v, const std::vector<TermId>& members) -> Outcome {
+        PooledResults nested(call.context);
+        auto ok =
+            validate_shape(call.config, c.shape, members, nested.list(), call.context, call.store);
+        if (!ok) return ok;
+        if (!nested.list().empty()) {
+          call.value_result(i, component, v).details = std::move(nested.list());
+        }
+        return {};
+      });
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::ReifierShape& c) {

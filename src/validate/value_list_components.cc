@@ -9,11 +9,12 @@ namespace shacl {
 namespace {
 
 template <typename Fails>
-void check_list_length(const ConstraintCall& call, TermId component, Fails fails) {
-  check_each_value(call, component, [&](TermId v) {
-    std::optional<std::vector<TermId>> members = read_list(call.data(), v, call.vocab());
-    return members && !fails(members->size());
-  });
+Outcome check_list_length(const ConstraintCall& call, TermId component, Fails fails) {
+  return for_each_list_value(
+      call, component, [&](size_t i, TermId v, const std::vector<TermId>& members) -> Outcome {
+        if (fails(members.size())) call.value_result(i, component, v);
+        return {};
+      });
 }
 
 }  // namespace
@@ -47,48 +48,39 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::RootCla
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::MinListLength& c) {
-  check_list_length(call, call.vocab().sh_MinListLengthConstraintComponent,
-                    [&](size_t n) { return n < c.length; });
-  return {};
+  return check_list_length(call, call.vocab().sh_MinListLengthConstraintComponent,
+                           [&](size_t n) { return n < c.length; });
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::MaxListLength& c) {
-  check_list_length(call, call.vocab().sh_MaxListLengthConstraintComponent,
-                    [&](size_t n) { return n > c.length; });
-  return {};
+  return check_list_length(call, call.vocab().sh_MaxListLengthConstraintComponent,
+                           [&](size_t n) { return n > c.length; });
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::UniqueMembers&) {
   const TermId component = call.vocab().sh_UniqueMembersConstraintComponent;
-  const ValueSet& set = call.values;
   std::vector<TermId> seen;
   std::vector<TermId> repeated;
-  for (size_t i = 0; i < set.size(); ++i) {
-    for (TermId v : set.row(i)) {
-      std::optional<std::vector<TermId>> members = read_list(call.data(), v, call.vocab());
-      if (!members) {
-        call.value_result(i, component, v);
-        continue;
-      }
-      seen.clear();
-      repeated.clear();
-      for (TermId m : *members) {
-        if (std::find(seen.begin(), seen.end(), m) == seen.end()) {
-          seen.push_back(m);
-        } else if (std::find(repeated.begin(), repeated.end(), m) == repeated.end()) {
-          repeated.push_back(m);
+  return for_each_list_value(
+      call, component, [&](size_t i, TermId v, const std::vector<TermId>& members) -> Outcome {
+        seen.clear();
+        repeated.clear();
+        for (TermId m : members) {
+          if (std::find(seen.begin(), seen.end(), m) == seen.end()) {
+            seen.push_back(m);
+          } else if (std::find(repeated.begin(), repeated.end(), m) == repeated.end()) {
+            repeated.push_back(m);
+          }
         }
-      }
-      if (repeated.empty()) continue;
-      ValidationResult& r = call.value_result(i, component, v);
-      for (TermId m : repeated) {
-        ValidationResult detail = new_result(call.shape, component, set.focus_nodes[i]);
-        detail.value = m;
-        r.details.push_back(std::move(detail));
-      }
-    }
-  }
-  return {};
+        if (repeated.empty()) return {};
+        ValidationResult& r = call.value_result(i, component, v);
+        for (TermId m : repeated) {
+          ValidationResult detail = new_result(call.shape, component, call.values.focus_nodes[i]);
+          detail.value = m;
+          r.details.push_back(std::move(detail));
+        }
+        return {};
+      });
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::UniqueValuesFor& c) {
