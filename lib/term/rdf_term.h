@@ -40,7 +40,6 @@ struct Literal {
   std::string language;
   std::optional<Direction> direction;
 
-  bool is_simple() const { return datatype.empty() && language.empty(); }
   bool has_language() const { return !language.empty(); }
   // The datatype IRI of any form.
   std::string_view datatype_iri() const;

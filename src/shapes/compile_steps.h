@@ -16,9 +16,6 @@ namespace shacl {
 // The objects of (subject, predicate), ascending.
 std::vector<TermId> objects(const Graph& graph, TermId subject, TermId predicate);
 
-// True when the graph holds (subject, predicate, object).
-bool has_triple(const Graph& graph, TermId subject, TermId predicate, TermId object);
-
 // True when `term` has a text (term_text) that is exactly "true".
 bool text_is_true(const TermStore& store, std::optional<TermId> term);
 

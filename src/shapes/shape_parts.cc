@@ -23,11 +23,6 @@ std::vector<TermId> objects(const Graph& graph, TermId subject, TermId predicate
   return out;
 }
 
-bool has_triple(const Graph& graph, TermId subject, TermId predicate, TermId object) {
-  std::span<const Triple> rows = objects_of(graph, subject, predicate);
-  return std::binary_search(rows.begin(), rows.end(), Triple{subject, predicate, object});
-}
-
 bool text_is_true(const TermStore& store, std::optional<TermId> term) {
   if (!term) return false;
   std::optional<std::string_view> text = term_text(store, *term);

@@ -2,7 +2,7 @@
 //
 //   ValidationResult r = new_result(shape, vocab.sh_MinCountConstraintComponent, focus);
 //   r.value = v;                       // components complete what they need
-//   push_result(results, std::move(r));
+//   results.push_back(std::move(r));
 //   std::sort(results.begin(), results.end(), result_less);
 //
 // The result order compares field by field: focus node, value, path, source shape, source
@@ -39,10 +39,6 @@ using ResultList = std::vector<ValidationResult>;
 // A result of `shape` for `component` on `focus_node`, with the shape's severity and messages
 // (or its overrides for the component), its path node and its node as source shape.
 ValidationResult new_result(const Shape& shape, TermId component, TermId focus_node);
-
-inline void push_result(ResultList& results, ValidationResult result) {
-  results.push_back(std::move(result));
-}
 
 std::strong_ordering compare_results(const ValidationResult& a, const ValidationResult& b);
 std::strong_ordering compare_result_lists(const ResultList& a, const ResultList& b);

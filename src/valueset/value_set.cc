@@ -96,13 +96,6 @@ ValueSet path_value_set(const Path& path, std::span<const TermId> nodes, const G
   return set;
 }
 
-void fill_self_value_set(std::span<const TermId> nodes, ValueSet& out) {
-  out.focus_nodes.assign(nodes.begin(), nodes.end());
-  out.values.assign(nodes.begin(), nodes.end());
-  out.offsets.resize(nodes.size() + 1);
-  for (size_t i = 0; i <= nodes.size(); ++i) out.offsets[i] = static_cast<uint32_t>(i);
-}
-
 void path_values(const Path& path, TermId node, const Graph& graph, std::vector<TermId>& out) {
   if (path.kind == PathKind::Predicate) {
     for (const Triple& t : scan_objects(graph, node, path.iri)) out.push_back(t.object);

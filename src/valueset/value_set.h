@@ -76,9 +76,6 @@ struct PathScratch {
 void fill_path_value_set(const Path& path, std::span<const TermId> nodes, const Graph& graph,
                          ValueSet& out, PathScratch& scratch);
 
-// The node-shape value set: every node is its own single value.
-void fill_self_value_set(std::span<const TermId> nodes, ValueSet& out);
-
 // Appends the values of `path` from `node`, ascending and without repeats, after whatever
 // `out` holds (the earlier contents are left as they are).
 void path_values(const Path& path, TermId node, const Graph& graph, std::vector<TermId>& out);

@@ -37,7 +37,6 @@ class Input {
     return fill();
   }
   bool failed() const { return !read_error_.empty(); }
-  const std::string& read_error() const { return read_error_; }
 
   // The byte at `i`, reading more when needed; -1 at the end of the input.
   int at(size_t i) {

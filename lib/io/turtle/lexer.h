@@ -79,9 +79,6 @@ class Lexer {
   bool fail_eof(std::string_view expected);
   bool failed() const { return error_.has_value(); }
   const Error& error() const { return *error_; }
-  void set_error(Error e) {
-    if (!error_) error_ = std::move(e);
-  }
 
   // The code point at `in.pos` (reading more input as needed); -1 at the end,
   // -2 for malformed UTF-8. `length` receives its byte count.
