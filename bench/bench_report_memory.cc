@@ -87,7 +87,7 @@ void BM_ReportMemory(benchmark::State& state) {
       reset_peak();
       const long base = status_bytes("VmRSS:");
       const std::clock_t start = std::clock();  // processor time: the machine is shared
-      auto text = serialize_graph(report->report_graph, format);
+      auto text = serialize_graph(report->report_graph(), format);
       const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
       if (!text) std::abort();
       const long added = status_bytes("VmHWM:") - base;

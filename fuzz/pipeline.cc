@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::check(first->results() == second->results() && first->conforms == second->conforms,
               "two runs give different results");
-  fuzz::check(first->report_graph.size() == second->report_graph.size(),
+  fuzz::check(first->report_graph().size() == second->report_graph().size(),
               "two runs give report graphs of different sizes");
-  check_report_reads_back(first->report_graph);
+  check_report_reads_back(first->report_graph());
   return 0;
 }

@@ -94,6 +94,9 @@ class TripleList {
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, size()); }
 
+  // The TextGraph the triples are read from, if any.
+  const TextGraph* text_graph() const { return graph_; }
+
  private:
   // Triple i of the text graph, its subject and predicate kept from the triple read before
   // when they are the same.
@@ -106,6 +109,30 @@ class TripleList {
   mutable size_t read_index_ = SIZE_MAX;
   mutable TextTriple read_ids_{};
   mutable RdfTriple read_;
+};
+
+// The written form of each term of a TextGraph, by the id of its text, for a writer that writes
+// a term the same way wherever it stands: made (and checked) once per term, then copied.
+class TermTexts {
+ public:
+  explicit TermTexts(const TextGraph& graph)
+      : start_(graph.texts.size(), NONE), length_(graph.texts.size(), 0) {}
+  bool made(uint32_t id) const { return start_[id] != NONE; }
+  std::string_view operator[](uint32_t id) const {
+    return std::string_view(arena_).substr(start_[id], length_[id]);
+  }
+  // The form of `id` is appended to arena(), from `start` on; keep(id, start) once it is whole.
+  std::string& arena() { return arena_; }
+  void keep(uint32_t id, size_t start) {
+    start_[id] = start;
+    length_[id] = static_cast<uint32_t>(arena_.size() - start);
+  }
+
+ private:
+  static constexpr size_t NONE = SIZE_MAX;
+  std::vector<size_t> start_;
+  std::vector<uint32_t> length_;
+  std::string arena_;
 };
 
 // Where a writer puts its text: it appends to `text` and calls piece_done() after each piece

@@ -148,6 +148,24 @@ uint32_t TextPool::intern(std::string_view text) {
     ids_ = std::move(ids);
   }
   if (auto it = ids_.find(text); it != ids_.end()) return *it;
+  const uint32_t id = push(text);
+  try {
+    ids_.insert(id);
+  } catch (...) {
+    store_->spans.pop_back();
+    throw;
+  }
+  return id;
+}
+
+uint32_t TextPool::add_new(std::string_view text) {
+  const uint32_t id = push(text);
+  // A table that misses this text would answer wrongly: it is built again on the next intern.
+  if (!ids_.empty()) ids_.clear();
+  return id;
+}
+
+uint32_t TextPool::push(std::string_view text) {
   if (text.size() > UINT32_MAX || store_->spans.size() >= UINT32_MAX) {
     throw std::length_error("too many texts");
   }
@@ -156,14 +174,10 @@ uint32_t TextPool::intern(std::string_view text) {
   const std::string_view kept = stored(text);
   const uint32_t id = static_cast<uint32_t>(spans.size());
   spans.push_back({kept.data(), static_cast<uint32_t>(kept.size())});
-  try {
-    ids_.insert(id);
-  } catch (...) {
-    spans.pop_back();
-    throw;
-  }
   return id;
 }
+
+void TextPool::reserve(size_t count) { store_->spans.reserve(count); }
 
 void TextPool::shrink() {
   ids_ = HashSet<uint32_t, TextHash, TextEq>(0, TextHash{store_.get()}, TextEq{store_.get()});

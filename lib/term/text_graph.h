@@ -32,6 +32,11 @@ class TextPool {
 
   // The id of `text`, added when new.
   uint32_t intern(std::string_view text);
+  // Adds `text` as the next id without looking it up, for a text the caller knows the pool does
+  // not hold yet.
+  uint32_t add_new(std::string_view text);
+  // Room for `count` texts in all.
+  void reserve(size_t count);
   std::string_view operator[](uint32_t id) const {
     const Span& s = store_->spans[id];
     return {s.data, s.size};
@@ -67,6 +72,8 @@ class TextPool {
     bool operator()(std::string_view a, uint32_t b) const { return (*this)(b, a); }
   };
   std::string_view stored(std::string_view text);
+  // Adds the text's span as the next id, the lookup table untouched.
+  uint32_t push(std::string_view text);
 
   // On the heap so that the table's functors stay valid when the pool moves.
   std::unique_ptr<Store> store_;

@@ -3,7 +3,7 @@
 // text. A TextGraph holds its triples in that order already; an RdfGraph is made
 // one first.
 //
-//   auto text = serialize_graph(report.report_graph, RdfFormat::Turtle);
+//   auto text = serialize_graph(report.report_graph(), RdfFormat::Turtle);
 //   if (!text) return std::unexpected(text.error());   // always an Io error
 //
 // The text is written twice, measured and then into exactly its length: writing

@@ -53,7 +53,7 @@ const ReportValue& report_of(PyObject* self) { return value_of<ReportValue>(self
 Outcome serialize_report_graph(const ReportValue& report, std::string_view format) {
   auto syntax = parse_output_format(format);
   if (!syntax) return std::unexpected(make_value_error(std::move(syntax.error())));
-  auto text = serialize_graph(report.report_graph, *syntax);
+  auto text = serialize_graph(report.report_graph(), *syntax);
   if (!text) return std::unexpected(error_to_exception(text.error()));
   return new_str(*text);
 }

@@ -9,8 +9,8 @@ namespace shacl::python {
 
 // The compiled shapes (validator.h); never changed once built.
 using ShapesValue = Shapes;
-// The result records in result order, the report graph and conformance; holds no ids of the
-// run's store.
+// The result records in result order, the plan of the report graph (the graph made on first
+// use) and conformance; holds no ids of the run's store.
 using ReportValue = Report;
 // One result as twelve texts.
 using ResultValue = Result;

@@ -1,7 +1,9 @@
-// Result records: a ValidationResult turned into the twelve texts of a Result while the run's
-// store and the shapes graph are at hand, then kept as ids of those texts in the report's pool.
+// Result records: a ValidationResult turned into the ids of the twelve texts of a Result in the
+// report's pool while the run's store and the shapes graph are at hand. Each text is made once
+// per term (or path node, root shape) and then found by the term's id.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,14 +21,36 @@ namespace shacl {
 // Steps of the walk from a result's source shape up to the nearest shape with an IRI.
 inline constexpr int ROOT_SHAPE_MAX_HOPS = 16;
 
-// Makes the records of one run; remembers the texts of paths, root shapes and IRIs it has
-// made, since many results share them.
+// From this many results on, the report graph is made on the worker pool.
+inline constexpr size_t PARALLEL_MIN_RECORDS = 2048;
+
+// The N-Triples text of a term of the store.
+std::string term_ntriples(const TermStore& store, TermId id);
+
+// The ids of terms' N-Triples texts in a report's pool, each made once; triple terms are kept
+// as terms as well, for the report graph.
+class NTriplesTexts {
+ public:
+  NTriplesTexts(const TermStore& store, Report& report) : store_(store), report_(report) {}
+  uint32_t operator()(TermId id);
+  uint32_t operator()(const std::optional<TermId>& id) { return id ? (*this)(*id) : NO_TEXT; }
+  rdf::TextPool& texts() { return report_.texts; }
+
+ private:
+  const TermStore& store_;
+  Report& report_;
+  rdf::HashMap<TermId, uint32_t> ids_;
+};
+
+// Makes the records of one run.
 class RecordWriter {
  public:
-  RecordWriter(const TermStore& store, const Graph& shapes_graph, const Vocabulary& vocab)
-      : store_(store), shapes_graph_(shapes_graph), vocab_(vocab) {}
+  RecordWriter(const TermStore& store, const Graph& shapes_graph, const Vocabulary& vocab,
+               NTriplesTexts& ntriples)
+      : store_(store), shapes_graph_(shapes_graph), vocab_(vocab), ntriples_(ntriples) {}
 
-  Result record(const ValidationResult& result);
+  // The record of `result`, its messages appended to `message_texts`.
+  ResultRecord record(const ValidationResult& result, std::vector<uint32_t>& message_texts);
 
   // The text of a result path node: its SPARQL path text when the shapes graph describes it
   // as a path, else its N-Triples text.
@@ -38,31 +62,25 @@ class RecordWriter {
   std::optional<std::string> root_shape(TermId shape);
 
  private:
-  const std::string& cached(rdf::HashMap<TermId, std::string>& cache, TermId id,
-                            std::string (*make)(const TermStore&, TermId));
+  // The id of the text `make` gives for `id`, made once; NO_TEXT for none.
+  template <typename Make>
+  uint32_t cached(rdf::HashMap<TermId, uint32_t>& cache, TermId id, Make&& make);
 
   const TermStore& store_;
   const Graph& shapes_graph_;
   const Vocabulary& vocab_;
-  rdf::HashMap<TermId, std::string> paths_;
-  rdf::HashMap<TermId, std::optional<std::string>> roots_;
-  rdf::HashMap<TermId, std::string> local_names_;
-  rdf::HashMap<TermId, std::string> plain_texts_;
+  NTriplesTexts& ntriples_;
+  rdf::HashMap<TermId, uint32_t> paths_;
+  rdf::HashMap<TermId, uint32_t> roots_;
+  rdf::HashMap<TermId, uint32_t> local_names_;
+  rdf::HashMap<TermId, uint32_t> plain_texts_;
+  rdf::HashMap<TermId, uint32_t> bare_texts_;  // term_text: IRI, stored label, lexical form
 };
 
-// The N-Triples text of a term of the store.
-std::string term_ntriples(const TermStore& store, TermId id);
-
-// From this many results on, records and the report graph are made on the worker pool.
-inline constexpr size_t PARALLEL_MIN_RECORDS = 2048;
-
 // The records of `results`, in their order, into `report` (records and message_texts), their
-// texts kept in `texts`. With two threads or more and at least PARALLEL_MIN_RECORDS results the
-// texts are made on the worker pool (at most `threads` at once, a bounded run of results at a
-// time), each task with a writer of its own; a record depends on its result alone, so they are
-// the records one writer makes.
+// texts kept in the report's pool.
 void make_records(std::span<const ValidationResult> results, const TermStore& store,
-                  const Graph& shapes_graph, const Vocabulary& vocab, uint32_t threads,
-                  rdf::TextPool& texts, Report& report);
+                  const Graph& shapes_graph, const Vocabulary& vocab, NTriplesTexts& ntriples,
+                  Report& report);
 
 }  // namespace shacl

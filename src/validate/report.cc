@@ -1,12 +1,30 @@
-// The texts of a report's records, read from its pool.
+// The texts of a report's records, read from its pool, and the report graph made on demand.
 #include "src/validate/report.h"
+
+#include "src/validate/report_graph.h"
 
 namespace shacl {
 
+Report::Report() : made_(std::make_unique<Made>()) {}
+Report::Report(Report&&) noexcept = default;
+Report& Report::operator=(Report&&) noexcept = default;
+Report::~Report() = default;
+
+const rdf::TextGraph& Report::report_graph() const {
+  if (made_->done.load(std::memory_order_acquire)) return made_->graph;
+  std::lock_guard lock(made_->mutex);
+  if (!made_->done.load(std::memory_order_relaxed)) {
+    made_->graph = build_report_graph(graph_plan, texts);
+    made_->done.store(true, std::memory_order_release);
+  }
+  return made_->graph;
+}
+
+bool Report::has_report_graph() const { return made_->done.load(std::memory_order_acquire); }
+
 Result Report::result(size_t i) const {
   const ResultRecord& r = records[i];
-  const rdf::TextPool& texts = report_graph.texts;
-  auto text = [&](uint32_t id) { return std::string(texts[id]); };
+    auto text = [&](uint32_t id) { return std::string(texts[id]); };
   auto optional = [&](uint32_t id) -> std::optional<std::string> {
     if (id == NO_TEXT) return std::nullopt;
     return text(id);

@@ -1,7 +1,11 @@
 // The validation report graph: the report node, one node per result (details nested), result
 // paths as SHACL path structures, with blank nodes labelled r{n} and r{n}_p{k}.
 //
-//   rdf::TextGraph g = build_report_graph(sorted_results, conforms, allow_warnings, source);
+// While the run's store is at hand, the plan of the graph is made (texts of terms, path
+// structures); the graph is made from the plan alone, when it is asked for:
+//
+//   make_graph_plan(sorted_results, conforms, allow_warnings, source, threads, ntriples, report);
+//   rdf::TextGraph g = build_report_graph(report.graph_plan, report.texts);
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,8 @@
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"
+#include "src/validate/records.h"
+#include "src/validate/report.h"
 #include "src/validate/results.h"
 
 namespace shacl {
@@ -27,12 +33,20 @@ struct ReportSource {
   const ShapeSet& shape_set;
 };
 
-// The report of `results` (in result order). With allow_warnings the report states that
-// sh:Violation disallows conformance. With two threads or more and many results, the
-// results' triples are made on the worker pool (at most `threads` at once); the graph is the
-// one a single pass makes, triples and labels alike. Its texts join those already in `texts`.
+// The plan of the report of `results` (in result order) into `report.graph_plan`, its texts
+// into `report.texts` through `ntriples`. With allow_warnings the report states that
+// sh:Violation disallows conformance. The graph is made on at most `threads`.
+void make_graph_plan(std::span<const ValidationResult> results, bool conforms, bool allow_warnings,
+                     const ReportSource& source, uint32_t threads, NTriplesTexts& ntriples,
+                     Report& report);
+
+// The report graph of `plan`, whose texts are in `texts`: its triples produced in their order
+// (that of their N-Triples lines), on the worker pool when the plan allows two threads or more
+// and the results are many; the graph is the same on any number of threads.
+rdf::TextGraph build_report_graph(const ReportGraphPlan& plan, const rdf::TextPool& texts);
+
+// The report graph of `results` alone, planned and made at once.
 rdf::TextGraph build_report_graph(std::span<const ValidationResult> results, bool conforms,
-                                  bool allow_warnings, const ReportSource& source,
-                                  uint32_t threads = 1, rdf::TextPool texts = {});
+                                  bool allow_warnings, const ReportSource& source);
 
 }  // namespace shacl

@@ -1,6 +1,14 @@
 // Building results and the total result order.
 #include "src/validate/results.h"
 
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/parallel_sort.h"
+#include "oneapi/tbb/task_arena.h"
+
 namespace shacl {
 namespace {
 
@@ -52,6 +60,39 @@ std::strong_ordering compare_result_lists(const ResultList& a, const ResultList&
     if (auto c = compare_results(a[i], b[i]); c != 0) return c;
   }
   return a.size() <=> b.size();
+}
+
+void sort_results(ResultList& results, uint32_t threads) {
+  // A result's key: its focus node, then its value (none before any).
+  struct Key {
+    uint64_t key;
+    uint32_t index;
+  };
+  const size_t n = results.size();
+  if (n > UINT32_MAX) throw std::length_error("too many results");
+  std::vector<Key> keys(n);
+  for (size_t i = 0; i < n; ++i) {
+    const ValidationResult& r = results[i];
+    keys[i] = {(uint64_t{r.focus_node} << 32) | (r.value ? uint64_t{*r.value} + 1 : 0),
+               static_cast<uint32_t>(i)};
+  }
+  auto less = [&](const Key& a, const Key& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return compare_results(results[a.index], results[b.index]) < 0;
+  };
+  ResultList sorted(n);
+  auto move = [&](size_t i) { sorted[i] = std::move(results[keys[i].index]); };
+  if (threads < 2 || n < PARALLEL_MIN_SORT) {
+    std::sort(keys.begin(), keys.end(), less);
+    for (size_t i = 0; i < n; ++i) move(i);
+  } else {
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute([&] {
+      tbb::parallel_sort(keys.begin(), keys.end(), less);
+      tbb::parallel_for(size_t{0}, n, move);
+    });
+  }
+  results.swap(sorted);
 }
 
 }  // namespace shacl

@@ -50,4 +50,13 @@ inline bool operator==(const ValidationResult& a, const ValidationResult& b) {
   return compare_results(a, b) == 0;
 }
 
+// From this many results on, sort_results sorts on the worker pool.
+inline constexpr size_t PARALLEL_MIN_SORT = 4096;
+
+// Sorts `results` into the result order: by keys of focus node and value first, the whole order
+// between results whose keys are equal; on the worker pool (at most `threads` at once) when
+// there are two threads or more and many results. Results equal in the order are equal in
+// every field, so the outcome is the same on any number of threads.
+void sort_results(ResultList& results, uint32_t threads);
+
 }  // namespace shacl

@@ -2,6 +2,7 @@
 #include "src/validate/run.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "src/validate/driver.h"
 #include "src/validate/focus_nodes.h"
@@ -14,6 +15,22 @@ namespace shacl {
 namespace {
 
 using Produced = std::expected<void, Error>;
+
+// Adds the seconds since the last lap to a field of the run's statistics, when it has them.
+class Lap {
+ public:
+  explicit Lap(RunStats* stats) : stats_(stats), start_(std::chrono::steady_clock::now()) {}
+  void done(double RunStats::* field) {
+    if (!stats_) return;
+    const auto now = std::chrono::steady_clock::now();
+    stats_->*field += std::chrono::duration<double>(now - start_).count();
+    start_ = now;
+  }
+
+ private:
+  RunStats* stats_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 Produced sequential_roots(const RunConfig& config, ValidationContext& context, RunStore store,
                           CapCounter& cap, ResultList& results) {
@@ -126,10 +143,12 @@ std::expected<ResultList, Error> produce_results(const RunConfig& config, TermSt
 std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& store,
                                             bool allow_warnings, bool reference_cycle,
                                             const RunOptions& options) {
+  Lap lap(options.stats);
   std::expected<ResultList, Error> produced =
       produce_results(config, store, options, reference_cycle);
   if (!produced) return std::unexpected(std::move(produced.error()));
   ResultList& results = *produced;
+  lap.done(&RunStats::produce_s);
 
   const std::vector<Severity> blocking = blocking_severities(config.vocabulary, allow_warnings);
   Report report;
@@ -137,15 +156,19 @@ std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& 
     return std::find(blocking.begin(), blocking.end(), r.severity) != blocking.end();
   });
   if (config.cap) config.cap->cut(results, config.vocabulary);
-  std::sort(results.begin(), results.end(), result_less);
-
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);
+  sort_results(results, threads);
+  lap.done(&RunStats::order_s);
+
   const Vocabulary& vocab = config.vocabulary;
-  rdf::TextPool texts;
-  make_records(results, store, config.shapes_graph, vocab, threads, texts, report);
-  report.report_graph = build_report_graph(
-      results, report.conforms, allow_warnings,
-      ReportSource{store, vocab, config.shapes_graph, config.shape_set}, threads, std::move(texts));
+  NTriplesTexts ntriples(store, report);
+  make_records(results, store, config.shapes_graph, vocab, ntriples, report);
+  lap.done(&RunStats::records_s);
+  make_graph_plan(results, report.conforms, allow_warnings,
+                  ReportSource{store, vocab, config.shapes_graph, config.shape_set}, threads,
+                  ntriples, report);
+  report.texts.shrink();
+  lap.done(&RunStats::plan_s);
   return report;
 }
 

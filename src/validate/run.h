@@ -6,8 +6,8 @@
 //
 // Focus nodes and shape validation per root shape (ascending ShapeId), then the nodes that
 // data triples (x sh:shape s) assign to shapes; then the result cap, the sort, the records,
-// conformance and the report graph. Large runs are split across the worker pool; their
-// results equal those of the sequential road. The front door (src/validator.h) builds the
+// conformance and the plan of the report graph. Large runs are split across the worker pool;
+// their results equal those of the sequential road. The front door (src/validator.h) builds the
 // configuration from compiled Shapes.
 #pragma once
 
@@ -28,6 +28,12 @@ namespace shacl {
 // What a run did, for tests and benchmarks.
 struct RunStats {
   uint64_t work_items = 0;  // items handed to the worker pool; 0 on the calling thread alone
+  // Seconds spent producing the results, putting them in order, and making the records and the
+  // plan of the report graph.
+  double produce_s = 0;
+  double order_s = 0;
+  double records_s = 0;
+  double plan_s = 0;
 };
 
 struct RunOptions {

@@ -6,7 +6,38 @@
 namespace rdf::io {
 namespace {
 
+// The lines of a TextGraph's triples, each term's text made and checked once.
+WriteResult write_graph_lines(const TextGraph& graph, std::string_view syntax) {
+  TermTexts forms(graph);
+  auto form = [&](uint32_t id) -> std::expected<void, Error> {
+    if (forms.made(id)) return {};
+    const RdfTerm t = graph.term(id);
+    if (auto why = unwritable(t, syntax, false)) return std::unexpected(Error{.detail = *why});
+    const size_t start = forms.arena().size();
+    append_ntriples_text(forms.arena(), t);
+    forms.keep(id, start);
+    return {};
+  };
+  return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
+    std::string& out = sink.text;
+    for (const TextTriple& t : graph.triples) {
+      for (uint32_t id : {t.subject, t.predicate, t.object}) {
+        if (auto made = form(id); !made) return made;
+      }
+      out += forms[t.subject];
+      out += ' ';
+      out += forms[t.predicate];
+      out += ' ';
+      out += forms[t.object];
+      out += " .\n";
+      sink.piece_done();
+    }
+    return {};
+  });
+}
+
 WriteResult write_lines(TripleList triples, std::string_view syntax) {
+  if (const TextGraph* graph = triples.text_graph()) return write_graph_lines(*graph, syntax);
   return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
     std::string& out = sink.text;
     for (const RdfTriple& t : triples) {

@@ -1,4 +1,5 @@
 // Turtle and TriG writers: prefix declarations, then triples grouped by subject and predicate.
+#include <optional>
 #include <vector>
 
 #include "lib/io/turtle/lexer.h"
@@ -77,8 +78,8 @@ bool is_double_form(std::string_view s) {
 
 class TurtleWriter {
  public:
-  TurtleWriter(std::span<const Prefix> prefixes, TextOut& sink)
-      : prefixes_(prefixes), sink_(sink), out_(sink.text) {}
+  TurtleWriter(std::span<const Prefix> prefixes, TextOut& sink, TermTexts* forms = nullptr)
+      : prefixes_(prefixes), sink_(sink), out_(&sink.text), forms_(forms) {}
 
   std::expected<void, Error> write(TripleList triples) {
     for (const Prefix& p : prefixes_) {
@@ -93,9 +94,10 @@ class TurtleWriter {
       if (!is_iriref_text(p.iri)) {
         return std::unexpected(Error{.detail = str_cat("bad prefix ", p.name, ": invalid IRI")});
       }
-      str_append(out_, "@prefix ", p.name, ": <", p.iri, "> .\n");
+      str_append(*out_, "@prefix ", p.name, ": <", p.iri, "> .\n");
     }
-    if (!prefixes_.empty() && !triples.empty()) out_ += '\n';
+    if (!prefixes_.empty() && !triples.empty()) *out_ += '\n';
+    if (forms_) return write_forms(*triples.text_graph());
     // The subject and predicate of the triple before, copied: a triple list may hand out each
     // triple only until the next is read.
     bool first = true;
@@ -107,19 +109,19 @@ class TurtleWriter {
       }
       if (!first && subject == t.subject) {
         if (predicate_before == t.predicate) {
-          out_ += ",\n        ";
+          *out_ += ",\n        ";
         } else {
-          out_ += " ;\n    ";
+          *out_ += " ;\n    ";
           predicate(t.predicate);
-          out_ += ' ';
+          *out_ += ' ';
           predicate_before = t.predicate;
         }
       } else {
-        if (!first) out_ += " .\n";
+        if (!first) *out_ += " .\n";
         term(t.subject);
-        out_ += ' ';
+        *out_ += ' ';
         predicate(t.predicate);
-        out_ += ' ';
+        *out_ += ' ';
         subject = t.subject;
         predicate_before = t.predicate;
       }
@@ -127,7 +129,7 @@ class TurtleWriter {
       first = false;
       sink_.piece_done();
     }
-    if (!first) out_ += " .\n";
+    if (!first) *out_ += " .\n";
     sink_.piece_done();
     return {};
   }
@@ -135,7 +137,7 @@ class TurtleWriter {
  private:
   void predicate(const RdfTerm& p) {
     if (p.is_iri() && p.iri().text == RDF_TYPE) {
-      out_ += 'a';
+      *out_ += 'a';
     } else {
       term(p);
     }
@@ -151,9 +153,9 @@ class TurtleWriter {
       }
     }
     if (best) {
-      str_append(out_, best->name, ":", text.substr(best->iri.size()));
+      str_append(*out_, best->name, ":", text.substr(best->iri.size()));
     } else {
-      str_append(out_, "<", text, ">");
+      str_append(*out_, "<", text, ">");
     }
   }
 
@@ -165,18 +167,18 @@ class TurtleWriter {
                         (type == "double" && is_double_form(l.lexical)) ||
                         (type == "boolean" && (l.lexical == "true" || l.lexical == "false"));
       if (short_form) {
-        out_ += l.lexical;
+        *out_ += l.lexical;
         return;
       }
     }
-    out_ += '"';
-    append_escaped_lexical(out_, l.lexical);
-    out_ += '"';
+    *out_ += '"';
+    append_escaped_lexical(*out_, l.lexical);
+    *out_ += '"';
     if (l.has_language()) {
-      str_append(out_, "@", l.language);
-      if (l.direction) out_ += *l.direction == Direction::Ltr ? "--ltr" : "--rtl";
+      str_append(*out_, "@", l.language);
+      if (l.direction) *out_ += *l.direction == Direction::Ltr ? "--ltr" : "--rtl";
     } else if (!l.datatype.empty()) {
-      out_ += "^^";
+      *out_ += "^^";
       iri(l.datatype);
     }
   }
@@ -185,24 +187,91 @@ class TurtleWriter {
     if (t.is_iri()) {
       iri(t.iri().text);
     } else if (t.is_blank()) {
-      str_append(out_, "_:", t.blank().label);
+      str_append(*out_, "_:", t.blank().label);
     } else if (t.is_literal()) {
       literal(t.literal());
     } else {
       // Triple terms in N-Triples form: full IRIs inside, written without recursion.
-      append_ntriples_text(out_, t);
+      append_ntriples_text(*out_, t);
+    }
+  }
+
+  // The triples of a TextGraph, each term's form made once: the same text as write() makes from
+  // the triples read back one by one.
+  std::expected<void, Error> write_forms(const TextGraph& graph) {
+    bool first = true;
+    uint32_t subject = 0, predicate_before = 0;
+    auto same = [&](uint32_t a, uint32_t b) { return a == b || graph.texts[a] == graph.texts[b]; };
+    for (const TextTriple& t : graph.triples) {
+      for (uint32_t id : {t.subject, t.predicate, t.object}) {
+        if (auto made = form(graph, id); !made) return made;
+      }
+      if (!first && same(subject, t.subject)) {
+        if (same(predicate_before, t.predicate)) {
+          *out_ += ",\n        ";
+        } else {
+          *out_ += " ;\n    ";
+          predicate_form(graph, t.predicate);
+          *out_ += ' ';
+          predicate_before = t.predicate;
+        }
+      } else {
+        if (!first) *out_ += " .\n";
+        *out_ += (*forms_)[t.subject];
+        *out_ += ' ';
+        predicate_form(graph, t.predicate);
+        *out_ += ' ';
+        subject = t.subject;
+        predicate_before = t.predicate;
+      }
+      *out_ += (*forms_)[t.object];
+      first = false;
+      sink_.piece_done();
+    }
+    if (!first) *out_ += " .\n";
+    sink_.piece_done();
+    return {};
+  }
+
+  // The form of term `id` made and kept once it is known to be writable.
+  std::expected<void, Error> form(const TextGraph& graph, uint32_t id) {
+    if (forms_->made(id)) return {};
+    const RdfTerm t = graph.term(id);
+    if (auto why = unwritable(t, "Turtle", true)) return std::unexpected(Error{.detail = *why});
+    std::string* out = out_;
+    out_ = &forms_->arena();
+    const size_t start = out_->size();
+    term(t);
+    forms_->keep(id, start);
+    out_ = out;
+    return {};
+  }
+
+  // rdf:type as 'a', as predicate() writes it.
+  void predicate_form(const TextGraph& graph, uint32_t id) {
+    const std::string_view text = graph.texts[id];
+    if (text.size() == RDF_TYPE.size() + 2 && text.front() == '<' &&
+        text.substr(1, RDF_TYPE.size()) == RDF_TYPE) {
+      *out_ += 'a';
+    } else {
+      *out_ += (*forms_)[id];
     }
   }
 
   std::span<const Prefix> prefixes_;
   TextOut& sink_;
-  std::string& out_;
+  std::string* out_;
+  TermTexts* forms_;
 };
 
 }  // namespace
 
 WriteResult write_turtle(TripleList triples, std::span<const Prefix> prefixes) {
-  return write_measured([&](TextOut& sink) { return TurtleWriter(prefixes, sink).write(triples); });
+  std::optional<TermTexts> forms;
+  if (triples.text_graph()) forms.emplace(*triples.text_graph());
+  return write_measured([&](TextOut& sink) {
+    return TurtleWriter(prefixes, sink, forms ? &*forms : nullptr).write(triples);
+  });
 }
 
 WriteResult write_trig(TripleList triples, std::span<const Prefix> prefixes) {

@@ -291,7 +291,7 @@ TEST(AllocationFailure, ReportAndSerialisation) {
     auto report = run_validation(shapes, store, run.data, options);
     if (!report) return error_display(report.error());
     std::string text = rdf::str_cat(report->results().size(), " results, ",
-                                    report->report_graph.size(), " triples\n");
+                                    report->report_graph().size(), " triples\n");
     for (const Result& r : report->results()) {
       rdf::str_append(text, r.focus_node, " ", r.path.value_or("-"), " ", r.message.value_or("-"),
                       "\n");
@@ -304,7 +304,7 @@ TEST(AllocationFailure, ReportAndSerialisation) {
   for (const char* name : {"turtle", "ntriples", "rdfxml", "jsonld"}) {
     const RdfFormat format = *parse_output_format(name);
     fail_every_allocation(name, [&] {
-      auto written = serialize_graph(report->report_graph, format);
+      auto written = serialize_graph(report->report_graph(), format);
       return written ? *written : error_display(written.error());
     });
   }

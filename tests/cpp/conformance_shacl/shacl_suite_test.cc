@@ -110,7 +110,7 @@ std::string run_test(const TestCase& test) {
   if (must_fail) return "validation should have failed";
 
   std::vector<RdfTriple> want = expected_report(manifest, *expected);
-  std::vector<RdfTriple> got = normalised(rdf::to_rdf_graph(report->report_graph), want);
+  std::vector<RdfTriple> got = normalised(rdf::to_rdf_graph(report->report_graph()), want);
   if (rdf::isomorphic(got, want)) return "";
   return rdf::str_cat("report differs; produced:\n", triples_text(got), "expected:\n",
                       triples_text(want));

@@ -138,5 +138,30 @@ TEST(Writers, Refusals) {
             "bad prefix 1x: invalid prefix name");
 }
 
+// A TextGraph's terms are checked once each: the refusal is the one the triples held whole get,
+// whether the term comes first or after good triples that share its other terms, and a term
+// that one writer refuses is still refused by the next.
+TEST(Writers, RefusalsFromATextGraph) {
+  const RdfTerm p = make_iri("http://ex/p"), o = make_iri("http://ex/o");
+  const std::vector<std::vector<RdfTriple>> cases = {
+      {{make_iri("http://ex/a b"), p, o}},
+      {{make_iri("http://ex/a"), p, o}, {make_iri("http://ex/a"), p, make_iri("http://ex/a/../b")}},
+      {{make_iri("http://ex/a"), p, o}, {make_iri("http://ex/b"), p, o}, {make_blank("-1"), p, o}},
+      {{make_iri("http://ex/a"), p, o}, {make_iri("http://ex/a"), make_iri("x"), o}},
+  };
+  for (const std::vector<RdfTriple>& triples : cases) {
+    RdfGraph graph;
+    for (const RdfTriple& t : triples) graph.insert(t);
+    const TextGraph text = text_graph(graph);
+    std::vector<RdfTriple> whole;
+    for (size_t i = 0; i < text.size(); ++i) whole.push_back(text.triple(i));
+    for (auto writer : {&write_ntriples, &write_nquads, &write_turtle, &write_trig}) {
+      const WriteResult from_text = writer(text, PREFIXES);
+      EXPECT_FALSE(from_text.has_value() && writer != &write_ntriples && writer != &write_nquads);
+      EXPECT_EQ(from_text, writer(whole, PREFIXES)) << triples.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rdf::io

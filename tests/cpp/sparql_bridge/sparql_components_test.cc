@@ -399,7 +399,7 @@ TEST(SparqlResults, ComputedTermsStayInTheResult) {
   const rdf::RdfTriple value{
       rdf::make_blank("r1"), rdf::make_iri("http://www.w3.org/ns/shacl#value"),
       rdf::make_typed_literal("3", "http://www.w3.org/2001/XMLSchema#integer")};
-  EXPECT_TRUE(rdf::to_rdf_graph(report->report_graph).contains(value));
+  EXPECT_TRUE(rdf::to_rdf_graph(report->report_graph()).contains(value));
 }
 
 }  // namespace

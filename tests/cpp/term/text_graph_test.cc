@@ -109,5 +109,21 @@ TEST(TextGraph, PoolKeepsEachTextOnceAcrossShrinking) {
   EXPECT_EQ(moved[a], "a");
 }
 
+// Texts added without a look-up take the next ids; interning afterwards finds every text, the
+// added ones included, and adds only new ones.
+TEST(TextGraph, PoolFindsTextsAddedWithoutLookUp) {
+  TextPool pool;
+  EXPECT_EQ(pool.intern("a"), 0u);
+  EXPECT_EQ(pool.add_new("b"), 1u);
+  EXPECT_EQ(pool.add_new("c"), 2u);
+  EXPECT_EQ(pool.intern("b"), 1u);
+  EXPECT_EQ(pool.intern("a"), 0u);
+  EXPECT_EQ(pool.add_new("d"), 3u);
+  EXPECT_EQ(pool.intern("d"), 3u);
+  EXPECT_EQ(pool.intern("c"), 2u);
+  EXPECT_EQ(pool.intern("e"), 4u);
+  EXPECT_EQ(pool.size(), 5u);
+}
+
 }  // namespace
 }  // namespace rdf

@@ -64,7 +64,7 @@ TEST(ExpressionComponents, SourceConstraintIsTheExpressionNode) {
   const rdf::RdfTriple expected{rdf::make_blank("r1"),
                                 rdf::make_iri("http://www.w3.org/ns/shacl#sourceConstraint"),
                                 rdf::make_iri("http://example.org/E")};
-  EXPECT_TRUE(rdf::to_rdf_graph(report->report_graph).contains(expected));
+  EXPECT_TRUE(rdf::to_rdf_graph(report->report_graph()).contains(expected));
 }
 
 }  // namespace

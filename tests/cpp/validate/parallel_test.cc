@@ -16,7 +16,7 @@ namespace {
 // Focus nodes ex:n0 .. ex:n{count-1} of class ex:C with values that fail now and then.
 // The triples of a report graph, read back in its order.
 std::vector<rdf::RdfTriple> graph_triples(const Report& report) {
-  const rdf::RdfGraph graph = rdf::to_rdf_graph(report.report_graph);
+  const rdf::RdfGraph graph = rdf::to_rdf_graph(report.report_graph());
   return {graph.triples().begin(), graph.triples().end()};
 }
 
@@ -237,7 +237,7 @@ void expect_same_report_on_every_road(const Shapes& shapes, const std::string& d
     EXPECT_GE(stats.work_items, threads) << threads;
     EXPECT_EQ(parallel->conforms, sequential.conforms);
     EXPECT_EQ(parallel->results(), sequential.results()) << threads;
-    EXPECT_TRUE(parallel->report_graph.triples == sequential.report_graph.triples) << threads;
+    EXPECT_TRUE(parallel->report_graph().triples == sequential.report_graph().triples) << threads;
     EXPECT_TRUE(graph_triples(*parallel) == graph_triples(sequential)) << threads;
   }
 }
@@ -306,7 +306,7 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
     }());
     ASSERT_TRUE(parallel) << parallel.error().message;
     EXPECT_EQ(parallel->results(), sequential->results()) << threads;
-    EXPECT_TRUE(parallel->report_graph.triples == sequential->report_graph.triples) << threads;
+    EXPECT_TRUE(parallel->report_graph().triples == sequential->report_graph().triples) << threads;
     EXPECT_TRUE(graph_triples(*parallel) == graph_triples(*sequential)) << threads;
   }
 }

@@ -51,7 +51,7 @@ rdf::RdfGraph report_of(const std::string& shapes, const std::string& data,
                         bool allow_warnings = false) {
   auto report = validate(shapes, data, run_args(std::nullopt, allow_warnings));
   EXPECT_TRUE(report) << (report ? "" : report.error().message);
-  return report ? rdf::to_rdf_graph(report->report_graph) : rdf::RdfGraph();
+  return report ? rdf::to_rdf_graph(report->report_graph()) : rdf::RdfGraph();
 }
 
 TEST(ReportGraphTest, ReportHead) {
@@ -152,11 +152,29 @@ TEST(ReportGraphTest, DataBlankNodesKeepTheirExportedLabels) {
   ASSERT_EQ(report->results().size(), 1u);
   const std::string focus = report->results()[0].focus_node;
   EXPECT_TRUE(
-      lines(rdf::to_rdf_graph(report->report_graph)).contains("_:r1 sh:focusNode " + focus));
+      lines(rdf::to_rdf_graph(report->report_graph())).contains("_:r1 sh:focusNode " + focus));
 }
 
 // A result whose path node is a blank node of the shapes graph and whose source shape has no
 // compiled path: the node is copied with its structure.
+// The report graph is made when it is first asked for, never for conformance, the count or the
+// results; once made it stays.
+TEST(ReportGraphTest, MadeWhenFirstAskedFor) {
+  auto report = validate("ex:S sh:targetNode ex:a ; sh:class ex:C .", "ex:a ex:p 1 .");
+  ASSERT_TRUE(report);
+  EXPECT_FALSE(report->conforms);
+  EXPECT_EQ(report->result_count(), 1u);
+  EXPECT_EQ(report->results().size(), 1u);
+  EXPECT_FALSE(report->has_report_graph());
+  const rdf::TextGraph& graph = report->report_graph();
+  EXPECT_TRUE(report->has_report_graph());
+  EXPECT_EQ(graph.size(), 2u + 7u);
+  EXPECT_EQ(&report->report_graph(), &graph);
+  Report moved = std::move(*report);
+  EXPECT_TRUE(moved.has_report_graph());
+  EXPECT_EQ(moved.report_graph().size(), 2u + 7u);
+}
+
 TEST(ReportGraphTest, CopiesShapesStructureOncePerResult) {
   Shapes shapes = load_shapes(
       "ex:holder ex:shared _:x ; ex:cyclic _:c .\n"

@@ -52,12 +52,44 @@ TEST(ResultOrderTest, FieldByField) {
   }
 }
 
+// Sorting by keys of focus node and value, then by the whole order, on one thread or several,
+// gives what a sort by the whole order gives: results that share keys (and differ further on,
+// or not at all), values absent and present, and lists under and over the parallel threshold.
+TEST(ResultOrderTest, SortByKeysIsTheWholeOrder) {
+  auto make = [](size_t count) {
+    ResultList results;
+    for (size_t i = 0; i < count; ++i) {
+      ValidationResult r = result(static_cast<TermId>((i * 7919) % 97));
+      if (i % 3) r.value = static_cast<TermId>((i * 31) % 5);
+      if (i % 5 == 0) r.value = 0xFFFFFFFEu;
+      r.component = static_cast<TermId>(150 + (i * 13) % 4);
+      if (i % 7 == 0) r.messages = {static_cast<TermId>(i % 2)};
+      if (i % 11 == 0) r.details = {result(static_cast<TermId>(i % 3))};
+      results.push_back(std::move(r));
+    }
+    return results;
+  };
+  for (size_t count : {size_t{0}, size_t{1}, size_t{500}, PARALLEL_MIN_SORT + 1000}) {
+    ResultList expected = make(count);
+    std::sort(expected.begin(), expected.end(), result_less);
+    for (uint32_t threads : {1u, 2u, 4u}) {
+      ResultList sorted = make(count);
+      sort_results(sorted, threads);
+      ASSERT_EQ(sorted.size(), expected.size());
+      for (size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_TRUE(compare_results(sorted[i], expected[i]) == 0)
+            << count << " results on " << threads << " threads, at " << i;
+      }
+    }
+  }
+}
+
 TEST(ResultOrderTest, IdenticalResultsStayTwice) {
   auto report = validate("ex:S sh:targetNode ex:a ; sh:class ex:C .", "ex:a sh:shape ex:S .");
   ASSERT_TRUE(report);
   ASSERT_EQ(report->results().size(), 2u);
   EXPECT_EQ(report->results()[0], report->results()[1]);
-  EXPECT_EQ(report->report_graph.size(), 2u + 2u * 7u);
+  EXPECT_EQ(report->report_graph().size(), 2u + 2u * 7u);
 }
 
 TEST(ResultOrderTest, ReportFollowsTermIdsNotTexts) {

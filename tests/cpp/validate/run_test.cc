@@ -16,7 +16,7 @@ TEST(RunTest, NoTargetsNoResults) {
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->conforms);
     EXPECT_TRUE(report->results().empty());
-    EXPECT_EQ(report->report_graph.size(), allow_warnings ? 3u : 2u);
+    EXPECT_EQ(report->report_graph().size(), allow_warnings ? 3u : 2u);
   }
 }
 

@@ -51,7 +51,7 @@ fs::path write_file(const std::string& name, std::string_view text) {
 
 // The report graph as N-Triples.
 std::string ntriples(const Report& report) {
-  auto text = serialize_graph(report.report_graph, RdfFormat::NTriples);
+  auto text = serialize_graph(report.report_graph(), RdfFormat::NTriples);
   EXPECT_TRUE(text) << error_display(text.error());
   return text.value_or("");
 }
