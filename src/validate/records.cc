@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "lib/util/hash_containers.h"
 #include "lib/util/shrink.h"
@@ -26,14 +27,38 @@ uint32_t NTriplesTexts::operator()(TermId id) {
   return text;
 }
 
-template <typename Make>
-uint32_t RecordWriter::cached(rdf::HashMap<TermId, uint32_t>& cache, TermId id, Make&& make) {
-  auto it = cache.find(id);
-  if (it != cache.end()) return it->second;
-  const std::optional<std::string> text = make();
-  const uint32_t kept = text ? ntriples_.texts().intern(*text) : NO_TEXT;
-  cache.emplace(id, kept);
-  return kept;
+uint32_t RecordWriter::keep(const std::optional<std::string>& text) {
+  return text ? ntriples_.texts().intern(*text) : NO_TEXT;
+}
+
+uint32_t RecordWriter::bare_text(TermId id) {
+  std::optional<std::string_view> text = term_text(store_, id);
+  return text ? ntriples_.texts().intern(*text) : NO_TEXT;
+}
+
+RecordWriter::TextPair RecordWriter::value_texts(TermId id) {
+  auto it = values_.find(id);
+  if (it == values_.end()) it = values_.emplace(id, TextPair{ntriples_(id), bare_text(id)}).first;
+  return it->second;
+}
+
+RecordWriter::TextPair RecordWriter::shape_texts(TermId id) {
+  auto it = shapes_.find(id);
+  if (it == shapes_.end()) {
+    it = shapes_.emplace(id, TextPair{ntriples_(id), keep(root_shape(id))}).first;
+  }
+  return it->second;
+}
+
+RecordWriter::TextPair RecordWriter::named_texts(TermId id) {
+  auto it = named_.find(id);
+  if (it == named_.end()) {
+    it = named_
+             .emplace(id, TextPair{keep(term_local_name(store_, id)),
+                                   keep(term_plain_text(store_, id))})
+             .first;
+  }
+  return it->second;
 }
 
 std::string RecordWriter::path_text(TermId path_node) {
@@ -54,54 +79,41 @@ std::optional<std::string> RecordWriter::root_shape(TermId shape) {
 
 ResultRecord RecordWriter::record(const ValidationResult& r,
                                   std::vector<uint32_t>& message_texts) {
-  auto bare = [&](TermId id) {
-    return cached(bare_texts_, id, [&]() -> std::optional<std::string> {
-      if (std::optional<std::string_view> text = term_text(store_, id)) return std::string(*text);
-      return std::nullopt;
-    });
-  };
-  auto local_name = [&](TermId id) {
-    return cached(local_names_, id, [&] { return std::optional(term_local_name(store_, id)); });
-  };
-  auto plain_text = [&](TermId id) {
-    return cached(plain_texts_, id, [&] { return std::optional(term_plain_text(store_, id)); });
-  };
   ResultRecord out;
-  out.focus_node = ntriples_(r.focus_node);
-  if (r.value) {
-    out.value = ntriples_(*r.value);
-    out.value_plain = bare(*r.value);
+  if (r.focus_node != last_focus_) {
+    last_focus_ = r.focus_node;
+    last_focus_text_ = ntriples_(r.focus_node);
   }
+  out.focus_node = last_focus_text_;
+  if (r.value) std::tie(out.value, out.value_plain) = value_texts(*r.value);
   if (r.path) {
-    out.path = cached(paths_, *r.path, [&] { return std::optional(path_text(*r.path)); });
+    auto it = paths_.find(*r.path);
+    if (it == paths_.end()) it = paths_.emplace(*r.path, keep(path_text(*r.path))).first;
+    out.path = it->second;
   }
-  if (r.source_shape) {
-    out.source_shape = ntriples_(*r.source_shape);
-    out.root_shape = cached(roots_, *r.source_shape, [&] { return root_shape(*r.source_shape); });
-  }
-  out.component = local_name(r.component);
-  out.component_iri = plain_text(r.component);
-  out.severity = local_name(r.severity);
-  out.severity_iri = plain_text(r.severity);
+  if (r.source_shape) std::tie(out.source_shape, out.root_shape) = shape_texts(*r.source_shape);
+  std::tie(out.component, out.component_iri) = named_texts(r.component);
+  std::tie(out.severity, out.severity_iri) = named_texts(r.severity);
   if (message_texts.size() + r.messages.size() > UINT32_MAX) {
     throw std::length_error("too many messages");
   }
   out.first_message = static_cast<uint32_t>(message_texts.size());
   for (TermId m : r.messages) {
-    const uint32_t text = bare(m);
-    if (text != NO_TEXT) message_texts.push_back(text);
+    auto it = messages_.find(m);
+    if (it == messages_.end()) it = messages_.emplace(m, bare_text(m)).first;
+    if (it->second != NO_TEXT) message_texts.push_back(it->second);
   }
   out.message_count = static_cast<uint32_t>(message_texts.size() - out.first_message);
   return out;
 }
 
-void make_records(std::span<const ValidationResult> results, const TermStore& store,
+void make_records(OrderedResults results, const TermStore& store,
                   const Graph& shapes_graph, const Vocabulary& vocab, NTriplesTexts& ntriples,
                   Report& report) {
   report.records.reserve(results.size());
   RecordWriter writer(store, shapes_graph, vocab, ntriples);
-  for (const ValidationResult& r : results) {
-    report.records.push_back(writer.record(r, report.message_texts));
+  for (size_t i = 0; i < results.size(); ++i) {
+    report.records.push_back(writer.record(results[i], report.message_texts));
   }
   rdf::shrink_exactly(report.message_texts);
 }

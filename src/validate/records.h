@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/term/text_graph.h"
@@ -62,24 +63,34 @@ class RecordWriter {
   std::optional<std::string> root_shape(TermId shape);
 
  private:
-  // The id of the text `make` gives for `id`, made once; NO_TEXT for none.
-  template <typename Make>
-  uint32_t cached(rdf::HashMap<TermId, uint32_t>& cache, TermId id, Make&& make);
+  // Two text ids of a term, made once.
+  using TextPair = std::pair<uint32_t, uint32_t>;
+  // The id of `text` in the pool; NO_TEXT for none.
+  uint32_t keep(const std::optional<std::string>& text);
+  // The id of the text term_text gives (IRI, stored label, lexical form); NO_TEXT for none.
+  uint32_t bare_text(TermId id);
+  // The N-Triples and bare texts of a value; the N-Triples text and the root shape of a source
+  // shape; the local name and the plain text of a component or severity.
+  TextPair value_texts(TermId id);
+  TextPair shape_texts(TermId id);
+  TextPair named_texts(TermId id);
 
   const TermStore& store_;
   const Graph& shapes_graph_;
   const Vocabulary& vocab_;
   NTriplesTexts& ntriples_;
+  TermId last_focus_ = NO_TERM;  // results come focus node by focus node
+  uint32_t last_focus_text_ = NO_TEXT;
   rdf::HashMap<TermId, uint32_t> paths_;
-  rdf::HashMap<TermId, uint32_t> roots_;
-  rdf::HashMap<TermId, uint32_t> local_names_;
-  rdf::HashMap<TermId, uint32_t> plain_texts_;
-  rdf::HashMap<TermId, uint32_t> bare_texts_;  // term_text: IRI, stored label, lexical form
+  rdf::HashMap<TermId, TextPair> values_;
+  rdf::HashMap<TermId, TextPair> shapes_;
+  rdf::HashMap<TermId, TextPair> named_;
+  rdf::HashMap<TermId, uint32_t> messages_;
 };
 
 // The records of `results`, in their order, into `report` (records and message_texts), their
 // texts kept in the report's pool.
-void make_records(std::span<const ValidationResult> results, const TermStore& store,
+void make_records(OrderedResults results, const TermStore& store,
                   const Graph& shapes_graph, const Vocabulary& vocab, NTriplesTexts& ntriples,
                   Report& report);
 

@@ -57,12 +57,19 @@ class PlanWriter {
   }
 
   // The node of `r` and those of its details, depth first.
-  void add(const ValidationResult& r) {
+  // Its texts of focus node, value and source shape are those of `record` when given.
+  void add(const ValidationResult& r, const ResultRecord* record) {
     const size_t index = plan_.nodes.size();
     ResultNode n;
-    n.focus_node = text(r.focus_node);
-    n.value = text(r.value);
-    n.source_shape = text(r.source_shape);
+    if (record) {
+      n.focus_node = record->focus_node;
+      n.value = record->value;
+      n.source_shape = record->source_shape;
+    } else {
+      n.focus_node = text(r.focus_node);
+      n.value = text(r.value);
+      n.source_shape = text(r.source_shape);
+    }
     n.severity = text(r.severity);
     n.component = text(r.component);
     n.source_constraint = text(r.source_constraint);
@@ -73,7 +80,7 @@ class PlanWriter {
     n.first_message = static_cast<uint32_t>(plan_.messages.size());
     for (TermId m : r.messages) plan_.messages.push_back(text(m));
     plan_.nodes.push_back(n);
-    for (const ValidationResult& d : r.details) add(d);
+    for (const ValidationResult& d : r.details) add(d, nullptr);
     const size_t count = plan_.nodes.size() - index;
     if (count > UINT32_MAX) throw std::length_error("too many details");
     plan_.nodes[index].nodes = static_cast<uint32_t>(count);
@@ -429,7 +436,7 @@ class GraphMaker {
 
 }  // namespace
 
-void make_graph_plan(std::span<const ValidationResult> results, bool conforms, bool allow_warnings,
+void make_graph_plan(OrderedResults results, bool conforms, bool allow_warnings,
                      const ReportSource& source, uint32_t threads, NTriplesTexts& ntriples,
                      Report& report) {
   ReportGraphPlan& plan = report.graph_plan;
@@ -438,7 +445,7 @@ void make_graph_plan(std::span<const ValidationResult> results, bool conforms, b
   PlanWriter writer(source, ntriples, report);
   plan.terms = writer.terms(conforms);
   plan.nodes.reserve(results.size());
-  for (const ValidationResult& r : results) writer.add(r);
+  for (size_t i = 0; i < results.size(); ++i) writer.add(results[i], &report.records[i]);
 }
 
 rdf::TextGraph build_report_graph(const ReportGraphPlan& plan, const rdf::TextPool& texts) {
@@ -481,7 +488,10 @@ rdf::TextGraph build_report_graph(std::span<const ValidationResult> results, boo
                                   bool allow_warnings, const ReportSource& source) {
   Report report;
   NTriplesTexts ntriples(source.store, report);
-  make_graph_plan(results, conforms, allow_warnings, source, 1, ntriples, report);
+  make_records(OrderedResults{results, {}}, source.store, source.shapes_graph, source.vocabulary,
+               ntriples, report);
+  make_graph_plan(OrderedResults{results, {}}, conforms, allow_warnings, source, 1, ntriples,
+                  report);
   return build_report_graph(report.graph_plan, report.texts);
 }
 

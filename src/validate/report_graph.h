@@ -34,9 +34,10 @@ struct ReportSource {
 };
 
 // The plan of the report of `results` (in result order) into `report.graph_plan`, its texts
-// into `report.texts` through `ntriples`. With allow_warnings the report states that
+// into `report.texts` through `ntriples`; the texts of focus nodes, values and source shapes are
+// those of `report.records`, the records of `results`. With allow_warnings the report states that
 // sh:Violation disallows conformance. The graph is made on at most `threads`.
-void make_graph_plan(std::span<const ValidationResult> results, bool conforms, bool allow_warnings,
+void make_graph_plan(OrderedResults results, bool conforms, bool allow_warnings,
                      const ReportSource& source, uint32_t threads, NTriplesTexts& ntriples,
                      Report& report);
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/parallel_sort.h"
 #include "oneapi/tbb/task_arena.h"
 
@@ -62,7 +61,7 @@ std::strong_ordering compare_result_lists(const ResultList& a, const ResultList&
   return a.size() <=> b.size();
 }
 
-void sort_results(ResultList& results, uint32_t threads) {
+std::vector<uint32_t> result_order(const ResultList& results, uint32_t threads) {
   // A result's key: its focus node, then its value (none before any).
   struct Key {
     uint64_t key;
@@ -80,19 +79,15 @@ void sort_results(ResultList& results, uint32_t threads) {
     if (a.key != b.key) return a.key < b.key;
     return compare_results(results[a.index], results[b.index]) < 0;
   };
-  ResultList sorted(n);
-  auto move = [&](size_t i) { sorted[i] = std::move(results[keys[i].index]); };
   if (threads < 2 || n < PARALLEL_MIN_SORT) {
     std::sort(keys.begin(), keys.end(), less);
-    for (size_t i = 0; i < n; ++i) move(i);
   } else {
     tbb::task_arena arena(static_cast<int>(threads));
-    arena.execute([&] {
-      tbb::parallel_sort(keys.begin(), keys.end(), less);
-      tbb::parallel_for(size_t{0}, n, move);
-    });
+    arena.execute([&] { tbb::parallel_sort(keys.begin(), keys.end(), less); });
   }
-  results.swap(sorted);
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = keys[i].index;
+  return order;
 }
 
 }  // namespace shacl

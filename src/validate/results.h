@@ -12,6 +12,7 @@
 
 #include <compare>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "src/shapes/shape_set.h"
@@ -50,13 +51,24 @@ inline bool operator==(const ValidationResult& a, const ValidationResult& b) {
   return compare_results(a, b) == 0;
 }
 
-// From this many results on, sort_results sorts on the worker pool.
+// From this many results on, result_order sorts on the worker pool.
 inline constexpr size_t PARALLEL_MIN_SORT = 4096;
 
-// Sorts `results` into the result order: by keys of focus node and value first, the whole order
-// between results whose keys are equal; on the worker pool (at most `threads` at once) when
-// there are two threads or more and many results. Results equal in the order are equal in
-// every field, so the outcome is the same on any number of threads.
-void sort_results(ResultList& results, uint32_t threads);
+// The positions of `results` in the result order: sorted by keys of focus node and value first,
+// by the whole order between results whose keys are equal; on the worker pool (at most
+// `threads` at once) when there are two threads or more and many results. Results equal in the
+// order are equal in every field, so what the order gives is the same on any number of threads.
+std::vector<uint32_t> result_order(const ResultList& results, uint32_t threads);
+
+// Results taken in an order: results[order[i]], or results[i] when there is no order.
+struct OrderedResults {
+  std::span<const ValidationResult> results;
+  std::span<const uint32_t> order;
+
+  size_t size() const { return results.size(); }
+  const ValidationResult& operator[](size_t i) const {
+    return order.empty() ? results[i] : results[order[i]];
+  }
+};
 
 }  // namespace shacl

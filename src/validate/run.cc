@@ -157,14 +157,15 @@ std::expected<Report, Error> run_validation(const RunConfig& config, TermStore& 
   });
   if (config.cap) config.cap->cut(results, config.vocabulary);
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(1);
-  sort_results(results, threads);
+  const std::vector<uint32_t> order = result_order(results, threads);
+  const OrderedResults sorted{results, order};
   lap.done(&RunStats::order_s);
 
   const Vocabulary& vocab = config.vocabulary;
   NTriplesTexts ntriples(store, report);
-  make_records(results, store, config.shapes_graph, vocab, ntriples, report);
+  make_records(sorted, store, config.shapes_graph, vocab, ntriples, report);
   lap.done(&RunStats::records_s);
-  make_graph_plan(results, report.conforms, allow_warnings,
+  make_graph_plan(sorted, report.conforms, allow_warnings,
                   ReportSource{store, vocab, config.shapes_graph, config.shape_set}, threads,
                   ntriples, report);
   report.texts.shrink();

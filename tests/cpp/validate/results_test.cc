@@ -52,7 +52,7 @@ TEST(ResultOrderTest, FieldByField) {
   }
 }
 
-// Sorting by keys of focus node and value, then by the whole order, on one thread or several,
+// Ordering by keys of focus node and value, then by the whole order, on one thread or several,
 // gives what a sort by the whole order gives: results that share keys (and differ further on,
 // or not at all), values absent and present, and lists under and over the parallel threshold.
 TEST(ResultOrderTest, SortByKeysIsTheWholeOrder) {
@@ -72,10 +72,11 @@ TEST(ResultOrderTest, SortByKeysIsTheWholeOrder) {
   for (size_t count : {size_t{0}, size_t{1}, size_t{500}, PARALLEL_MIN_SORT + 1000}) {
     ResultList expected = make(count);
     std::sort(expected.begin(), expected.end(), result_less);
+    const ResultList results = make(count);
     for (uint32_t threads : {1u, 2u, 4u}) {
-      ResultList sorted = make(count);
-      sort_results(sorted, threads);
-      ASSERT_EQ(sorted.size(), expected.size());
+      const std::vector<uint32_t> order = result_order(results, threads);
+      ASSERT_EQ(order.size(), expected.size());
+      const OrderedResults sorted{results, order};
       for (size_t i = 0; i < sorted.size(); ++i) {
         ASSERT_TRUE(compare_results(sorted[i], expected[i]) == 0)
             << count << " results on " << threads << " threads, at " << i;
