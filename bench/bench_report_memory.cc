@@ -1,6 +1,7 @@
-// Memory of a large report: the bytes a validation's Report holds per result (records and
-// report graph), the peak that making it adds, and the peak that writing it adds in each syntax,
-// against the length of the text. One run per size: these are memory figures; the processor
+// Memory of a large report: the bytes a validation's Report holds per result (records and the
+// plan of the report graph), the peak that making it adds, the bytes and the peak that making
+// its report graph adds, and the peak that writing it adds in each syntax, against the length of
+// the text. One run per size: these are memory figures; the processor
 // seconds a writing takes are there to weigh them against.
 //
 //   build/bench/bench_report_memory
@@ -81,6 +82,14 @@ void BM_ReportMemory(benchmark::State& state) {
     state.counters["results"] = results;
     state.counters["held_B_per_result"] = static_cast<double>(held) / results;
     state.counters["build_peak_B_per_result"] = static_cast<double>(build_peak) / results;
+    reset_peak();
+    const long before_graph = status_bytes("VmRSS:");
+    if (report->report_graph().empty()) std::abort();
+    const long graph_peak = status_bytes("VmHWM:") - before_graph;
+    malloc_trim(0);
+    state.counters["graph_B_per_result"] =
+        static_cast<double>(status_bytes("VmRSS:") - before_graph) / results;
+    state.counters["graph_peak_B_per_result"] = static_cast<double>(graph_peak) / results;
     for (auto [format, name] :
          {std::pair{RdfFormat::Turtle, "turtle"}, std::pair{RdfFormat::NTriples, "ntriples"},
           std::pair{RdfFormat::RdfXml, "rdfxml"}, std::pair{RdfFormat::JsonLd, "jsonld"}}) {

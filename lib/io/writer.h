@@ -115,23 +115,27 @@ class TripleList {
 // a term the same way wherever it stands: made (and checked) once per term, then copied.
 class TermTexts {
  public:
-  explicit TermTexts(const TextGraph& graph)
-      : start_(graph.texts.size(), NONE), length_(graph.texts.size(), 0) {}
-  bool made(uint32_t id) const { return start_[id] != NONE; }
+  explicit TermTexts(const TextGraph& graph) : slots_(graph.texts.size(), NONE) {}
+  bool made(uint32_t id) const { return slots_[id] != NONE; }
   std::string_view operator[](uint32_t id) const {
-    return std::string_view(arena_).substr(start_[id], length_[id]);
+    const Form& form = forms_[slots_[id]];
+    return std::string_view(arena_).substr(form.start, form.length);
   }
   // The form of `id` is appended to arena(), from `start` on; keep(id, start) once it is whole.
   std::string& arena() { return arena_; }
   void keep(uint32_t id, size_t start) {
-    start_[id] = start;
-    length_[id] = static_cast<uint32_t>(arena_.size() - start);
+    slots_[id] = static_cast<uint32_t>(forms_.size());
+    forms_.push_back({start, arena_.size() - start});
   }
 
  private:
-  static constexpr size_t NONE = SIZE_MAX;
-  std::vector<size_t> start_;
-  std::vector<uint32_t> length_;
+  static constexpr uint32_t NONE = UINT32_MAX;
+  struct Form {
+    size_t start;
+    size_t length;
+  };
+  std::vector<uint32_t> slots_;  // the form of each text id made so far
+  std::vector<Form> forms_;
   std::string arena_;
 };
 

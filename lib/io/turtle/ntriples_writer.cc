@@ -9,8 +9,11 @@ namespace {
 // The lines of a TextGraph's triples, each term's text made and checked once.
 WriteResult write_graph_lines(const TextGraph& graph, std::string_view syntax) {
   TermTexts forms(graph);
+  // A blank node's text in the graph ("_:" and its label) is its form, and is not kept.
   auto form = [&](uint32_t id) -> std::expected<void, Error> {
     if (forms.made(id)) return {};
+    const std::string_view text = graph.texts[id];
+    if (text.starts_with("_:") && is_blank_label(text.substr(2))) return {};
     const RdfTerm t = graph.term(id);
     if (auto why = unwritable(t, syntax, false)) return std::unexpected(Error{.detail = *why});
     const size_t start = forms.arena().size();
@@ -18,17 +21,18 @@ WriteResult write_graph_lines(const TextGraph& graph, std::string_view syntax) {
     forms.keep(id, start);
     return {};
   };
+  auto written = [&](uint32_t id) { return forms.made(id) ? forms[id] : graph.texts[id]; };
   return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
     std::string& out = sink.text;
     for (const TextTriple& t : graph.triples) {
       for (uint32_t id : {t.subject, t.predicate, t.object}) {
         if (auto made = form(id); !made) return made;
       }
-      out += forms[t.subject];
+      out += written(t.subject);
       out += ' ';
-      out += forms[t.predicate];
+      out += written(t.predicate);
       out += ' ';
-      out += forms[t.object];
+      out += written(t.object);
       out += " .\n";
       sink.piece_done();
     }

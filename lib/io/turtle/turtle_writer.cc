@@ -202,6 +202,7 @@ class TurtleWriter {
     bool first = true;
     uint32_t subject = 0, predicate_before = 0;
     auto same = [&](uint32_t a, uint32_t b) { return a == b || graph.texts[a] == graph.texts[b]; };
+    auto written = [&](uint32_t id) { return forms_->made(id) ? (*forms_)[id] : graph.texts[id]; };
     for (const TextTriple& t : graph.triples) {
       for (uint32_t id : {t.subject, t.predicate, t.object}) {
         if (auto made = form(graph, id); !made) return made;
@@ -217,14 +218,14 @@ class TurtleWriter {
         }
       } else {
         if (!first) *out_ += " .\n";
-        *out_ += (*forms_)[t.subject];
+        *out_ += written(t.subject);
         *out_ += ' ';
         predicate_form(graph, t.predicate);
         *out_ += ' ';
         subject = t.subject;
         predicate_before = t.predicate;
       }
-      *out_ += (*forms_)[t.object];
+      *out_ += written(t.object);
       first = false;
       sink_.piece_done();
     }
@@ -233,9 +234,12 @@ class TurtleWriter {
     return {};
   }
 
-  // The form of term `id` made and kept once it is known to be writable.
+  // The form of term `id` made and kept once it is known to be writable; a blank node's form is
+  // its text in the graph, "_:" and its label, and is not kept.
   std::expected<void, Error> form(const TextGraph& graph, uint32_t id) {
     if (forms_->made(id)) return {};
+    const std::string_view text = graph.texts[id];
+    if (text.starts_with("_:") && is_blank_label(text.substr(2))) return {};
     const RdfTerm t = graph.term(id);
     if (auto why = unwritable(t, "Turtle", true)) return std::unexpected(Error{.detail = *why});
     std::string* out = out_;
@@ -254,7 +258,7 @@ class TurtleWriter {
         text.substr(1, RDF_TYPE.size()) == RDF_TYPE) {
       *out_ += 'a';
     } else {
-      *out_ += (*forms_)[id];
+      *out_ += forms_->made(id) ? (*forms_)[id] : text;
     }
   }
 
