@@ -102,8 +102,11 @@ def main():
     large = ("large report", args.large)
     core = ("core shapes", args.large)
     if (*core, True) in runs:
-        ratio = median((*large, True), "validate_s") / median((*core, True), "validate_s")
-        print(f"- large report / core shapes, validation on one core at {args.large}: {ratio:.2f}x")
+        def whole(key):
+            return median(key, "load_s") + median(key, "validate_s")
+        print(f"- large report / core shapes, whole run (load and validation) on one core at "
+              f"{args.large}: {whole((*large, True)) / whole((*core, True)):.2f}x; validation "
+              f"alone {median((*large, True), 'validate_s') / median((*core, True), 'validate_s'):.2f}x")
     one, every = median((*large, True), "validate_s"), median((*large, False), "validate_s")
     print(f"- large report, validation on one core / on all cores: {one / every:.2f}x")
     print(f"- large report, graph and Turtle on one core: "
