@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "src/load/serializer.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/validator.h"
 
 namespace shacl {

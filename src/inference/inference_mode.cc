@@ -9,9 +9,9 @@
 
 #include "lib/util/ascii.h"
 #include "lib/util/str_cat.h"
+#include "src/error/quoting.h"
 #include "src/inference/rdfs_closure.h"
 #include "src/inference/rules.h"
-#include "src/load/syntax_names.h"
 #include "src/store/node_name.h"
 
 namespace shacl {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/term.h"
 #include "src/store/vocabulary.h"

@@ -22,7 +22,7 @@
 
 #include "lib/io/reader.h"
 #include "src/load/syntax_names.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"
 

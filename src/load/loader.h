@@ -22,7 +22,7 @@
 #include "lib/io/statement.h"
 #include "src/load/syntax_names.h"
 #include "src/load/term_batch.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"
 

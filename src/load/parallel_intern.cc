@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/load/parallel_intern_work.h"
 
 namespace shacl {

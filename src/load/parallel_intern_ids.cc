@@ -2,7 +2,7 @@
 // then ids handed out in document order by a prefix sum over the batches.
 #include <algorithm>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/load/parallel_intern_work.h"
 
 namespace shacl {

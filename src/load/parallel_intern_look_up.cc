@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/load/parallel_intern_work.h"
 
 namespace shacl {

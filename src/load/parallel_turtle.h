@@ -24,7 +24,7 @@
 
 #include "lib/term/rdf_term.h"
 #include "src/load/turtle_pieces.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"
 

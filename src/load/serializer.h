@@ -21,7 +21,7 @@
 #include "lib/term/rdf_graph.h"
 #include "lib/term/text_graph.h"
 #include "src/load/syntax_names.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 

@@ -1,5 +1,4 @@
-// Syntax names: RdfFormat codes, the input and output name tables, and the quoted form
-// in which a refused name is shown.
+// Syntax names: RdfFormat codes and the input and output name tables.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +28,5 @@ std::expected<RdfFormat, std::string> parse_input_format(std::string_view name);
 // The syntax to write a graph in: the input names without N-Quads and TriG ("n3" gives
 // N3, which the serialiser writes as Turtle).
 std::expected<RdfFormat, std::string> parse_output_format(std::string_view name);
-
-// `text` between double quotes, with \" \\ \0 \t \n \r for those characters and
-// \u{hex} for other characters that do not print (controls, format characters,
-// separators other than the space, combining marks, private use, noncharacters).
-// Single quotes and printable non-ASCII characters stay as they are; a byte that is not
-// part of valid UTF-8 is shown as \x{hex}.
-std::string quoted_name(std::string_view text);
 
 }  // namespace shacl

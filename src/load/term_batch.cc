@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/hash.h"
 
 namespace shacl {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"
 

@@ -23,7 +23,7 @@
 
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"

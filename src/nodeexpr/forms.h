@@ -12,7 +12,7 @@
 
 #include "src/nodeexpr/eval.h"
 #include "src/nodeexpr/tree.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 

@@ -21,7 +21,7 @@
 
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/query_session.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 

@@ -24,7 +24,7 @@
 #include "lib/util/hash_containers.h"
 #include "src/nodeexpr/vocabulary.h"
 #include "src/path/path.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term.h"
 
 namespace shacl {

@@ -6,7 +6,7 @@
 
 #include "lib/util/str_cat.h"
 #include "src/python/text.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl::python {
 

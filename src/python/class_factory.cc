@@ -5,7 +5,7 @@
 #include "src/python/classes.h"
 #include "src/python/guard.h"
 #include "src/python/text.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl::python {
 

@@ -31,7 +31,7 @@
 #include <utility>
 
 #include "lib/util/threads.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl::python {
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl::python {
 

@@ -16,7 +16,7 @@
 
 #include "lib/util/hash_containers.h"
 #include "src/shapes/shape_set.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term.h"
 
 namespace shacl {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "src/shapes/compiler.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term.h"
 
 namespace shacl {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "lib/regex/regex.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 

@@ -22,7 +22,7 @@
 
 #include "lib/util/hash_containers.h"
 #include "src/path/path.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term.h"
 
 namespace rdf::regex {

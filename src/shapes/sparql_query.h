@@ -10,7 +10,7 @@
 
 #include "lib/sparql/algebra/algebra.h"
 #include "src/shapes/compiler.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term.h"
 
 namespace shacl {

@@ -5,7 +5,7 @@
 
 #include "lib/term/rdf_graph.h"
 #include "src/sparql/bindings.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term_export.h"
 
 namespace shacl {

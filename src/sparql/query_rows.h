@@ -17,7 +17,7 @@
 
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/bindings.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 

@@ -32,7 +32,7 @@
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/prebinding.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 

@@ -23,7 +23,7 @@
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/prebinding.h"
 #include "src/sparql/substitute.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 

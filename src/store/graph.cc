@@ -13,7 +13,7 @@
 #include <memory>
 #include <tuple>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 

@@ -11,7 +11,7 @@
 #include <cpuid.h>
 #endif
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 

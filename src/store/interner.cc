@@ -6,7 +6,7 @@
 
 #include "absl/container/inlined_vector.h"
 #include "lib/util/str_cat.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/hash.h"
 
 namespace shacl {

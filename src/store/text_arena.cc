@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/huge_pages.h"
 
 namespace shacl {

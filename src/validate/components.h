@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/validate/context.h"
 

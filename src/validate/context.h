@@ -16,7 +16,7 @@
 #include "src/nodeexpr/vocabulary.h"
 #include "src/shapes/shape_set.h"
 #include "src/sparql/query_session.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/hash.h"
 #include "src/store/id_table.h"

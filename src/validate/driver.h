@@ -15,7 +15,7 @@
 #include <expected>
 #include <span>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

@@ -3,7 +3,7 @@
 
 #include <expected>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

@@ -6,7 +6,7 @@
 #include <expected>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

@@ -6,7 +6,7 @@
 
 #include "src/nodeexpr/eval.h"
 #include "src/shapes/shape_set.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"

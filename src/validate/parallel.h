@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/validate/context.h"
 
 namespace shacl {

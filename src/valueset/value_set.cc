@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 
 namespace shacl {

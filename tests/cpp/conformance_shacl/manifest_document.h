@@ -17,7 +17,7 @@
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
 #include "src/load/file_loader.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/validator.h"
 #include "tests/cpp/support/manifest_graph.h"

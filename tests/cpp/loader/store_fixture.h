@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/term/ntriples_text.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"

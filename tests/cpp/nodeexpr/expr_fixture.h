@@ -13,7 +13,7 @@
 #include "src/load/loader.h"
 #include "src/nodeexpr/eval.h"
 #include "src/shapes/compiler.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/graph.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/store/error.h"
+#include "src/error/error.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
 #include "tests/cpp/store/store_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 namespace shacl {
 namespace {

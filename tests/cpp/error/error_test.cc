@@ -1,5 +1,5 @@
 // Error values: the six kinds and their text forms.
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Display of Error values and the internal-failure exception.
-#include "src/store/error.h"
+#include "src/error/error.h"
 
 #include "lib/util/str_cat.h"
 
