@@ -10,8 +10,8 @@
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"
 #include "src/load/loader.h"
-#include "src/load/parallel_lines.h"
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/parallel_lines.h"
+#include "src/load/parallel/turtle_pieces.h"
 #include "src/store/interner.h"
 #include "src/store/vocabulary.h"
 

@@ -17,8 +17,8 @@
 #include "lib/util/utf8.h"
 #include "src/load/formats.h"
 #include "src/load/loader.h"
-#include "src/load/parallel_lines.h"
-#include "src/load/parallel_turtle.h"
+#include "src/load/parallel/parallel_lines.h"
+#include "src/load/parallel/parallel_turtle.h"
 #include "src/store/huge_pages.h"
 
 namespace shacl {

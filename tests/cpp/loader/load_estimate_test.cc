@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "src/load/parallel_intern.h"
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/parallel_intern.h"
+#include "src/load/parallel/turtle_pieces.h"
 #include "src/store/term_export.h"
 #include "tests/cpp/store/store_fixture.h"
 

@@ -1,5 +1,5 @@
 // Batches interned at once on the pool give the store and triples of merging them one by one.
-#include "src/load/parallel_intern.h"
+#include "src/load/parallel/parallel_intern.h"
 
 #include <gtest/gtest.h>
 

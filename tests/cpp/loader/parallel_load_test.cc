@@ -13,8 +13,8 @@
 
 #include "src/load/file_loader.h"
 #include "src/load/loader.h"
-#include "src/load/parallel_lines.h"
-#include "src/load/parallel_turtle.h"
+#include "src/load/parallel/parallel_lines.h"
+#include "src/load/parallel/parallel_turtle.h"
 #include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
 

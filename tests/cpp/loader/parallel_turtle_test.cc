@@ -1,6 +1,6 @@
 // Parallel Turtle loading: the piece planner on real texts, equality with the one-thread
 // road, fallbacks, and the first failing chunk's error.
-#include "src/load/parallel_turtle.h"
+#include "src/load/parallel/parallel_turtle.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "lib/io/turtle/turtle_split.h"
 #include "src/load/loader.h"
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/turtle_pieces.h"
 #include "tests/cpp/loader/store_fixture.h"
 
 namespace shacl {

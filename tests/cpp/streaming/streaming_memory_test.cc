@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/load/loader.h"
-#include "src/load/parallel_lines.h"
+#include "src/load/parallel/parallel_lines.h"
 #include "tests/cpp/io/gzip_bytes.h"
 #include "tests/cpp/loader/store_fixture.h"
 

@@ -1,12 +1,12 @@
 // Parallel Turtle: the choice between the two roads.
-#include "src/load/parallel_turtle.h"
+#include "src/load/parallel/parallel_turtle.h"
 
 #include <algorithm>
 #include <string>
 
 #include "lib/util/threads.h"
 #include "src/load/loader.h"
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/turtle_pieces.h"
 
 namespace shacl {
 

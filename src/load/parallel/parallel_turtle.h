@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "lib/term/rdf_term.h"
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/turtle_pieces.h"
 #include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"

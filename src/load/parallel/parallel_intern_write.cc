@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "src/load/parallel_intern_work.h"
+#include "src/load/parallel/parallel_intern_work.h"
 
 namespace shacl {
 

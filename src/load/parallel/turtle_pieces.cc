@@ -1,5 +1,5 @@
 // Pieces of the parallel Turtle load: scanned and parsed on the pool, interned in order.
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/turtle_pieces.h"
 
 #include <sys/mman.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -18,9 +18,9 @@
 #include "lib/io/turtle/statement_scan.h"
 #include "lib/io/turtle/turtle_split.h"
 #include "src/load/loader.h"
-#include "src/load/parallel_intern.h"
-#include "src/load/parallel_turtle.h"
-#include "src/load/piece_parser.h"
+#include "src/load/parallel/parallel_intern.h"
+#include "src/load/parallel/parallel_turtle.h"
+#include "src/load/parallel/piece_parser.h"
 #include "src/store/huge_pages.h"
 
 namespace shacl {

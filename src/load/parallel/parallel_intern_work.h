@@ -15,7 +15,7 @@
 
 #include "src/store/hash.h"
 #include "src/store/interner.h"
-#include "src/load/parallel_intern.h"
+#include "src/load/parallel/parallel_intern.h"
 #include "src/store/term.h"
 #include "src/load/term_batch.h"
 #include "src/store/text_arena.h"

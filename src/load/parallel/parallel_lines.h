@@ -23,7 +23,7 @@
 
 #include "lib/io/reader.h"
 #include "src/load/syntax_names.h"
-#include "src/load/turtle_pieces.h"
+#include "src/load/parallel/turtle_pieces.h"
 #include "src/error/error.h"
 #include "src/store/interner.h"
 #include "src/store/term.h"

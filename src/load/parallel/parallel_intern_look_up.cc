@@ -5,7 +5,7 @@
 #include <string>
 
 #include "src/error/error.h"
-#include "src/load/parallel_intern_work.h"
+#include "src/load/parallel/parallel_intern_work.h"
 
 namespace shacl {
 

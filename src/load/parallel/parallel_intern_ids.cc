@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "src/error/error.h"
-#include "src/load/parallel_intern_work.h"
+#include "src/load/parallel/parallel_intern_work.h"
 
 namespace shacl {
 

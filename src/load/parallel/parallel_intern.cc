@@ -1,10 +1,10 @@
 // BatchInterner: the steps of interning a window of batches on the pool, in order.
-#include "src/load/parallel_intern.h"
+#include "src/load/parallel/parallel_intern.h"
 
 #include <atomic>
 
 #include "src/error/error.h"
-#include "src/load/parallel_intern_work.h"
+#include "src/load/parallel/parallel_intern_work.h"
 
 namespace shacl {
 

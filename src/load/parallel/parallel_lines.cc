@@ -1,5 +1,5 @@
 // N-Triples and N-Quads in windows cut at line ends, parsed and interned on the pool.
-#include "src/load/parallel_lines.h"
+#include "src/load/parallel/parallel_lines.h"
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -14,8 +14,8 @@
 #include "lib/io/turtle/parsers.h"
 #include "lib/util/str_cat.h"
 #include "src/load/loader.h"
-#include "src/load/parallel_intern.h"
-#include "src/load/piece_parser.h"
+#include "src/load/parallel/parallel_intern.h"
+#include "src/load/parallel/piece_parser.h"
 #include "src/load/term_batch.h"
 
 namespace shacl {

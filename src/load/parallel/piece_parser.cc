@@ -1,5 +1,5 @@
 // PieceParser and BatchPool: a piece's statements recorded on a worker.
-#include "src/load/piece_parser.h"
+#include "src/load/parallel/piece_parser.h"
 
 #include "lib/io/turtle/piece_parse.h"
 
