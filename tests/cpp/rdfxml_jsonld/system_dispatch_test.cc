@@ -14,7 +14,7 @@
 #include "src/store/interner.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 #include "tests/cpp/rdfxml_jsonld/dataset.h"
 
 namespace shacl {

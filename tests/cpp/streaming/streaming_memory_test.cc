@@ -13,7 +13,7 @@
 #include "src/load/loader.h"
 #include "src/load/parallel/parallel_lines.h"
 #include "tests/cpp/io/gzip_bytes.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 
 namespace {
 std::atomic<int64_t> live_bytes{0};

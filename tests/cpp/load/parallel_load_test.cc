@@ -16,7 +16,7 @@
 #include "src/load/parallel/parallel_lines.h"
 #include "src/load/parallel/parallel_turtle.h"
 #include "tests/cpp/io/gzip_bytes.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 
 namespace shacl {
 namespace {

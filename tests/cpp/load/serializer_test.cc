@@ -9,7 +9,7 @@
 #include "lib/io/turtle/writers.h"
 #include "lib/term/ntriples_text.h"
 #include "lib/util/str_cat.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 
 namespace shacl {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "src/load/loader.h"
 #include "src/store/graph.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 
 namespace shacl {
 namespace {

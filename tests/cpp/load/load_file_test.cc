@@ -8,7 +8,7 @@
 #include "lib/util/utf8.h"
 #include "src/load/file_loader.h"
 #include "tests/cpp/io/gzip_bytes.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 
 namespace shacl {
 namespace {

@@ -11,7 +11,7 @@
 #include "lib/io/turtle/turtle_split.h"
 #include "src/load/loader.h"
 #include "src/load/parallel/turtle_pieces.h"
-#include "tests/cpp/loader/store_fixture.h"
+#include "tests/cpp/load/store_fixture.h"
 
 namespace shacl {
 namespace {
