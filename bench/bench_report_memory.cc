@@ -16,7 +16,7 @@
 #include "bench/bench_shapes.h"
 #include "lib/util/str_cat.h"
 #include "src/load/loader.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/shapes/compiler.h"
 #include "src/store/graph.h"
 #include "src/store/interner.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/error/error.h"
 #include "src/validator.h"
 

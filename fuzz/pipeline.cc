@@ -9,7 +9,7 @@
 #include "fuzz/shacl_steps.h"
 #include "lib/util/str_cat.h"
 #include "src/load/loader.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 
 namespace {
 

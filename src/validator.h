@@ -9,7 +9,7 @@
 //   if (!report->conforms) {
 //     for (const Result& r : report->results()) show(r.focus_node, r.component, r.message);
 //   }
-//   serialize_graph(report->report_graph(), RdfFormat::Turtle);  // the report graph (serializer.h)
+//   serialize_graph(report->report_graph(), RdfFormat::Turtle);  // src/write/serializer.h
 //
 // Text held in memory comes with its syntax and base IRI:
 //   compile_shapes_text(text, RdfFormat::Turtle, "http://example.org/shapes") and

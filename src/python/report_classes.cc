@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lib/util/str_cat.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/load/syntax_names.h"
 #include "src/python/arguments.h"
 #include "src/python/classes.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/validator.h"
 
 namespace shacl::python {

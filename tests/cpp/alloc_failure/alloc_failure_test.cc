@@ -19,7 +19,7 @@
 #include "src/load/loader.h"
 #include "src/load/parallel/parallel_lines.h"
 #include "src/load/parallel/turtle_pieces.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/shapes/sparql_query.h"
 #include "src/sparql/dataset_view.h"
 #include "src/sparql/query_rows.h"

@@ -10,7 +10,7 @@
 #include "lib/term/ntriples_text.h"
 #include "src/load/file_loader.h"
 #include "src/load/loader.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/store/interner.h"
 #include "src/store/term_export.h"
 #include "src/store/vocabulary.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/validator.h"
 
 namespace shacl {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lib/util/str_cat.h"
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 #include "src/nodeexpr/tree.h"
 #include "tests/cpp/validate/validate_fixture.h"
 

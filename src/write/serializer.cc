@@ -1,5 +1,5 @@
 // serialize_graph: writer choice and prefixes.
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 
 #include "lib/util/str_cat.h"
 #include "lib/util/utf8.h"

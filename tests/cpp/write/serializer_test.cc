@@ -1,5 +1,5 @@
 // The graph serialiser: sort by N-Triples line, writer choice, prefixes, repeatability.
-#include "src/load/serializer.h"
+#include "src/write/serializer.h"
 
 #include <gtest/gtest.h>
 
