@@ -13,7 +13,9 @@ std::expected<shacl::Shapes, shacl::Error> compile_turtle(std::string_view text)
 std::expected<shacl::Report, shacl::Error> validate_turtle(const shacl::Shapes& shapes,
                                                            std::string_view data,
                                                            shacl::InferenceMode mode) {
-  return shacl::validate_text(shapes, data, shacl::RdfFormat::Turtle, BASE, {.inference = mode});
+  const shacl::ValidationOptions options = {
+      .inference = mode, .max_results = {}, .allow_warnings = false, .run = {}};
+  return shacl::validate_text(shapes, data, shacl::RdfFormat::Turtle, BASE, options);
 }
 
 }  // namespace fuzz

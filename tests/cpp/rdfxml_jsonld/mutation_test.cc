@@ -43,7 +43,9 @@ TEST(MutatedDocuments, FailCleanly) {
   }
   std::mt19937 rng(20260101);
   size_t runs = 0;
-  io::StatementSink sink = [](const RdfTerm&, const RdfTerm&, const RdfTerm&, const RdfTerm*) {};
+  // A sink refers to its function, which must outlive it.
+  auto ignore = [](const RdfTerm&, const RdfTerm&, const RdfTerm&, const RdfTerm*) {};
+  io::StatementSink sink = ignore;
   for (const char* dir : DIRS) {
     for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
       std::string ext = entry.path().extension().string();

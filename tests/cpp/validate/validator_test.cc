@@ -102,13 +102,16 @@ TEST(Validator, EachOptionReachesTheRun) {
        {"MinCount ex:a -", "MinCount ex:a -", "MinCount ex:b -", "MinCount ex:c -"},
        false},
       {"rdfs makes ex:c a person",
-       {.inference = InferenceMode::Rdfs},
+       {.inference = InferenceMode::Rdfs, .max_results = {}, .allow_warnings = false, .run = {}},
        {"MinCount ex:a -", "MinCount ex:a -", "MinCount ex:b -", "MinCount ex:c -",
         "MinCount ex:d -"},
        false},
-      {"a cap of one", {.max_results = 1}, {"MinCount ex:a -"}, false},
+      {"a cap of one",
+       {.inference = InferenceMode::None, .max_results = 1, .allow_warnings = false, .run = {}},
+       {"MinCount ex:a -"},
+       false},
       {"warnings allowed",
-       {.allow_warnings = true},
+       {.inference = InferenceMode::None, .max_results = {}, .allow_warnings = true, .run = {}},
        {"MinCount ex:a -", "MinCount ex:a -", "MinCount ex:b -", "MinCount ex:c -"},
        false},
   };
@@ -122,8 +125,9 @@ TEST(Validator, EachOptionReachesTheRun) {
   // Warnings alone block conformance unless they are allowed.
   const std::string named = with_prefixes("ex:a a ex:Person ; ex:name \"a\" .");
   for (bool allow : {false, true}) {
-    auto report =
-        validate_text(shapes, named, RdfFormat::Turtle, DATA_BASE, {.allow_warnings = allow});
+    const ValidationOptions options = {
+        .inference = InferenceMode::None, .max_results = {}, .allow_warnings = allow, .run = {}};
+    auto report = validate_text(shapes, named, RdfFormat::Turtle, DATA_BASE, options);
     ASSERT_TRUE(report) << error_display(report.error());
     EXPECT_EQ(summaries(*report), std::vector<std::string>{"MinCount ex:a -"});
     EXPECT_EQ(report->conforms, allow);
