@@ -110,7 +110,7 @@ def test_a_failed_fetch_leaves_no_suite(tmp_path, upstream, row, fault):
     done = run(tmp_path, base, [row])
     assert done.returncode != 0
     assert fault in done.stderr
-    assert list((tmp_path / "suites").iterdir()) == []
+    assert not (tmp_path / "suites").exists()
 
 
 def test_the_table_names_every_suite_folder_once_per_local_path():
