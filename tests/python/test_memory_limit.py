@@ -85,8 +85,10 @@ def test_worker_threads_that_cannot_be_created_raise_os_error(tmp_path):
     # A file loaded on every core; under the tighter limits the pool's threads cannot be created
     # (OSError), under the looser ones memory runs out (MemoryError) or the load succeeds. The
     # process is never ended nor left unusable: with the limit lifted it validates the file.
-    # Margins stop at 16 MiB: past them, on a pool of many threads, memory may run out inside
-    # oneTBB's own set-up of a worker thread (outside any task), which ends the process.
+    # Margins stop at 16 MiB: past them the pool starts and the load runs until memory is
+    # exhausted, and then oneTBB's own bookkeeping (a task, a task pool, the exception a worker
+    # thread passes on) may fail to allocate too, which ends the process or leaves the load
+    # waiting; with oneTBB's allocator that is rare, not excluded.
     data = tmp_path / "data.ttl"
     data.write_text("@prefix e: <http://e/> .\n" + "".join(
         f"e:s{i} a e:C ; e:p [ e:q {i} ] , \"v{i}\" .\n" for i in range(40000)))
