@@ -11,8 +11,12 @@
 namespace shacl {
 
 namespace {
-// How many records ahead of the one being interned the merge prefetches table slots.
-constexpr size_t PREFETCH_DISTANCE = 12;
+// How many records ahead of the one being interned the merge prefetches table slots, the
+// entries they name, and the texts of those entries: each step reads what the one before
+// brought in.
+constexpr size_t PREFETCH_DISTANCE = 48;
+constexpr size_t ENTRIES_DISTANCE = 32;
+constexpr size_t TEXTS_DISTANCE = 16;
 
 // A generated label "-N" as "-(N + shift)"; any other label as it is.
 void shift_label(std::string& label, uint64_t shift) {
@@ -179,14 +183,24 @@ void TermMerger::merge(const TermBatch& batch, uint32_t generated_scope, uint32_
     triples_.reserve(std::max(2 * triples_.capacity(), triples_.size() + n / 3));
   }
   record_ids_.resize(n);
-  for (size_t i = 0; i < n && i < PREFETCH_DISTANCE; ++i) {
-    prefetch_recorded(store_, batch.terms[i], implied_);
-  }
+  auto prefetch = [&](size_t i, PrefetchStep step) {
+    if (i >= n) return;
+    const ChunkTerm& term = batch.terms[i];
+    if (term.kind != ChunkTermKind::Blank) return prefetch_recorded(store_, term, implied_, step);
+    // A blank node's key slot, unless its label is to be shifted (and so hashed anew).
+    if (step != PrefetchStep::Slots || blank_shift_ != 0) return;
+    const std::string_view label(batch.text.data() + term.offset, term.first);
+    const uint32_t scope = scope_of_label(label, generated_scope, label_scope);
+    store_.blank_keys.table.prefetch(blank_key_hash(store_, scope, term.first_hash, term.first));
+  };
+  for (size_t i = 0; i < PREFETCH_DISTANCE; ++i) prefetch(i, PrefetchStep::Slots);
+  for (size_t i = 0; i < ENTRIES_DISTANCE; ++i) prefetch(i, PrefetchStep::Entries);
+  for (size_t i = 0; i < TEXTS_DISTANCE; ++i) prefetch(i, PrefetchStep::Texts);
   for (size_t i = 0; i + 2 < n; i += 3) {
     for (size_t k = 0; k < 3; ++k) {
-      if (i + k + PREFETCH_DISTANCE < n) {
-        prefetch_recorded(store_, batch.terms[i + k + PREFETCH_DISTANCE], implied_);
-      }
+      prefetch(i + k + PREFETCH_DISTANCE, PrefetchStep::Slots);
+      prefetch(i + k + ENTRIES_DISTANCE, PrefetchStep::Entries);
+      prefetch(i + k + TEXTS_DISTANCE, PrefetchStep::Texts);
       const ChunkTerm& term = batch.terms[i + k];
       if (term.kind == ChunkTermKind::Earlier) {
         ids_[k] = record_ids_[term.offset];
@@ -219,16 +233,16 @@ HashedText ImpliedDatatypes::of(ChunkTermKind kind, HashedText second) const {
 }
 
 void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
-                       const ImpliedDatatypes& datatypes) {
+                       const ImpliedDatatypes& datatypes, PrefetchStep step) {
   switch (term.kind) {
     case ChunkTermKind::Iri:
-      prefetch_str(store, term.first_hash);
+      prefetch_iri(store, term.first_hash, step);
       break;
     case ChunkTermKind::Simple:
     case ChunkTermKind::Typed:
       prefetch_literal(store, term.first_hash,
                        datatypes.of(term.kind, HashedText{{}, term.second_hash}).hash, std::nullopt,
-                       std::nullopt);
+                       std::nullopt, step);
       break;
     case ChunkTermKind::Language:
     case ChunkTermKind::LanguageLtr:
@@ -237,7 +251,8 @@ void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
                        term.second_hash,
                        term.kind == ChunkTermKind::Language      ? std::nullopt
                        : term.kind == ChunkTermKind::LanguageLtr ? std::optional(Direction::Ltr)
-                                                                 : std::optional(Direction::Rtl));
+                                                                 : std::optional(Direction::Rtl),
+                       step);
       break;
     default:
       break;

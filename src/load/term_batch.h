@@ -109,10 +109,11 @@ struct ImpliedDatatypes {
   HashedText of(ChunkTermKind kind, HashedText second) const;
 };
 
-// Brings into cache the table slots that interning, or finding, the recorded term probes
-// first.
+// Brings into cache what interning, or finding, the recorded term reads: the table slots it
+// probes first, or a later step (see PrefetchStep).
 void prefetch_recorded(const TermStore& store, const ChunkTerm& term,
-                       const ImpliedDatatypes& datatypes);
+                       const ImpliedDatatypes& datatypes,
+                       PrefetchStep step = PrefetchStep::Slots);
 
 // Interns the terms of batches in order, as interning each statement's subject,
 // predicate and object would, and appends their triples. Successive batches of one

@@ -72,6 +72,22 @@ class IdTable {
   void prefetch(uint64_t hash) const {
     if (!slots_.empty()) prefetch_line(&slots_[static_cast<uint32_t>(hash) & mask_]);
   }
+  // Calls `f` with the id of the first slot from the home slot of `hash` to the end of its
+  // cache line whose tag matches: the candidate `find` compares first, when the line
+  // `prefetch` brought in holds it. Reads that line, so it comes after `prefetch`; for
+  // bringing the candidate's key into cache before `find` compares it.
+  template <typename F>
+  void with_home_candidate(uint64_t hash, F&& f) const {
+    if (slots_.empty()) return;
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    for (size_t i = tag & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.id_plus_one == 0) return;
+      if (slot.tag == tag) return f(slot.id_plus_one - 1);
+      if ((reinterpret_cast<uintptr_t>(&slot + 1) & (CACHE_LINE - 1)) == 0) return;
+    }
+  }
+
   // The same, ready to be written (by `insert_shared`).
   void prefetch_to_write(uint64_t hash) {
     if (!slots_.empty()) prefetch_line_to_write(&slots_[static_cast<uint32_t>(hash) & mask_]);
@@ -109,6 +125,8 @@ class IdTable {
   void inserted(size_t count) { size_ += count; }
 
  private:
+  static constexpr uintptr_t CACHE_LINE = 64;
+
   // Ids are held plus one, so that an all-zero slot is empty and a new array needs no
   // writing before use.
   struct alignas(8) Slot {

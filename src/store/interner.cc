@@ -328,13 +328,42 @@ void append_blank_key(std::string& out, uint32_t scope, std::string_view label) 
   std::memcpy(out.data() + start + length, label.data(), label.size());
 }
 
-void prefetch_str(const TermStore& store, uint32_t hash) { store.string_table.prefetch(hash); }
+namespace {
+// The later steps of prefetching a text; `iri`: also the IRI of the text.
+void prefetch_text(const TermStore& store, uint32_t hash, PrefetchStep step, bool iri) {
+  if (step == PrefetchStep::Slots) return store.string_table.prefetch(hash);
+  store.string_table.with_home_candidate(hash, [&](uint32_t id) {
+    if (step == PrefetchStep::Entries) {
+      prefetch_line(&store.spans[id]);
+      if (iri && id < store.iri_by_string.size()) prefetch_line(&store.iri_by_string[id]);
+      return;
+    }
+    const std::string_view text = store.arena.view(store.spans[id]);
+    if (text.empty()) return;
+    prefetch_line(text.data());
+    prefetch_line(text.data() + text.size() - 1);
+  });
+}
+}  // namespace
+
+void prefetch_str(const TermStore& store, uint32_t hash, PrefetchStep step) {
+  prefetch_text(store, hash, step, false);
+}
+
+void prefetch_iri(const TermStore& store, uint32_t hash, PrefetchStep step) {
+  prefetch_text(store, hash, step, true);
+}
 
 void prefetch_literal(const TermStore& store, uint32_t lexical, uint32_t datatype,
-                      std::optional<uint32_t> language, std::optional<Direction> direction) {
-  store.string_table.prefetch(lexical);
-  store.term_table.prefetch(
-      literal_hash(store.term_table.seed(), lexical, datatype, language, direction));
+                      std::optional<uint32_t> language, std::optional<Direction> direction,
+                      PrefetchStep step) {
+  prefetch_text(store, lexical, step, false);
+  if (step == PrefetchStep::Texts) return;
+  const uint64_t record =
+      literal_hash(store.term_table.seed(), lexical, datatype, language, direction);
+  if (step == PrefetchStep::Slots) return store.term_table.prefetch(record);
+  store.term_table.with_home_candidate(record,
+                                       [&](uint32_t id) { prefetch_line(&store.terms[id]); });
 }
 
 TermId term_for_string(TermStore& store, StringId text, bool blank) {

@@ -111,11 +111,19 @@ TermId intern_literal(TermStore& store, HashedText lexical, HashedText datatype,
 TermId intern_literal_record(TermStore& store, StringId lexical, uint32_t lexical_hash,
                              TermId datatype, uint32_t datatype_hash, StringId language,
                              uint32_t language_hash, std::optional<Direction> direction);
-// Brings into cache the table slots that interning the text, or the literal, will probe
-// first. Changes nothing.
-void prefetch_str(const TermStore& store, uint32_t hash);
+// Brings into cache what interning the text, the IRI or the literal will read, in steps
+// that each read what the step before brought in: `Slots`, the table slots probed first;
+// `Entries`, the span of the text, the IRI of the text (prefetch_iri) and the literal's record
+// that those slots name; `Texts`, the stored text that span points to, which interning a
+// text already held compares. A caller issues the steps for each coming term in this order,
+// a few terms apart. Changes nothing.
+enum class PrefetchStep : uint8_t { Slots, Entries, Texts };
+void prefetch_str(const TermStore& store, uint32_t hash,
+                  PrefetchStep step = PrefetchStep::Slots);
+void prefetch_iri(const TermStore& store, uint32_t hash, PrefetchStep step);
 void prefetch_literal(const TermStore& store, uint32_t lexical, uint32_t datatype,
-                      std::optional<uint32_t> language, std::optional<Direction> direction);
+                      std::optional<uint32_t> language, std::optional<Direction> direction,
+                      PrefetchStep step = PrefetchStep::Slots);
 
 // The id of `text` when interned.
 std::optional<StringId> find_str(const TermStore& store, std::string_view text);

@@ -1,6 +1,7 @@
 // BatchInterner: the steps of interning a window of batches on the pool, in order.
 #include "src/load/parallel/parallel_intern.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "src/error/error.h"
@@ -67,14 +68,20 @@ void BatchInterner::intern(std::span<const BatchToIntern> batches, TermMerger& m
   }
 }
 
-void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms) {
+void reserve_lists(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms) {
+  // At least doubling, so that many small loads into one store still copy each entry a few
+  // times at most.
   auto reserve = [](auto& v, size_t more) {
-    if (v.capacity() < v.size() + more) v.reserve(v.size() + more);
+    if (v.capacity() < v.size() + more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
   };
   reserve(list, triples);
   reserve(store.terms, terms);
   reserve(store.spans, terms);
   reserve(store.iri_by_string, terms);
+}
+
+void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms) {
+  reserve_lists(store, list, triples, terms);
   store.load_estimate = {.triples = triples, .terms = terms};
 }
 

@@ -6,6 +6,7 @@
 
 #include "lib/util/threads.h"
 #include "src/load/loader.h"
+#include "src/load/parallel/parallel_intern.h"
 #include "src/load/parallel/turtle_pieces.h"
 
 namespace shacl {
@@ -23,6 +24,7 @@ std::expected<void, Error> load_text(std::string_view text, std::string_view bas
                                      std::vector<Triple>& triples, unsigned threads,
                                      size_t piece_bytes, TextAfterParse after) {
   auto one_thread = [&] {
+    reserve_lists(store, triples, turtle_triples_for(text.size()), turtle_terms_for(text.size()));
     return parse_text(text, RdfFormat::Turtle, base_iri, blank_scope, store, triples);
   };
   if (threads < 2 || text.size() < PARALLEL_PARSE_MIN_BYTES) return one_thread();

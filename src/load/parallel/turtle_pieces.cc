@@ -74,8 +74,8 @@ class PieceRun {
     // The scan and the first parses start before the store is made ready below (its first
     // pages faulted in on this thread), which they do not touch.
     ask_for(window_ * (1 + WINDOWS_AHEAD));
-    // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few.
-    reserve_for_load(store_, triples_, text_.size() / 24, text_.size() / 64);
+    reserve_for_load(store_, triples_, turtle_triples_for(text_.size()),
+                     turtle_terms_for(text_.size()));
     // Whatever way the load ends, the estimate must not outlive it.
     absl::Cleanup forget_estimate = [this] { store_.load_estimate = {}; };
     // The store as it was, for the rare text that turns out to need one thread.

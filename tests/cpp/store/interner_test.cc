@@ -206,12 +206,15 @@ TEST(InternerTest, HashedFormsGiveTheIdsOfThePlainForms) {
     std::optional<std::string_view> language;
     std::optional<HashedText> hashed_language;
     if (l.language) language = *l.language, hashed_language = hashed(fast, *l.language);
-    // Prefetching beforehand changes nothing.
-    prefetch_literal(
-        fast, hashed(fast, l.lexical).hash, hashed(fast, l.datatype).hash,
-        hashed_language ? std::optional<uint32_t>(hashed_language->hash) : std::nullopt,
-        l.direction);
-    prefetch_str(fast, hashed(fast, l.lexical).hash);
+    // Prefetching beforehand, in every step, changes nothing.
+    for (PrefetchStep step : {PrefetchStep::Slots, PrefetchStep::Entries, PrefetchStep::Texts}) {
+      prefetch_literal(
+          fast, hashed(fast, l.lexical).hash, hashed(fast, l.datatype).hash,
+          hashed_language ? std::optional<uint32_t>(hashed_language->hash) : std::nullopt,
+          l.direction, step);
+      prefetch_str(fast, hashed(fast, l.lexical).hash, step);
+      prefetch_iri(fast, hashed(fast, l.datatype).hash, step);
+    }
     TermId want = intern_literal(plain, l.lexical, l.datatype, language, l.direction);
     TermId got = intern_literal(fast, hashed(fast, l.lexical), hashed(fast, l.datatype),
                                 hashed_language, l.direction);
