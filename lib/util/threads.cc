@@ -72,24 +72,36 @@ int create_and_end_threads(size_t count, size_t stack_bytes) {
   return error;
 }
 
-// Hands the pool one task per thread, each waiting a moment for the others, so that the pool
-// starts all its threads now; each gets ready to throw while memory is there.
-void meet_pool_threads(tbb::task_arena& arena) {
+// How long the pool's threads have to take the tasks of `meet_pool_threads`: a thread still busy
+// in another arena comes when that work is done.
+constexpr auto MEETING_TIME = std::chrono::seconds(10);
+
+// Hands the pool one task per thread of `arena`, each waiting until every thread has taken one,
+// so that the pool starts all its threads now and each gets ready to throw (its thread-local
+// blocks made) while memory is there. The tasks are counted by the thread that runs them: while
+// no task has given up waiting, each runs on a thread of its own, so all of them running means
+// every thread has met. False when some thread had not come by the deadline.
+bool meet_pool_threads(tbb::task_arena& arena) {
   const int threads = arena.max_concurrency();
-  std::atomic<int> arrived{0};
+  std::vector<std::atomic<bool>> met(static_cast<size_t>(threads));
+  std::atomic<int> count{0};
+  const auto deadline = std::chrono::steady_clock::now() + MEETING_TIME;
   arena.execute([&] {
     tbb::parallel_for(
         0, threads, 1,
         [&](int) {
           prepare_to_throw();
-          arrived.fetch_add(1);
-          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-          while (arrived.load() < threads && std::chrono::steady_clock::now() < until) {
+          const int slot = tbb::this_task_arena::current_thread_index();
+          if (slot >= 0 && slot < threads && !met[static_cast<size_t>(slot)].exchange(true)) {
+            count.fetch_add(1);
+          }
+          while (count.load() < threads && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
           }
         },
         tbb::simple_partitioner());
   });
+  return count.load() == threads;
 }
 
 }  // namespace
@@ -109,17 +121,23 @@ void start_worker_pool() {
     // Kept for the life of the process: the pool keeps its threads while an arena holds it. An
     // arena whose start failed cannot be started again (nor safely destroyed): it is left.
     static tbb::task_arena* kept = nullptr;
+    bool met = false;
     try {
       if (kept == nullptr) {
         auto* arena = new tbb::task_arena();
         arena->initialize();
         kept = arena;
       }
-      meet_pool_threads(*kept);
+      met = meet_pool_threads(*kept);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
       // The pool's own report of a thread it could not create (a std::runtime_error).
+      throw std::system_error(EAGAIN, std::generic_category(), "cannot start the worker threads");
+    }
+    // Until every thread has met, one may still make its thread-local blocks in a later task,
+    // when memory may have run out (which the C library answers by ending the process).
+    if (!met) {
       throw std::system_error(EAGAIN, std::generic_category(), "cannot start the worker threads");
     }
   }

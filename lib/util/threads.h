@@ -24,7 +24,10 @@ void prepare_to_throw();
 // calling thread, all at once, with the pool's stack size: when one cannot be created (an
 // address-space limit, a limit on threads), std::system_error is thrown with the error, and
 // nothing has been started. Otherwise the pool's threads start at once, on the stacks those left
-// behind, and an arena kept for the life of the process keeps them.
+// behind, and an arena kept for the life of the process keeps them; the call returns once every
+// one of them has taken a task and got ready to throw. A thread that has not come within ten
+// seconds (busy in another arena) fails the call with std::system_error (EAGAIN), and the next
+// call meets them again.
 void start_worker_pool();
 
 }  // namespace rdf

@@ -148,14 +148,16 @@ void retake_lock(const ReleasedLock& released) noexcept;
 // Runs `work` with the interpreter lock released; the lock is retaken on every way out, an
 // exception passing through included, before the exception reaches the call guard. The worker
 // pool's threads are started first (once per process), so that a thread that cannot be created
-// fails the call with OSError instead of ending the process from inside the pool.
+// fails the call with OSError instead of ending the process from inside the pool; the lock is
+// still held then, so that no other Python thread takes the memory between the trial threads
+// and the pool's own.
 template <class Work>
 decltype(auto) without_lock(Work&& work) {
+  rdf::start_worker_pool();
   struct Retake {
     ReleasedLock released;
     ~Retake() { retake_lock(released); }
   } retake{release_lock()};
-  rdf::start_worker_pool();
   return std::forward<Work>(work)();
 }
 
