@@ -4,6 +4,7 @@
 #include "lib/iri/iri.h"
 #include "lib/util/str_cat.h"
 #include "src/load/formats.h"
+#include "src/load/load_estimate.h"
 
 namespace shacl {
 namespace {
@@ -50,7 +51,13 @@ void StatementInterner::add(const rdf::RdfTerm& subject, const rdf::RdfTerm& pre
 }
 
 void StatementInterner::flush() {
-  merger_.merge(batch_, scope_);
+  if (store_.load_estimate.triples == 0) {
+    merger_.merge(batch_, scope_);
+  } else {
+    const StoreCounts before = store_counts(store_, triples_.size());
+    merger_.merge(batch_, scope_);
+    project_after_merge(store_, before, store_counts(store_, triples_.size()));
+  }
   recorder_.clear();
 }
 

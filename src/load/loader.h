@@ -51,12 +51,18 @@ Error wrap_parse_error(std::string_view base_iri, const rdf::Error& error);
 class StatementInterner {
  public:
   StatementInterner(TermStore& store, std::vector<Triple>& triples, uint32_t blank_scope)
-      : recorder_(batch_, string_seed(store)), merger_(store, triples), scope_(blank_scope) {}
+      : store_(store),
+        triples_(triples),
+        recorder_(batch_, string_seed(store)),
+        merger_(store, triples),
+        scope_(blank_scope) {}
 
   void add(const rdf::RdfTerm& subject, const rdf::RdfTerm& predicate, const rdf::RdfTerm& object);
   void flush();
 
  private:
+  TermStore& store_;
+  std::vector<Triple>& triples_;
   TermBatch batch_;
   TermRecorder recorder_;
   TermMerger merger_;

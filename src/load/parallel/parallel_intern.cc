@@ -1,7 +1,6 @@
 // BatchInterner: the steps of interning a window of batches on the pool, in order.
 #include "src/load/parallel/parallel_intern.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include "src/error/error.h"
@@ -66,23 +65,6 @@ void BatchInterner::intern(std::span<const BatchToIntern> batches, TermMerger& m
     merger.set_blank_shift(b.blank_shift);
     merger.merge(*b.batch, b.generated_scope, b.label_scope);
   }
-}
-
-void reserve_lists(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms) {
-  // At least doubling, so that many small loads into one store still copy each entry a few
-  // times at most.
-  auto reserve = [](auto& v, size_t more) {
-    if (v.capacity() < v.size() + more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
-  };
-  reserve(list, triples);
-  reserve(store.terms, terms);
-  reserve(store.spans, terms);
-  reserve(store.iri_by_string, terms);
-}
-
-void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms) {
-  reserve_lists(store, list, triples, terms);
-  store.load_estimate = {.triples = triples, .terms = terms};
 }
 
 bool intern_in_parallel(TermStore& store, std::vector<Triple>& triples,

@@ -53,16 +53,6 @@ class BatchInterner {
   std::unique_ptr<Work> work_;
 };
 
-// Room for about `triples` more triples and `terms` more terms (and their texts' spans),
-// made once before a large load, so that growing the lists does not copy them again and
-// again (and touch twice the memory). Room nobody writes takes address space but no
-// memory. The hash tables, whose entries land on every page, are not sized.
-void reserve_lists(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms);
-
-// reserve_lists, and the estimate from which the parallel interning sizes the hash tables
-// once the first windows show the load's mix of new entries.
-void reserve_for_load(TermStore& store, std::vector<Triple>& list, size_t triples, size_t terms);
-
 // Typical Turtle spends 30 to 40 bytes on a triple and holds a new term every few: the
 // triples and terms reserved for a Turtle text of `bytes` bytes.
 inline size_t turtle_triples_for(size_t bytes) { return bytes / 24; }

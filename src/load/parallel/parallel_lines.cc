@@ -13,6 +13,7 @@
 #include "absl/cleanup/cleanup.h"
 #include "lib/io/turtle/parsers.h"
 #include "lib/util/str_cat.h"
+#include "src/load/load_estimate.h"
 #include "src/load/loader.h"
 #include "src/load/parallel/parallel_intern.h"
 #include "src/load/parallel/piece_parser.h"

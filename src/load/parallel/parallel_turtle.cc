@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "absl/cleanup/cleanup.h"
 #include "lib/util/threads.h"
+#include "src/load/load_estimate.h"
 #include "src/load/loader.h"
 #include "src/load/parallel/parallel_intern.h"
 #include "src/load/parallel/turtle_pieces.h"
@@ -24,7 +26,10 @@ std::expected<void, Error> load_text(std::string_view text, std::string_view bas
                                      std::vector<Triple>& triples, unsigned threads,
                                      size_t piece_bytes, TextAfterParse after) {
   auto one_thread = [&] {
-    reserve_lists(store, triples, turtle_triples_for(text.size()), turtle_terms_for(text.size()));
+    reserve_for_load(store, triples, turtle_triples_for(text.size()),
+                     turtle_terms_for(text.size()));
+    // Whatever way the load ends, the estimate must not outlive it.
+    absl::Cleanup forget_estimate = [&store] { store.load_estimate = {}; };
     return parse_text(text, RdfFormat::Turtle, base_iri, blank_scope, store, triples);
   };
   if (threads < 2 || text.size() < PARALLEL_PARSE_MIN_BYTES) return one_thread();

@@ -17,6 +17,7 @@
 #include "absl/cleanup/cleanup.h"
 #include "lib/io/turtle/statement_scan.h"
 #include "lib/io/turtle/turtle_split.h"
+#include "src/load/load_estimate.h"
 #include "src/load/loader.h"
 #include "src/load/parallel/parallel_intern.h"
 #include "src/load/parallel/parallel_turtle.h"

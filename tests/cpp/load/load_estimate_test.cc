@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "src/load/load_estimate.h"
+#include "src/load/loader.h"
 #include "src/load/parallel/parallel_intern.h"
+#include "src/load/parallel/parallel_turtle.h"
 #include "src/load/parallel/turtle_pieces.h"
 #include "src/store/term_export.h"
 #include "tests/cpp/store/store_fixture.h"
@@ -179,6 +182,61 @@ TEST(LoadEstimate, NoEstimateOutlivesTheLoad) {
         << c.name;
     EXPECT_EQ(store.load_estimate.triples, 0u) << c.name;
     EXPECT_EQ(store.load_estimate.seen_triples, 0u) << c.name;
+  }
+  // The one-thread road, loaded or failed.
+  for (const std::string& text : {small, small + "zz:s ex:p 1 .\n"}) {
+    TermStore store = new_term_store();
+    std::vector<Triple> triples;
+    auto loaded = load_turtle_text(text, EX, DATA_BLANK_SCOPE, store, triples, 1);
+    EXPECT_EQ(loaded.has_value(), text == small);
+    EXPECT_EQ(store.load_estimate.triples, 0u);
+    EXPECT_EQ(store.load_estimate.seen_triples, 0u);
+  }
+}
+
+// The one-thread road sizes its tables from the text's estimate once the first triples show
+// the mix of new entries: the ids of a load without an estimate, whatever the estimate makes
+// of the text.
+TEST(LoadEstimate, OneThreadLoadSizedFromTheTextGivesTheSameIds) {
+  auto document = [](size_t entities, size_t name_bytes) {
+    std::string text = "@prefix ex: <http://example.org/> .\n";
+    for (size_t i = 0; i < entities; ++i) {
+      const std::string n = std::to_string(i);
+      text += "ex:e" + n + " a ex:C" + std::to_string(i % 7) + " ; ex:name \"" +
+              std::string(name_bytes, 'n') + n + "\"@en ; ex:age " + n + " ; ex:knows ex:e" +
+              std::to_string(i / 3) + " , [ ex:at " + std::to_string(i % 11) + " ] .\n";
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  // Short lines (the estimate close) and long literals (the estimate far too generous).
+  const Case cases[] = {{"short lines", document(20000, 1)},
+                        {"long literals", document(20000, 400)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermStore plain = new_term_store();
+    std::vector<Triple> expected;
+    ASSERT_TRUE(parse_text(c.text, RdfFormat::Turtle, EX, DATA_BLANK_SCOPE, plain, expected));
+    TermStore store = new_term_store();
+    std::vector<Triple> triples;
+    ASSERT_TRUE(load_turtle_text(c.text, EX, DATA_BLANK_SCOPE, store, triples, 1));
+    EXPECT_EQ(store.load_estimate.triples, 0u);
+    EXPECT_EQ(triples, expected);
+    ASSERT_EQ(string_count(store), string_count(plain));
+    ASSERT_EQ(term_count(store), term_count(plain));
+    for (StringId id = 0; id < string_count(store); ++id) {
+      ASSERT_EQ(string_text(store, id), string_text(plain, id));
+    }
+    for (TermId id = 0; id < term_count(store); ++id) {
+      ASSERT_EQ(term_record(store, id), term_record(plain, id)) << id;
+    }
+    // Every text is found under its id in the table sized from the estimate.
+    for (StringId id = 0; id < string_count(store); ++id) {
+      ASSERT_EQ(find_str(store, string_text(plain, id)), id);
+    }
   }
 }
 
