@@ -545,9 +545,7 @@ std::span<const Triple> rows_of(const Graph& graph, GraphCopy copy, TermId key) 
   std::span<const Triple> rows = copy == GraphCopy::Spo   ? std::span<const Triple>(graph.spo)
                                  : copy == GraphCopy::Pos ? std::span<const Triple>(graph.pos)
                                                           : std::span<const Triple>(graph.osp);
-  const RowIndex& index = copy == GraphCopy::Spo   ? graph.spo_index
-                          : copy == GraphCopy::Pos ? graph.pos_index
-                                                   : graph.osp_index;
+  const RowIndex& index = row_index(graph, copy);
   if (key < index.base_key) return {};
   size_t slot = size_t{key} - index.base_key;
   if (slot + 1 >= index.offsets.size()) return {};

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "src/store/id_table.h"
 #include "src/store/term.h"
 #include "src/store/uninitialized_vector.h"
 #include "src/store/vocabulary.h"
@@ -65,6 +66,34 @@ inline size_t triple_count(const Graph& graph) { return graph.spo.size(); }
 
 // All rows of `copy` whose key is `key`, in that copy's order.
 std::span<const Triple> rows_of(const Graph& graph, GraphCopy copy, TermId key);
+
+// Hints for a walk over many keys at random places: the index slot of `key` in `copy`, and the
+// first and last of its rows (which reads that slot, so it comes a few keys later). Neither
+// changes anything nor fails; a key outside the index asks for nothing.
+inline const RowIndex& row_index(const Graph& graph, GraphCopy copy) {
+  return copy == GraphCopy::Spo ? graph.spo_index
+         : copy == GraphCopy::Pos ? graph.pos_index
+                                  : graph.osp_index;
+}
+inline void prefetch_index_slot(const Graph& graph, GraphCopy copy, TermId key) {
+  const RowIndex& index = row_index(graph, copy);
+  const size_t slot = size_t{key} - index.base_key;
+  if (key >= index.base_key && slot + 1 < index.offsets.size()) {
+    prefetch_line(&index.offsets[slot]);
+  }
+}
+inline void prefetch_rows(const Graph& graph, GraphCopy copy, TermId key) {
+  const RowIndex& index = row_index(graph, copy);
+  const size_t slot = size_t{key} - index.base_key;
+  if (key < index.base_key || slot + 1 >= index.offsets.size()) return;
+  const uint32_t first = index.offsets[slot], end = index.offsets[slot + 1];
+  if (first == end) return;
+  const Triple* rows = copy == GraphCopy::Spo   ? graph.spo.data()
+                       : copy == GraphCopy::Pos ? graph.pos.data()
+                                                : graph.osp.data();
+  prefetch_line(rows + first);
+  prefetch_line(rows + end - 1);
+}
 
 // The triples (subject, predicate, *), objects ascending.
 std::span<const Triple> objects_of(const Graph& graph, TermId subject, TermId predicate);

@@ -6,6 +6,7 @@
 // by value node), built by new_result for the shape and the component's IRI.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -46,13 +47,82 @@ struct ConstraintCall {
   }
 };
 
+// What a test reads of each value node, for the hints that ask for it ahead of the walk: the
+// values of a large batch (dates, postal codes, people) sit at places of the store and the
+// graph that grow apart as the data grows, and misses asked for together overlap.
+enum class Reads : uint8_t {
+  Id,          // the id alone
+  Record,      // the term's record
+  Text,        // the record and the text it names (lexical form, IRI)
+  TypeRows,    // the rows of the value as a subject (its rdf:type)
+  Neighbours,  // those rows, and the records and texts of their objects (a nested shape's work)
+};
+
+// How many values ahead each step of the hints runs: a step reads what the step before it
+// asked for, so it comes a few values later, once that can have arrived.
+inline constexpr size_t AHEAD_1 = 12, AHEAD_2 = 8, AHEAD_3 = 4, AHEAD_4 = 2, AHEAD_5 = 1;
+// The objects of a value's rows that Reads::Neighbours asks for, at most.
+inline constexpr size_t AHEAD_OBJECTS = 8;
+
+// The first AHEAD_OBJECTS rows of `node` as a subject.
+inline std::span<const Triple> rows_ahead(const Graph& graph, TermId node) {
+  std::span<const Triple> rows = rows_of(graph, GraphCopy::Spo, node);
+  return rows.first(std::min(rows.size(), AHEAD_OBJECTS));
+}
+
+// The hints for the values after position `next` of `values`; none changes anything.
+template <Reads reads>
+void read_ahead(const ConstraintCall& call, std::span<const TermId> values, size_t next) {
+  const size_t n = values.size();
+  const TermStore& store = call.terms();
+  const Graph& graph = call.data();
+  if constexpr (reads == Reads::Record) {
+    if (next + AHEAD_2 < n) prefetch_line(&term_record(store, values[next + AHEAD_2]));
+  } else if constexpr (reads == Reads::Text) {
+    if (next + AHEAD_1 < n) prefetch_line(&term_record(store, values[next + AHEAD_1]));
+    if (next + AHEAD_2 < n) {
+      const Term& term = term_record(store, values[next + AHEAD_2]);
+      if (term.is_literal() || term.is_iri()) prefetch_line(&store.spans[term.ref]);
+    }
+    if (next + AHEAD_3 < n) {
+      const Term& term = term_record(store, values[next + AHEAD_3]);
+      if (term.is_literal() || term.is_iri()) prefetch_line(string_text(store, term.ref).data());
+    }
+  } else if constexpr (reads == Reads::TypeRows || reads == Reads::Neighbours) {
+    if (next + AHEAD_1 < n) prefetch_index_slot(graph, GraphCopy::Spo, values[next + AHEAD_1]);
+    if (next + AHEAD_2 < n) prefetch_rows(graph, GraphCopy::Spo, values[next + AHEAD_2]);
+    if constexpr (reads == Reads::Neighbours) {
+      if (next + AHEAD_3 < n) {
+        for (const Triple& t : rows_ahead(graph, values[next + AHEAD_3])) {
+          prefetch_line(&term_record(store, t.object));
+        }
+      }
+      if (next + AHEAD_4 < n) {
+        for (const Triple& t : rows_ahead(graph, values[next + AHEAD_4])) {
+          const Term& term = term_record(store, t.object);
+          if (term.is_literal() || term.is_iri()) prefetch_line(&store.spans[term.ref]);
+        }
+      }
+      if (next + AHEAD_5 < n) {
+        for (const Triple& t : rows_ahead(graph, values[next + AHEAD_5])) {
+          const Term& term = term_record(store, t.object);
+          if (term.is_literal()) prefetch_line(string_text(store, term.ref).data());
+        }
+      }
+    }
+  }
+}
+
 // Applies `test` to every value node of every focus node (rows in order, empty rows skipped)
-// and appends a value result for each value that fails.
-template <typename Test>
+// and appends a value result for each value that fails; `reads` says what `test` reads.
+template <Reads reads = Reads::Id, typename Test>
 void check_each_value(const ConstraintCall& call, TermId component, Test&& test) {
   const ValueSet& set = call.values;
+  const std::span<const TermId> values(set.values);
+  size_t next = 0;
   for (size_t i = 0; i < set.size(); ++i) {
     for (TermId v : set.row(i)) {
+      read_ahead<reads>(call, values, next++);
       if (!test(v)) call.value_result(i, component, v);
     }
   }

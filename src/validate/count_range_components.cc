@@ -15,7 +15,7 @@ void check_range(const ConstraintCall& call, TermId bound, TermId component, Pas
   const TermStore& store = call.terms();
   const Vocabulary& vocab = call.vocab();
   const std::optional<LiteralValue> bound_value = literal_value(store, vocab, bound);
-  check_each_value(call, component, [&](TermId v) {
+  check_each_value<Reads::Text>(call, component, [&](TermId v) {
     if (!bound_value) return false;
     std::optional<LiteralValue> value = literal_value(store, vocab, v);
     if (!value) return false;

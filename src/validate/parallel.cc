@@ -1,6 +1,7 @@
 // The parallel road of a validation run, on oneTBB.
 #include "src/validate/parallel.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "lib/util/threads.h"
@@ -56,6 +57,9 @@ bool uses_calling_thread(const Constraint& c) {
   }
 }
 
+// Conformance verdicts a context keeps from one block of focus nodes to the next, at most.
+constexpr size_t VERDICTS_KEPT_BETWEEN_BLOCKS = 16384;
+
 }  // namespace
 
 bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats) {
@@ -110,10 +114,14 @@ bool may_run_parallel(const RunConfig& config, uint32_t threads) {
   return may_run_parallel(config, threads, has_reference_cycle(config.shape_set));
 }
 
-bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle) {
-  return threads >= 2 && !ResultCap::keeps_one_thread(config.cap) &&
-         shapes_allow_parallel(config.shape_set) && kept_terms_allow_parallel(config.shape_set) &&
+bool may_split_work(const RunConfig& config, bool reference_cycle) {
+  return !ResultCap::keeps_one_thread(config.cap) && shapes_allow_parallel(config.shape_set) &&
+         kept_terms_allow_parallel(config.shape_set) &&
          filled_messages_allow_parallel(config.shape_set) && !reference_cycle;
+}
+
+bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle) {
+  return threads >= 2 && may_split_work(config, reference_cycle);
 }
 
 std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads) {
@@ -136,21 +144,34 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
                                              uint32_t threads) {
   std::vector<WorkOutcome> outcomes(items.size());
   std::atomic<size_t> written{0};
+  auto validate_item = [&](size_t i) {
+    ValidationContext context;
+    context.copy_regexes = threads > 1;
+    ResultList results;
+    std::expected<void, Error> ok;
+    const std::span<const TermId> nodes = items[i].nodes;
+    for (size_t start = 0; ok && start < nodes.size(); start += VALIDATION_BLOCK_NODES) {
+      const size_t count = std::min(VALIDATION_BLOCK_NODES, nodes.size() - start);
+      // Verdicts of the nodes of earlier blocks are seldom asked again; a table of them all
+      // would be probed at random far beyond the caches.
+      if (context.verdicts.size() > VERDICTS_KEPT_BETWEEN_BLOCKS) context.verdicts.clear();
+      ok = validate_shape(config, items[i].shape, nodes.subspan(start, count), results, context,
+                          RunStore::read_only(store));
+    }
+    if (ok) {
+      outcomes[i] = WorkResults{std::move(results), std::move(context.pending_messages)};
+    } else {
+      outcomes[i] = std::unexpected(std::move(ok.error()));
+    }
+    written.fetch_add(1, std::memory_order_relaxed);
+  };
+  if (threads <= 1) {
+    for (size_t i = 0; i < items.size(); ++i) validate_item(i);
+    return outcomes;
+  }
   auto body = [&](const tbb::blocked_range<size_t>& range) {
     rdf::prepare_to_throw();
-    for (size_t i = range.begin(); i != range.end(); ++i) {
-      ValidationContext context;
-      context.copy_regexes = true;
-      ResultList results;
-      auto ok = validate_shape(config, items[i].shape, items[i].nodes, results, context,
-                               RunStore::read_only(store));
-      if (ok) {
-        outcomes[i] = WorkResults{std::move(results), std::move(context.pending_messages)};
-      } else {
-        outcomes[i] = std::unexpected(std::move(ok.error()));
-      }
-      written.fetch_add(1, std::memory_order_relaxed);
-    }
+    for (size_t i = range.begin(); i != range.end(); ++i) validate_item(i);
   };
   tbb::task_arena arena(static_cast<int>(std::max<uint32_t>(threads, 1)));
   arena.execute([&] { tbb::parallel_for(tbb::blocked_range<size_t>(0, items.size()), body); });

@@ -58,9 +58,13 @@ bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats = nullptr)
 // constraint or sh:uniqueValuesFor.
 bool shapes_allow_parallel(const ShapeSet& set);
 
-// True when a run may take the parallel road: at least two threads, no cap, shapes that allow
-// it, no computed term a result keeps (kept_terms_allow_parallel), messages they fill that
-// cannot tell the roads apart (filled_messages_allow_parallel) and no reference cycle.
+// True when a run's focus nodes may be validated in slices whose results are merged in order:
+// no cap, shapes that allow it, no computed term a result keeps (kept_terms_allow_parallel),
+// messages they fill that cannot tell the roads apart (filled_messages_allow_parallel) and no
+// reference cycle.
+bool may_split_work(const RunConfig& config, bool reference_cycle);
+
+// True when a run may take the parallel road: at least two threads and may_split_work.
 bool may_run_parallel(const RunConfig& config, uint32_t threads);
 // The same with the outcome of has_reference_cycle already at hand.
 bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_cycle);
@@ -69,8 +73,14 @@ bool may_run_parallel(const RunConfig& config, uint32_t threads, bool reference_
 // after root; items never mix roots.
 std::vector<WorkItem> make_work_items(std::span<const ShapeFocusNodes> roots, uint32_t threads);
 
+// Focus nodes validated together in one call: a block's rows of the indexes and its value
+// terms stay in the core's caches while every constraint of the shape reads them, where a call
+// over millions of nodes would read them from memory once per constraint.
+inline constexpr size_t VALIDATION_BLOCK_NODES = 1024;
+
 // Validates every item with a fresh context and result list on the worker pool (at most
-// `threads` at once); outcome i belongs to item i. Workers read `store` and never write it.
+// `threads` at once; one thread: on the calling thread), in blocks of VALIDATION_BLOCK_NODES
+// focus nodes; outcome i belongs to item i. Workers read `store` and never write it.
 std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
                                              const TermStore& store, const RunConfig& config,
                                              uint32_t threads);

@@ -54,8 +54,10 @@ void resolve_pending(ValidationResult& r, std::span<const TermId> interned) {
   for (ValidationResult& d : r.details) resolve_pending(d, interned);
 }
 
-Produced parallel_roots(const RunConfig& config, ValidationContext& context, TermStore& store,
-                        uint32_t threads, RunStats* stats, ResultList& results) {
+// The roots' focus nodes cut into work items (make_work_items), each validated block by block
+// on the pool or, on one thread, on the calling thread; their results merged in item order.
+Produced split_roots(const RunConfig& config, ValidationContext& context, TermStore& store,
+                     uint32_t threads, RunStats* stats, ResultList& results) {
   std::vector<ShapeFocusNodes> roots;
   uint64_t total = 0;
   for (ShapeId root : config.shape_set.roots) {
@@ -130,8 +132,9 @@ std::expected<ResultList, Error> produce_results(const RunConfig& config, TermSt
   ValidationContext context;
   CapCounter cap;  // the run's list only grows, so one count serves every step
   const uint32_t threads = options.threads ? *options.threads : hardware_threads().value_or(0);
-  Produced ok = may_run_parallel(config, threads, reference_cycle)
-                    ? parallel_roots(config, context, store, threads, options.stats, results)
+  Produced ok = !options.one_call_per_root && may_split_work(config, reference_cycle)
+                    ? split_roots(config, context, store, std::max<uint32_t>(threads, 1),
+                                  options.stats, results)
                     : sequential_roots(config, context, RunStore(store), cap, results);
   if (!ok) return std::unexpected(std::move(ok.error()));
   if (ok = shape_assignments(config, context, RunStore(store), cap, results); !ok) {

@@ -6,8 +6,9 @@
 //
 // Focus nodes and shape validation per root shape (ascending ShapeId), then the nodes that
 // data triples (x sh:shape s) assign to shapes; then the result cap, the sort, the records,
-// conformance and the plan of the report graph. Large runs are split across the worker pool;
-// their results equal those of the sequential road. The front door (src/validator.h) builds the
+// conformance and the plan of the report graph. Large runs are cut into work items, validated
+// on the worker pool or, on one thread, one after the other, each in blocks of focus nodes;
+// their results equal those of one call per root. The front door (src/validator.h) builds the
 // configuration from compiled Shapes.
 #pragma once
 
@@ -27,7 +28,9 @@ namespace shacl {
 
 // What a run did, for tests and benchmarks.
 struct RunStats {
-  uint64_t work_items = 0;  // items handed to the worker pool; 0 on the calling thread alone
+  // Work items the roots' focus nodes were cut into (on the pool, or on the calling thread when
+  // planned for one thread); 0 when each root's nodes were validated in one call.
+  uint64_t work_items = 0;
   // Seconds spent producing the results, putting them in order, and making the records and the
   // plan of the report graph.
   double produce_s = 0;
@@ -41,6 +44,9 @@ struct RunOptions {
   // platform's when absent.
   std::optional<uint32_t> threads;
   RunStats* stats = nullptr;  // filled when given
+  // Validates each root's focus nodes in one call on the calling thread, as a run that cannot
+  // be split does: the road the split ones are compared with in tests.
+  bool one_call_per_root = false;
 };
 
 // `store` is a copy of the shapes' store with the data interned into it, from which the

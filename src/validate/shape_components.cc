@@ -47,8 +47,11 @@ std::expected<bool, Error> node_conforms_to(const ConstraintCall& call, ShapeId 
 template <typename Fails>
 Outcome check_each_nested(const ConstraintCall& call, TermId component, Fails fails) {
   const ValueSet& set = call.values;
+  const std::span<const TermId> values(set.values);
+  size_t next = 0;
   for (size_t i = 0; i < set.size(); ++i) {
     for (TermId v : set.row(i)) {
+      read_ahead<Reads::Neighbours>(call, values, next++);
       std::expected<bool, Error> failed = fails(v);
       if (!failed) return std::unexpected(std::move(failed.error()));
       if (*failed) call.value_result(i, component, v);
@@ -133,9 +136,12 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Propert
 Outcome evaluate_component(const ConstraintCall& call, const constraint::QualifiedValueShape& c) {
   const Vocabulary& vocab = call.vocab();
   const ValueSet& set = call.values;
+  const std::span<const TermId> values(set.values);
+  size_t next = 0;
   for (size_t i = 0; i < set.size(); ++i) {
     uint64_t count = 0;
     for (TermId v : set.row(i)) {
+      read_ahead<Reads::Neighbours>(call, values, next++);
       auto conforms = node_conforms_to(call, c.shape, v);
       if (!conforms) return std::unexpected(std::move(conforms.error()));
       if (!*conforms) continue;

@@ -30,7 +30,7 @@ std::optional<std::string_view> lexical_text(const TermStore& store, TermId v) {
 template <typename Fails>
 void check_length(const ConstraintCall& call, TermId component, Fails fails) {
   const TermStore& store = call.terms();
-  check_each_value(call, component, [&](TermId v) {
+  check_each_value<Reads::Text>(call, component, [&](TermId v) {
     std::optional<std::string_view> text = lexical_text(store, v);
     return text && !fails(character_count(*text));
   });
@@ -72,7 +72,7 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern
   const TermStore& store = call.terms();
   const rdf::regex::Regex* regex = c.regex ? &regex_for(call.context, *c.regex) : nullptr;
   std::optional<Error> error;
-  check_each_value(call, call.vocab().sh_PatternConstraintComponent, [&](TermId v) {
+  check_each_value<Reads::Text>(call, call.vocab().sh_PatternConstraintComponent, [&](TermId v) {
     std::optional<std::string_view> text = lexical_text(store, v);
     if (!text || !regex) return false;
     if (error) return true;  // the run fails; what is recorded after the error is dropped
@@ -87,7 +87,7 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Pattern
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::SingleLine&) {
   const TermStore& store = call.terms();
-  check_each_value(call, call.vocab().sh_SingleLineConstraintComponent, [&](TermId v) {
+  check_each_value<Reads::Text>(call, call.vocab().sh_SingleLineConstraintComponent, [&](TermId v) {
     std::optional<std::string_view> text = term_text(store, v);
     return text && text->find_first_of("\n\v\f\r") == std::string_view::npos;
   });
@@ -96,7 +96,8 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::SingleL
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::LanguageIn& c) {
   const TermStore& store = call.terms();
-  check_each_value(call, call.vocab().sh_LanguageInConstraintComponent, [&](TermId v) {
+  const TermId component = call.vocab().sh_LanguageInConstraintComponent;
+  check_each_value<Reads::Record>(call, component, [&](TermId v) {
     const Term& term = term_record(store, v);
     if (!term.is_literal() || !term.has_language()) return false;
     std::string_view tag = string_text(store, term.language);

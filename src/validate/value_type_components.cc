@@ -34,14 +34,14 @@ bool kind_admits(NodeKind kind, const Term& term) {
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Class& c) {
   InstanceTest& test = call.context.instance_test;
   fill_instance_test(call.data(), call.vocab(), c.classes, test, call.context.worklist);
-  check_each_value(call, call.vocab().sh_ClassConstraintComponent,
+  check_each_value<Reads::TypeRows>(call, call.vocab().sh_ClassConstraintComponent,
                    [&](TermId v) { return test.accepts(call.data(), call.vocab(), v); });
   return {};
 }
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::Datatype& c) {
   const TermStore& store = call.terms();
-  check_each_value(call, call.vocab().sh_DatatypeConstraintComponent, [&](TermId v) {
+  check_each_value<Reads::Text>(call, call.vocab().sh_DatatypeConstraintComponent, [&](TermId v) {
     const Term& term = term_record(store, v);
     if (!term.is_literal()) return false;
     if (std::find(c.datatypes.begin(), c.datatypes.end(), term.datatype) == c.datatypes.end()) {
@@ -54,7 +54,7 @@ Outcome evaluate_component(const ConstraintCall& call, const constraint::Datatyp
 
 Outcome evaluate_component(const ConstraintCall& call, const constraint::NodeKind& c) {
   const TermStore& store = call.terms();
-  check_each_value(call, call.vocab().sh_NodeKindConstraintComponent, [&](TermId v) {
+  check_each_value<Reads::Record>(call, call.vocab().sh_NodeKindConstraintComponent, [&](TermId v) {
     const Term& term = term_record(store, v);
     return std::any_of(c.kinds.begin(), c.kinds.end(),
                        [&](NodeKind k) { return kind_admits(k, term); });

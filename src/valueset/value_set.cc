@@ -22,7 +22,18 @@ uint32_t row_end(const ValueSet& set) {
 // free of repeats, so they are copied as they are.
 void fill_predicate_rows(TermId predicate, bool inverse, std::span<const TermId> nodes,
                          const Graph& graph, ValueSet& out) {
-  for (TermId node : nodes) {
+  // Nodes a few places ahead: the index slot first, its rows once the slot can have arrived.
+  constexpr size_t SLOT_AHEAD = 12, ROWS_AHEAD = 6;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const TermId node = nodes[i];
+    if (!inverse) {
+      if (i + SLOT_AHEAD < nodes.size()) {
+        prefetch_index_slot(graph, GraphCopy::Spo, nodes[i + SLOT_AHEAD]);
+      }
+      if (i + ROWS_AHEAD < nodes.size()) {
+        prefetch_rows(graph, GraphCopy::Spo, nodes[i + ROWS_AHEAD]);
+      }
+    }
     out.focus_nodes.push_back(node);
     if (inverse) {
       for (const Triple& t : subjects_of(graph, predicate, node)) out.values.push_back(t.subject);

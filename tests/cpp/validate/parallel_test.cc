@@ -73,6 +73,16 @@ std::expected<Report, Error> run_with(const Shapes& shapes, const std::string& d
   return validate(shapes, data, args);
 }
 
+// The road that splits nothing: each root's focus nodes in one call on the calling thread.
+std::expected<Report, Error> run_in_one_call(const Shapes& shapes, const std::string& data,
+                                             RunStats* stats = nullptr) {
+  RunArgs args;
+  args.run.threads = 1;
+  args.run.stats = stats;
+  args.run.one_call_per_root = true;
+  return validate(shapes, data, args);
+}
+
 TEST(ParallelTest, WorkItemsNeverMixRoots) {
   std::vector<ShapeFocusNodes> roots{{3, std::vector<TermId>(5000, 7)}};
   std::vector<WorkItem> items = make_work_items(roots, 2);
@@ -226,11 +236,12 @@ TEST(ParallelTest, CycleSearchReadsEachReferenceOnce) {
   }
 }
 
-// Validates with 2, 3 and 8 threads and expects the sequential road's report: the records
-// (focus node, value, path, shapes, component, severity and message texts) and the report graph.
+// Validates with 1 thread (work items one after the other), 2, 3 and 8 threads, each item in
+// blocks of focus nodes, and expects the report of one call per root: the records (focus node,
+// value, path, shapes, component, severity and message texts) and the report graph.
 void expect_same_report_on_every_road(const Shapes& shapes, const std::string& data,
                                       const Report& sequential) {
-  for (uint32_t threads : {2u, 3u, 8u}) {
+  for (uint32_t threads : {1u, 2u, 3u, 8u}) {
     RunStats stats;
     auto parallel = run_with(shapes, data, threads, &stats);
     ASSERT_TRUE(parallel) << parallel.error().message;
@@ -246,7 +257,7 @@ TEST(ParallelTest, SameReportOnEveryRoad) {
   Shapes shapes = load_shapes(SHAPES);
   const std::string data = generated_data(5000);
   RunStats sequential_stats;
-  auto sequential = run_with(shapes, data, 1, &sequential_stats);
+  auto sequential = run_in_one_call(shapes, data, &sequential_stats);
   ASSERT_TRUE(sequential) << sequential.error().message;
   EXPECT_EQ(sequential_stats.work_items, 0u);
   EXPECT_GT(sequential->results().size(), 1000u);
@@ -256,7 +267,7 @@ TEST(ParallelTest, SameReportOnEveryRoad) {
 TEST(ParallelTest, SparqlValidationSameReportOnEveryRoad) {
   Shapes shapes = load_shapes(SPARQL_SHAPES);
   const std::string data = generated_data(6000);
-  auto sequential = run_with(shapes, data, 1);
+  auto sequential = run_in_one_call(shapes, data);
   ASSERT_TRUE(sequential) << sequential.error().message;
   EXPECT_GT(sequential->results().size(), 3000u);
   std::set<std::string> components;
@@ -279,6 +290,7 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
   for (int i = 0; i < 3000; i += 3) rdf::str_append(data, "ex:n", i, " ex:list ( 1 \"a\" 2 ) .\n");
   RunArgs one;
   one.run.threads = 1;
+  one.run.one_call_per_root = true;
   auto sequential = validate(shapes, data, one);
   ASSERT_TRUE(sequential) << sequential.error().message;
   ASSERT_GE(sequential->results().size(), 2 * PARALLEL_MIN_RECORDS);
@@ -298,7 +310,7 @@ TEST(ParallelTest, RecordsAndReportGraphOnThePool) {
   for (size_t i = 1; i <= labels.size(); ++i) {
     ASSERT_TRUE(labels.contains(rdf::str_cat("r", i))) << i;
   }
-  for (uint32_t threads : {2u, 3u, 8u}) {
+  for (uint32_t threads : {1u, 2u, 3u, 8u}) {
     auto parallel = validate(shapes, data, [&] {
       RunArgs args;
       args.run.threads = threads;
@@ -339,7 +351,7 @@ TEST(ParallelTest, MessageTiesSortAsOnTheSequentialRoad) {
       "ex:n10 ex:early true .\nex:n5990 ex:tie true .\nex:n5991 ex:late true .\n";
   for (const std::string& text : cases) {
     Shapes shapes = load_shapes(text);
-    auto sequential = run_with(shapes, data, 1);
+    auto sequential = run_in_one_call(shapes, data);
     ASSERT_TRUE(sequential) << sequential.error().message;
     std::vector<std::string> tie;
     for (const Result& r : sequential->results()) {
@@ -406,14 +418,16 @@ TEST(ParallelTest, ErrorOfAFailingItem) {
   for (int i = 0; i < 48; ++i) rdf::str_append(shapes, "ex:S", i, " sh:node ex:S", i + 1, " .\n");
   Shapes compiled = load_shapes(shapes);
   const std::string data = generated_data(5000);
-  auto sequential = run_with(compiled, data, 1);
-  RunStats stats;
-  auto parallel = run_with(compiled, data, 4, &stats);
+  auto sequential = run_in_one_call(compiled, data);
   ASSERT_FALSE(sequential);
-  ASSERT_FALSE(parallel);
-  EXPECT_EQ(stats.work_items, 4u);
-  EXPECT_EQ(parallel.error(), sequential.error());
-  EXPECT_EQ(parallel.error().kind, ErrorKind::RecursionLimit);
+  for (uint32_t threads : {1u, 4u}) {
+    RunStats stats;
+    auto parallel = run_with(compiled, data, threads, &stats);
+    ASSERT_FALSE(parallel) << threads;
+    EXPECT_EQ(stats.work_items, threads) << threads;
+    EXPECT_EQ(parallel.error(), sequential.error()) << threads;
+  }
+  EXPECT_EQ(sequential.error().kind, ErrorKind::RecursionLimit);
 }
 
 }  // namespace
