@@ -29,6 +29,33 @@ std::expected<void, Error> append_where_nodes(const RunConfig& config, TermId wh
   return {};
 }
 
+// Sorts `nodes`, which come as ascending runs (the rows of each class or predicate a target
+// reads): few runs are merged pairwise, each round linear; many are sorted.
+void sort_runs(Nodes& nodes) {
+  constexpr size_t MAX_MERGED_RUNS = 64;
+  std::vector<size_t> bounds{0};
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    if (nodes[i] < nodes[i - 1]) {
+      if (bounds.size() == MAX_MERGED_RUNS) {
+        std::sort(nodes.begin(), nodes.end());
+        return;
+      }
+      bounds.push_back(i);
+    }
+  }
+  bounds.push_back(nodes.size());
+  auto at = [&](size_t i) { return nodes.begin() + static_cast<std::ptrdiff_t>(i); };
+  while (bounds.size() > 2) {
+    std::vector<size_t> merged{0};
+    for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+      const size_t end = r + 2 < bounds.size() ? bounds[r + 2] : bounds[r + 1];
+      if (r + 2 < bounds.size()) std::inplace_merge(at(bounds[r]), at(bounds[r + 1]), at(end));
+      merged.push_back(end);
+    }
+    bounds = std::move(merged);
+  }
+}
+
 }  // namespace
 
 std::vector<TermId> subjects_and_objects(const Graph& graph) {
@@ -83,8 +110,7 @@ std::expected<std::vector<TermId>, Error> focus_nodes(const RunConfig& config,
         break;
     }
   }
-  // A single class or predicate target comes out of the graph already in order.
-  if (!std::is_sorted(nodes.begin(), nodes.end())) std::sort(nodes.begin(), nodes.end());
+  sort_runs(nodes);
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
   return nodes;
 }

@@ -153,8 +153,12 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
     for (size_t start = 0; ok && start < nodes.size(); start += VALIDATION_BLOCK_NODES) {
       const size_t count = std::min(VALIDATION_BLOCK_NODES, nodes.size() - start);
       // Verdicts of the nodes of earlier blocks are seldom asked again; a table of them all
-      // would be probed at random far beyond the caches.
-      if (context.verdicts.size() > VERDICTS_KEPT_BETWEEN_BLOCKS) context.verdicts.clear();
+      // would be probed at random far beyond the caches. Cleared, it keeps room for as many,
+      // rather than growing step by step again.
+      if (context.verdicts.size() > VERDICTS_KEPT_BETWEEN_BLOCKS) {
+        context.verdicts.clear();
+        context.verdicts.reserve(VERDICTS_KEPT_BETWEEN_BLOCKS);
+      }
       ok = validate_shape(config, items[i].shape, nodes.subspan(start, count), results, context,
                           RunStore::read_only(store));
     }

@@ -217,6 +217,42 @@ TEST(FocusNodesTest, TargetKinds) {
   EXPECT_EQ(texts("K"), (std::vector<std::string>{"ex:k"}));
 }
 
+// Targets give ascending runs (a class's members, the nodes of sh:targetNode) that come out
+// merged (few runs) or sorted (many) into one ascending list without repeats.
+TEST(FocusNodesTest, RunsOfTargetsComeOutAscendingAndDistinct) {
+  std::string data;
+  for (int i = 0; i < 150; ++i) rdf::str_append(data, "ex:n", i, " a ex:C", i % 3, " .\n");
+  // Classes K0 .. K69 ascend; their one member each descends: seventy runs.
+  std::string classes, nodes;
+  for (int i = 69; i >= 0; --i) rdf::str_append(data, "ex:m", i, " a ex:K", i, " .\n");
+  for (int i = 0; i < 70; ++i) rdf::str_append(classes, i > 0 ? ", " : "", "ex:K", i);
+  for (int i = 0; i < 100; ++i) rdf::str_append(nodes, i > 0 ? ", " : "", "ex:n", i);
+  struct Case {
+    const char* name;
+    std::string targets;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"three interleaved classes", "sh:targetClass ex:C2, ex:C0, ex:C1", 150},
+      {"seventy classes", "sh:targetClass " + classes, 70},
+      {"classes and nodes that repeat them", "sh:targetClass ex:C1, ex:C0 ; sh:targetNode " + nodes,
+       133},
+      {"one class", "sh:targetClass ex:C1", 50},
+  };
+  for (const Case& c : cases) {
+    Shapes shapes = load_shapes("ex:S " + c.targets + " .\n");
+    DataRun run = load_data(shapes, data);
+    RunConfig config = make_config(shapes, run);
+    ValidationContext context;
+    auto found = focus_nodes(config, shapes.shape_set.shapes[shape_of(shapes, "S")].targets,
+                             context, RunStore(run.store));
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(found->size(), c.count) << c.name;
+    EXPECT_TRUE(std::is_sorted(found->begin(), found->end())) << c.name;
+    EXPECT_EQ(std::adjacent_find(found->begin(), found->end()), found->end()) << c.name;
+  }
+}
+
 TEST(FocusNodesTest, SubjectsAndObjectsAreSortedAndDistinct) {
   Shapes shapes = load_shapes("");
   DataRun run = load_data(shapes, "ex:a ex:p ex:b . ex:b ex:p ex:a . ex:c ex:p ex:a, 1 .");
