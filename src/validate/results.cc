@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "oneapi/tbb/parallel_sort.h"
 #include "oneapi/tbb/task_arena.h"
@@ -17,6 +18,35 @@ std::strong_ordering compare_optional(const std::optional<TermId>& a,
   if (a.has_value() != b.has_value()) return a.has_value() <=> b.has_value();
   if (!a) return std::strong_ordering::equal;
   return *a <=> *b;
+}
+
+// A result's key: its focus node, then its value (none before any); and its position.
+struct SortKey {
+  uint64_t key;
+  uint32_t index;
+};
+
+// From this many results on, one thread sorts the keys by radix.
+constexpr size_t RADIX_MIN_SORT = 4096;
+
+// Sorts `keys` by key, stably: least significant 16 bits first, a pass per 16 bits that are not
+// the same in every key.
+void radix_sort(std::vector<SortKey>& keys) {
+  constexpr int DIGIT_BITS = 16;
+  constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
+  uint64_t differing = 0;
+  for (const SortKey& k : keys) differing |= k.key ^ keys.front().key;
+  std::vector<SortKey> buffer(keys.size());
+  std::vector<size_t> starts(DIGITS);
+  for (int shift = 0; shift < 64; shift += DIGIT_BITS) {
+    if (((differing >> shift) & (DIGITS - 1)) == 0) continue;
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const SortKey& k : keys) ++starts[(k.key >> shift) & (DIGITS - 1)];
+    size_t sum = 0;
+    for (size_t& s : starts) sum += std::exchange(s, sum);
+    for (const SortKey& k : keys) buffer[starts[(k.key >> shift) & (DIGITS - 1)]++] = k;
+    keys.swap(buffer);
+  }
 }
 
 }  // namespace
@@ -62,28 +92,34 @@ std::strong_ordering compare_result_lists(const ResultList& a, const ResultList&
 }
 
 std::vector<uint32_t> result_order(const ResultList& results, uint32_t threads) {
-  // A result's key: its focus node, then its value (none before any).
-  struct Key {
-    uint64_t key;
-    uint32_t index;
-  };
   const size_t n = results.size();
   if (n > UINT32_MAX) throw std::length_error("too many results");
-  std::vector<Key> keys(n);
+  std::vector<SortKey> keys(n);
   for (size_t i = 0; i < n; ++i) {
     const ValidationResult& r = results[i];
     keys[i] = {(uint64_t{r.focus_node} << 32) | (r.value ? uint64_t{*r.value} + 1 : 0),
                static_cast<uint32_t>(i)};
   }
-  auto less = [&](const Key& a, const Key& b) {
-    if (a.key != b.key) return a.key < b.key;
+  auto by_result = [&](const SortKey& a, const SortKey& b) {
     return compare_results(results[a.index], results[b.index]) < 0;
   };
-  if (threads < 2 || n < PARALLEL_MIN_SORT) {
-    std::sort(keys.begin(), keys.end(), less);
-  } else {
+  auto less = [&](const SortKey& a, const SortKey& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return by_result(a, b);
+  };
+  if (threads >= 2 && n >= PARALLEL_MIN_SORT) {
     tbb::task_arena arena(static_cast<int>(threads));
     arena.execute([&] { tbb::parallel_sort(keys.begin(), keys.end(), less); });
+  } else if (n < RADIX_MIN_SORT) {
+    std::sort(keys.begin(), keys.end(), less);
+  } else {
+    // By key in linear passes, then each run of equal keys by the results themselves.
+    radix_sort(keys);
+    for (size_t start = 0, end = 0; start < n; start = end) {
+      end = start + 1;
+      while (end < n && keys[end].key == keys[start].key) ++end;
+      if (end - start > 1) std::sort(keys.begin() + start, keys.begin() + end, by_result);
+    }
   }
   std::vector<uint32_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = keys[i].index;

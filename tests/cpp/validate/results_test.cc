@@ -54,13 +54,15 @@ TEST(ResultOrderTest, FieldByField) {
 
 // Ordering by keys of focus node and value, then by the whole order, on one thread or several,
 // gives what a sort by the whole order gives: results that share keys (and differ further on,
-// or not at all), values absent and present, and lists under and over the parallel threshold.
+// or not at all), values absent and present, lists under and over the parallel and radix
+// thresholds, and ids small or spread over all 32 bits (every 16-bit digit of a key varies).
 TEST(ResultOrderTest, SortByKeysIsTheWholeOrder) {
-  auto make = [](size_t count) {
+  uint32_t spread = 1;
+  auto make = [&](size_t count) {
     ResultList results;
     for (size_t i = 0; i < count; ++i) {
-      ValidationResult r = result(static_cast<TermId>((i * 7919) % 97));
-      if (i % 3) r.value = static_cast<TermId>((i * 31) % 5);
+      ValidationResult r = result(static_cast<TermId>((i * 7919) % 97 * spread));
+      if (i % 3) r.value = static_cast<TermId>((i * 31) % 5 * spread);
       if (i % 5 == 0) r.value = 0xFFFFFFFEu;
       r.component = static_cast<TermId>(150 + (i * 13) % 4);
       if (i % 7 == 0) r.messages = {static_cast<TermId>(i % 2)};
@@ -69,7 +71,10 @@ TEST(ResultOrderTest, SortByKeysIsTheWholeOrder) {
     }
     return results;
   };
-  for (size_t count : {size_t{0}, size_t{1}, size_t{500}, PARALLEL_MIN_SORT + 1000}) {
+  for (auto [count, spreading] :
+       {std::pair{size_t{0}, 1u}, std::pair{size_t{1}, 1u}, std::pair{size_t{500}, 1u},
+        std::pair{PARALLEL_MIN_SORT + 1000, 1u}, std::pair{PARALLEL_MIN_SORT + 1000, 40000003u}}) {
+    spread = spreading;
     ResultList expected = make(count);
     std::sort(expected.begin(), expected.end(), result_less);
     const ResultList results = make(count);
@@ -79,7 +84,8 @@ TEST(ResultOrderTest, SortByKeysIsTheWholeOrder) {
       const OrderedResults sorted{results, order};
       for (size_t i = 0; i < sorted.size(); ++i) {
         ASSERT_TRUE(compare_results(sorted[i], expected[i]) == 0)
-            << count << " results on " << threads << " threads, at " << i;
+            << count << " results spread by " << spread << " on " << threads
+            << " threads, at " << i;
       }
     }
   }
