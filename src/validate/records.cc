@@ -112,7 +112,15 @@ void make_records(OrderedResults results, const TermStore& store,
                   Report& report) {
   report.records.reserve(results.size());
   RecordWriter writer(store, shapes_graph, vocab, ntriples);
+  // Results in their order sit apart in the list (made constraint by constraint): asked for a
+  // few ahead, both lines of each arrive while the ones before are written.
+  constexpr size_t AHEAD = 8;
   for (size_t i = 0; i < results.size(); ++i) {
+    if (i + AHEAD < results.size()) {
+      const ValidationResult& next = results[i + AHEAD];
+      prefetch_line(&next);
+      prefetch_line(reinterpret_cast<const char*>(&next) + sizeof(ValidationResult) - 1);
+    }
     report.records.push_back(writer.record(results[i], report.message_texts));
   }
   rdf::shrink_exactly(report.message_texts);
