@@ -112,13 +112,21 @@ class TripleList {
 };
 
 // The written form of each term of a TextGraph, by the id of its text, for a writer that writes
-// a term the same way wherever it stands: made (and checked) once per term, then copied.
+// a term the same way wherever it stands: made (and checked) once per term, then copied. A form
+// that is the term's own text less a few bytes at either end (an IRI without its angle brackets,
+// a blank node's label) is kept as that slice of the graph's text, not as a copy.
 class TermTexts {
  public:
-  explicit TermTexts(const TextGraph& graph) : slots_(graph.texts.size(), NONE) {}
+  explicit TermTexts(const TextGraph& graph) : graph_(&graph), slots_(graph.texts.size(), NONE) {}
   bool made(uint32_t id) const { return slots_[id] != NONE; }
   std::string_view operator[](uint32_t id) const {
-    const Form& form = forms_[slots_[id]];
+    const uint32_t slot = slots_[id];
+    if (slot >= SLICED) {
+      const std::string_view text = graph_->texts[id];
+      const size_t front = (slot - SLICED) >> 2, back = (slot - SLICED) & 3;
+      return text.substr(front, text.size() - front - back);
+    }
+    const Form& form = forms_[slot];
     return std::string_view(arena_).substr(form.start, form.length);
   }
   // The form of `id` is appended to arena(), from `start` on; keep(id, start) once it is whole.
@@ -127,13 +135,32 @@ class TermTexts {
     slots_[id] = static_cast<uint32_t>(forms_.size());
     forms_.push_back({start, arena_.size() - start});
   }
+  // The form of `id` is its text in the graph without its first `front` and last `back` bytes
+  // (each at most 3).
+  void keep_slice(uint32_t id, size_t front, size_t back) {
+    slots_[id] = SLICED + static_cast<uint32_t>(front << 2 | back);
+  }
+  // Keeps the form of `id` that was appended to arena() from `start` on, or, when it equals the
+  // slice keep_slice(id, front, back) names, that slice, dropping the copy.
+  void keep_or_slice(uint32_t id, size_t start, size_t front, size_t back) {
+    const std::string_view text = graph_->texts[id];
+    if (text.size() >= front + back &&
+        std::string_view(arena_).substr(start) == text.substr(front, text.size() - front - back)) {
+      arena_.resize(start);
+      keep_slice(id, front, back);
+    } else {
+      keep(id, start);
+    }
+  }
 
  private:
   static constexpr uint32_t NONE = UINT32_MAX;
+  static constexpr uint32_t SLICED = UINT32_MAX - 16;  // and up: a slice of the text
   struct Form {
     size_t start;
     size_t length;
   };
+  const TextGraph* graph_;
   std::vector<uint32_t> slots_;  // the form of each text id made so far
   std::vector<Form> forms_;
   std::string arena_;

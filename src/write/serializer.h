@@ -7,7 +7,7 @@
 //   if (!text) return std::unexpected(text.error());   // always an Io error
 //
 // The text is written twice, measured and then into exactly its length: writing
-// needs the text itself, the terms of one triple and the writer's tables.
+// needs the text itself, the written form of each term and the writer's tables.
 //
 // N3 is written by the Turtle writer. Turtle, TriG and RDF/XML declare the
 // prefixes sh, rdf, rdfs and xsd; N-Triples, N-Quads and JSON-LD declare none.

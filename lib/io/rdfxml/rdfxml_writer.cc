@@ -19,6 +19,7 @@ namespace rdf::io {
 namespace {
 
 using namespace rdfxml;
+using namespace std::string_view_literals;
 
 constexpr int MAX_TRIPLE_TERM_DEPTH = 256;
 
@@ -89,17 +90,7 @@ class Writer {
       if (auto r = scan(t, 0); !r) return std::unexpected(r.error());
     }
     std::string& out = sink.text;
-    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rdf:RDF";
-    for (const auto& [prefix, ns] : declared_) {
-      out += "\n    xmlns:";
-      out += prefix;
-      out += "=\"";
-      xml::append_escaped(out, ns, true);
-      out += '"';
-    }
-    if (needs_its_) out += "\n    xmlns:its=\"http://www.w3.org/2005/11/its\" its:version=\"2.0\"";
-    if (needs_12_) out += "\n    rdf:version=\"1.2\"";
-    out += ">\n";
+    header(out);
     // The subject of the description open, copied: a triple list may hand out each triple only
     // until the next is read.
     std::optional<RdfTerm> current;
@@ -120,7 +111,122 @@ class Writer {
     return {};
   }
 
+  // The namespaces and RDF 1.2 forms of a TextGraph's triples, each predicate and triple term
+  // looked at once: what write() finds before it writes.
+  std::expected<void, Error> prepare(const TextGraph& graph, std::span<const Prefix> prefixes) {
+    if (auto r = declare_prefixes(prefixes); !r) return std::unexpected(r.error());
+    rdf::HashSet<uint32_t> scanned_triple_terms;
+    for (const TextTriple& t : graph.triples) {
+      if (!names_of_ids_.contains(t.predicate)) {
+        const RdfTerm predicate = graph.term(t.predicate);
+        if (auto r = scan_predicate(predicate); !r) return std::unexpected(r.error());
+        names_of_ids_.emplace(t.predicate, names_.at(predicate.iri().text));
+      }
+      if (is_triple_term(graph, t.object)) {
+        needs_12_ = true;
+        if (!scanned_triple_terms.insert(t.object).second) continue;
+        if (auto r = scan_triple_term(graph.term(t.object), 0); !r) {
+          return std::unexpected(r.error());
+        }
+      } else {
+        const std::string_view text = graph.texts[t.object];
+        if (text.starts_with('"') && (text.ends_with("--ltr") || text.ends_with("--rtl")))
+          needs_its_ = needs_12_ = true;
+      }
+    }
+    return {};
+  }
+
+  // The document of a TextGraph's triples once prepare() has looked at them, each term's form
+  // made and checked once in `forms`: the text write() makes of the triples read back one by one.
+  std::expected<void, Error> write_graph(const TextGraph& graph, TermTexts& forms, TextOut& sink) {
+    std::string& out = sink.text;
+    header(out);
+    uint32_t subject = 0;
+    for (size_t i = 0; i < graph.triples.size(); ++i) {
+      const TextTriple& t = graph.triples[i];
+      if (i == 0 || !(t.subject == subject || graph.texts[t.subject] == graph.texts[subject])) {
+        if (i != 0) out += "  </rdf:Description>\n"sv;
+        if (is_triple_term(graph, t.subject) || graph.texts[t.subject].starts_with('"')) {
+          return std::unexpected(
+              Error{.detail = "a subject that is neither an IRI nor a blank node"});
+        }
+        if (auto r = node_form(graph, forms, t.subject); !r) return r;
+        out += graph.texts[t.subject].starts_with("_:") ? "  <rdf:Description rdf:nodeID=\""sv
+                                                        : "  <rdf:Description rdf:about=\""sv;
+        out += forms[t.subject];
+        out += "\">\n"sv;
+        subject = t.subject;
+      }
+      const std::string& name = names_of_ids_.at(t.predicate);
+      const std::string_view object = graph.texts[t.object];
+      if (is_triple_term(graph, t.object)) {
+        if (auto r = property(out, graph.term(t.predicate), graph.term(t.object), 2); !r) return r;
+      } else if (object.starts_with('"')) {
+        if (!forms.made(t.object)) {
+          const size_t start = forms.arena().size();
+          if (auto r = literal_form(forms.arena(), graph.term(t.object).literal()); !r) return r;
+          forms.keep(t.object, start);
+        }
+        out += "    <"sv;
+        out += name;
+        out += forms[t.object];
+        out += "</"sv;
+        out += name;
+        out += ">\n"sv;
+      } else {
+        if (auto r = node_form(graph, forms, t.object); !r) return r;
+        out += "    <"sv;
+        out += name;
+        out += object.starts_with("_:") ? " rdf:nodeID=\""sv : " rdf:resource=\""sv;
+        out += forms[t.object];
+        out += "\"/>\n"sv;
+      }
+      sink.piece_done();
+    }
+    if (!graph.triples.empty()) out += "  </rdf:Description>\n"sv;
+    out += "</rdf:RDF>\n"sv;
+    sink.piece_done();
+    return {};
+  }
+
  private:
+  static bool is_triple_term(const TextGraph& graph, uint32_t id) {
+    return !graph.triple_terms.empty() && graph.triple_terms.contains(id);
+  }
+
+  // The attribute value of an IRI or blank node (`id`, not a literal or triple term) made once:
+  // the escaped IRI, as iri_attribute() checks and writes it, or the rdf:nodeID.
+  std::expected<void, Error> node_form(const TextGraph& graph, TermTexts& forms, uint32_t id) {
+    if (forms.made(id)) return {};
+    const std::string_view text = graph.texts[id];
+    std::string& arena = forms.arena();
+    const size_t start = arena.size();
+    if (text.starts_with("_:")) {
+      arena += rdfxml_node_id(text.substr(2));
+      forms.keep_or_slice(id, start, 2, 0);
+      return {};
+    }
+    const std::string iri(text.substr(1, text.size() - 2));
+    if (auto r = iri_value(arena, iri); !r) return r;
+    forms.keep_or_slice(id, start, 1, 1);
+    return {};
+  }
+
+  void header(std::string& out) const {
+    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rdf:RDF";
+    for (const auto& [prefix, ns] : declared_) {
+      out += "\n    xmlns:";
+      out += prefix;
+      out += "=\"";
+      xml::append_escaped(out, ns, true);
+      out += '"';
+    }
+    if (needs_its_) out += "\n    xmlns:its=\"http://www.w3.org/2005/11/its\" its:version=\"2.0\"";
+    if (needs_12_) out += "\n    rdf:version=\"1.2\"";
+    out += ">\n";
+  }
+
   std::expected<void, Error> declare_prefixes(std::span<const Prefix> prefixes) {
     declared_.emplace_back("rdf", std::string(RDF_NS));
     prefix_of_[std::string(RDF_NS)] = "rdf";
@@ -148,9 +254,30 @@ class Writer {
   std::expected<void, Error> scan(const RdfTriple& t, int depth) {
     if (depth > MAX_TRIPLE_TERM_DEPTH)
       return std::unexpected(Error{.detail = "triple terms nested too deeply"});
-    if (!t.predicate.is_iri())
+    if (auto r = scan_predicate(t.predicate); !r) return r;
+    if (t.object.is_literal() && t.object.literal().direction) needs_its_ = needs_12_ = true;
+    if (t.object.is_triple()) {
+      needs_12_ = true;
+      return scan_triple_term(t.object, depth);
+    }
+    return {};
+  }
+
+  // A triple term standing as an object at `depth`.
+  std::expected<void, Error> scan_triple_term(const RdfTerm& term, int depth) {
+    const TripleParts& inner = *term.triple().parts;
+    if (inner.subject.is_triple()) {
+      return std::unexpected(
+          Error{.detail = "cannot write a triple term whose subject is a triple term in RDF/XML"});
+    }
+    return scan(RdfTriple{inner.subject, inner.predicate, inner.object}, depth + 1);
+  }
+
+  // The element name of a predicate, made once.
+  std::expected<void, Error> scan_predicate(const RdfTerm& predicate) {
+    if (!predicate.is_iri())
       return std::unexpected(Error{.detail = "a predicate that is not an IRI"});
-    const std::string& p = t.predicate.iri().text;
+    const std::string& p = predicate.iri().text;
     if (is_reserved_property(p)) {
       return std::unexpected(Error{.detail = str_cat("cannot write the predicate <", p,
                                                      "> in RDF/XML: the syntax reserves it")});
@@ -176,16 +303,6 @@ class Writer {
         prefix_of_[name->ns] = prefix;
       }
       names_[p] = str_cat(prefix_of_[name->ns], ":", name->local);
-    }
-    if (t.object.is_literal() && t.object.literal().direction) needs_its_ = needs_12_ = true;
-    if (t.object.is_triple()) {
-      needs_12_ = true;
-      const TripleParts& inner = *t.object.triple().parts;
-      if (inner.subject.is_triple()) {
-        return std::unexpected(Error{
-            .detail = "cannot write a triple term whose subject is a triple term in RDF/XML"});
-      }
-      return scan(RdfTriple{inner.subject, inner.predicate, inner.object}, depth + 1);
     }
     return {};
   }
@@ -214,25 +331,34 @@ class Writer {
   // would change (by removing dot segments) cannot be written.
   std::expected<void, Error> iri_attribute(std::string& out, std::string_view name,
                                            std::string_view iri) {
+    return attribute(out, name, iri, true);
+  }
+
+  std::expected<void, Error> iri_value(std::string& out, std::string_view iri) {
     if (iri::resolve(iri, iri) != iri) {
       return std::unexpected(
           Error{.detail = str_cat("cannot write the IRI <", iri,
                                   "> in RDF/XML: reading it back would remove its dot segments")});
     }
-    return attribute(out, name, iri);
+    return attribute_value(out, iri);
   }
 
   std::expected<void, Error> attribute(std::string& out, std::string_view name,
-                                       std::string_view value) {
+                                       std::string_view value, bool iri = false) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    if (auto r = iri ? iri_value(out, value) : attribute_value(out, value); !r) return r;
+    out += '"';
+    return {};
+  }
+
+  std::expected<void, Error> attribute_value(std::string& out, std::string_view value) {
     if (auto ok = check_xml_text(value); !ok) {
       return std::unexpected(Error{
           .detail = str_cat("cannot write \"", value, "\" in RDF/XML: ", ok.error().message())});
     }
-    out += ' ';
-    out += name;
-    out += "=\"";
     xml::append_escaped(out, value, true);
-    out += '"';
     return {};
   }
 
@@ -268,7 +394,15 @@ class Writer {
       out += ">\n";
       return {};
     }
-    const Literal& lit = object.literal();
+    if (auto r = literal_form(out, object.literal()); !r) return r;
+    out += "</";
+    out += name;
+    out += ">\n";
+    return {};
+  }
+
+  // A literal's attributes, '>' and its escaped text, between its property's tags.
+  std::expected<void, Error> literal_form(std::string& out, const Literal& lit) {
     if (!lit.language.empty()) {
       if (auto r = attribute(out, "xml:lang", lit.language); !r) return r;
       if (lit.direction)
@@ -282,15 +416,13 @@ class Writer {
     }
     out += '>';
     xml::append_escaped(out, lit.lexical, false);
-    out += "</";
-    out += name;
-    out += ">\n";
     return {};
   }
 
   std::vector<std::pair<std::string, std::string>> declared_;  // (prefix, namespace)
   rdf::HashMap<std::string, std::string> prefix_of_;           // namespace -> prefix
   rdf::HashMap<std::string, std::string> names_;               // predicate -> qname
+  rdf::HashMap<uint32_t, std::string> names_of_ids_;           // predicate's text id -> qname
   int generated_ = 0;
   bool needs_its_ = false;
   bool needs_12_ = false;
@@ -328,6 +460,12 @@ std::string rdfxml_node_id(std::string_view label) {
 }
 
 WriteResult write_rdfxml(TripleList triples, std::span<const Prefix> prefixes) {
+  if (const TextGraph* graph = triples.text_graph()) {
+    Writer writer;
+    if (auto r = writer.prepare(*graph, prefixes); !r) return std::unexpected(r.error());
+    TermTexts forms(*graph);
+    return write_measured([&](TextOut& sink) { return writer.write_graph(*graph, forms, sink); });
+  }
   return write_measured([&](TextOut& sink) { return Writer().write(triples, prefixes, sink); });
 }
 

@@ -108,9 +108,10 @@ using testing::load_shapes;
 // Runs `operation` (which returns a text that stands for its outcome) once to learn its
 // outcome and how many allocations it makes, then once more for every N, with allocation N
 // failing: the failure must leave as std::bad_alloc, and a run right after it must give the
-// first outcome again.
+// first outcome again. An operation that makes no more than `fewest` allocations tests too
+// little.
 template <typename Operation>
-void fail_every_allocation(const char* name, Operation&& operation) {
+void fail_every_allocation(const char* name, Operation&& operation, int64_t fewest = 20) {
   allocations = 0;
   fail_at = -1;
   const std::string expected = operation();
@@ -121,7 +122,7 @@ void fail_every_allocation(const char* name, Operation&& operation) {
   EXPECT_EQ(operation(), expected) << name;
   const int64_t total = allocations.exchange(0);
   fail_at = -1;
-  ASSERT_GT(total, 20) << name;
+  ASSERT_GT(total, fewest) << name;
   for (int64_t n = 0; n < total; ++n) {
     allocations = 0;
     failed = false;
@@ -303,10 +304,14 @@ TEST(AllocationFailure, ReportAndSerialisation) {
   ASSERT_TRUE(report) << report.error().message;
   for (const char* name : {"turtle", "ntriples", "rdfxml", "jsonld"}) {
     const RdfFormat format = *parse_output_format(name);
-    fail_every_allocation(name, [&] {
-      auto written = serialize_graph(report->report_graph(), format);
-      return written ? *written : error_display(written.error());
-    });
+    // A writer allocates little more than its text and its table of the terms' written forms.
+    fail_every_allocation(
+        name,
+        [&] {
+          auto written = serialize_graph(report->report_graph(), format);
+          return written ? *written : error_display(written.error());
+        },
+        2);
   }
 }
 

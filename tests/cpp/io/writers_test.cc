@@ -163,5 +163,120 @@ TEST(Writers, RefusalsFromATextGraph) {
   }
 }
 
+// RDF/XML and JSON-LD make each term of a TextGraph once and write the graph from those forms:
+// the document or refusal is the one the same triples held whole get, for graphs of every kind
+// of term those writers treat apart.
+TEST(Writers, RdfXmlAndJsonLdSameTextFromATextGraph) {
+  const std::string rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+  const RdfTerm p = make_iri("http://ex/p"), q = make_iri("http://ex/ns/q"),
+                s = make_iri("http://ex/s"), o = make_iri("http://ex/o");
+  const RdfTerm b1 = make_blank("b1"), b2 = make_blank("b2");
+  // Whether RDF/XML and JSON-LD write the graph (else they refuse it).
+  struct Case {
+    std::string name;
+    std::vector<RdfTriple> triples;
+    bool rdfxml;
+    bool jsonld;
+  };
+  const std::vector<Case> cases = {
+      {"list",
+       {{s, p, b1},
+        {b1, make_iri(rdf + "first"), make_simple_literal("a")},
+        {b1, make_iri(rdf + "rest"), b2},
+        {b2, make_iri(rdf + "first"),
+         make_typed_literal("2", "http://www.w3.org/2001/XMLSchema#integer")},
+        {b2, make_iri(rdf + "rest"), make_iri(rdf + "nil")}}, true, true},
+      {"languages and directions",
+       {{s, p, make_lang_literal("chat", "en-GB")},
+        {s, p, make_dir_literal("x", "ar", Direction::Rtl)},
+        {s, q, make_dir_literal("y", "en", Direction::Ltr)},
+        {o, q, make_lang_literal("chat", "en-GB")}}, true, true},
+      {"triple terms",
+       {{s, p, make_triple(s, q, make_triple(b1, p, make_lang_literal("z", "de")))},
+        {b1, q, make_triple(s, q, o)},
+        {b2, q, make_triple(s, q, o)}}, true, false},
+      {"blank labels that are no XML names",
+       {{make_blank("0_b7"), p, make_blank("_x")},
+        {make_blank("a.b-c"), p, make_blank("0_b7")},
+        {make_blank("x\u00e9"), p, make_blank("a.b-c")}}, true, true},
+      {"IRIs and texts that need escapes",
+       {{make_iri("http://ex/a&b"), p, make_iri("http://ex/it's")},
+        {make_iri("http://ex/a&b"), make_iri("http://ex/a&p"), make_simple_literal("<&>\r\n\t\"")},
+        {make_iri("http://ex/\u00e9t\u00e9"), q, make_typed_literal("x", "http://ex/t&y")},
+        {make_iri("http://ex/a%20b"), q, make_lang_literal("a\"\\b", "en")}}, true, true},
+      {"a relative IRI", {{make_iri("x"), p, make_iri("y/../z")}}, false, true},
+      {"odd IRIs",
+       {{make_iri("mailto:a@b"), p, make_iri("urn:x:1")}, {make_iri("urn:x:1"), p, s}},
+       true,
+       true},
+      {"dot segments", {{s, p, o}, {make_iri("http://ex/a/../b"), p, o}}, false, true},
+      {"dot segments in a datatype",
+       {{s, p, make_typed_literal("1", "http://ex/./t")}},
+       false,
+       true},
+      {"a character XML cannot carry",
+       {{s, p, o}, {s, q, make_simple_literal("a\x01")}},
+       false,
+       true},
+      {"a character XML cannot carry in an IRI",
+       {{s, p, make_iri("http://ex/\x7f\x01")}},
+       false,
+       true},
+      {"a character XML cannot carry in a language",
+       {{s, p, make_lang_literal("a", "e\x01")}},
+       false,
+       true},
+      {"a predicate with no XML name", {{s, p, o}, {s, make_iri("http://ex/1"), o}}, false, true},
+      {"a reserved predicate", {{s, make_iri(rdf + "li"), o}}, false, true},
+      {"a literal subject", {{s, p, o}, {make_simple_literal("s"), p, o}}, false, false},
+      {"a triple-term subject", {{make_triple(s, p, o), q, o}}, false, false},
+      {"a triple term whose subject is one",
+       {{s, q, make_triple(make_triple(s, p, o), p, o)}},
+       false,
+       false},
+      {"a literal predicate", {{s, make_simple_literal("p"), o}}, false, false},
+  };
+  for (const auto& [name, triples, rdfxml_writes, jsonld_writes] : cases) {
+    RdfGraph graph;
+    for (const RdfTriple& t : triples) graph.insert(t);
+    const TextGraph text = text_graph(graph);
+    std::vector<RdfTriple> whole;
+    for (size_t i = 0; i < text.size(); ++i) whole.push_back(text.triple(i));
+    for (auto writer : {&write_rdfxml, &write_jsonld}) {
+      const WriteResult from_text = writer(text, PREFIXES);
+      EXPECT_EQ(from_text, writer(whole, PREFIXES)) << name;
+      EXPECT_EQ(from_text.has_value(), writer == &write_rdfxml ? rdfxml_writes : jsonld_writes)
+          << name;
+      if (from_text) {
+        EXPECT_EQ(from_text->capacity(), from_text->size()) << name;
+      }
+    }
+  }
+}
+
+// A TextGraph whose triples are not in line order (a subject's predicates descending, or one
+// coming back after another) is written as the same triples held whole in that order are.
+TEST(Writers, RdfXmlAndJsonLdSameTextFromATextGraphInAnyOrder) {
+  TextGraph graph;
+  auto id = [&](std::string_view text) { return graph.texts.intern(text); };
+  const uint32_t s = id("<http://ex/s>"), o = id("_:o"), p = id("<http://ex/p>"),
+                 q = id("<http://ex/q>"), a = id("\"a\""), b = id("\"b\"@en");
+  const std::vector<std::vector<TextTriple>> orders = {
+      {{s, q, a}, {s, p, b}, {s, q, b}, {o, p, a}},  // q, p, q: gathered by predicate
+      {{s, q, a}, {s, q, b}, {s, p, o}, {o, q, s}},  // descending, each consecutive
+      {{s, p, a}, {o, p, a}, {s, p, b}},             // s, o, s: two node objects for s
+  };
+  for (const std::vector<TextTriple>& triples : orders) {
+    graph.triples = triples;
+    std::vector<RdfTriple> whole;
+    for (size_t i = 0; i < graph.size(); ++i) whole.push_back(graph.triple(i));
+    for (auto writer : {&write_rdfxml, &write_jsonld}) {
+      const WriteResult from_text = writer(graph, PREFIXES);
+      ASSERT_TRUE(from_text.has_value()) << from_text.error().message();
+      EXPECT_EQ(from_text, writer(whole, PREFIXES)) << *from_text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rdf::io
