@@ -113,12 +113,15 @@ def main():
           f"{median((*large, True), 'graph_s') + median((*large, True), 'turtle_s'):.2f} s")
     sizes = [c[1] for c in cases if c[0] == "core shapes"]
     if len(sizes) > 1:
-        def per_triple(size):
+        def per_triple(size, fields=("load_s", "validate_s")):
             key = ("core shapes", size, True)
             triples = next(c[4] for c in cases if c[0] == "core shapes" and c[1] == size)
-            return (median(key, "load_s") + median(key, "validate_s")) / triples
+            return sum(median(key, field) for field in fields) / triples
+        def growth(fields=("load_s", "validate_s")):
+            return per_triple(sizes[-1], fields) / per_triple(sizes[0], fields)
         print(f"- core shapes, whole run per triple on one core, {sizes[-1]} / {sizes[0]}: "
-              f"{per_triple(sizes[-1]) / per_triple(sizes[0]):.2f}x")
+              f"{growth():.2f}x (load {growth(('load_s',)):.2f}x, validation "
+              f"{growth(('validate_s',)):.2f}x)")
 
 
 if __name__ == "__main__":
