@@ -4,12 +4,12 @@
 Validates the data against bench/large_report_shapes.ttl (about one result per triple), makes
 the report graph (a first `report.serialize("turtle")`, not timed), then times
 `report.serialize(syntax)` once per syntax. Each round runs one process per module given (a
-build's python directory, so that two builds can be compared), all on one CPU (the first of
-this process's affinity); modules are interleaved round after round, and each
+build's python directory, so that two builds can be compared), on one CPU (the first of this
+process's affinity) or, with --all-cpus, on every CPU; modules are interleaved round after round, and each
 figure is the median of the rounds. Prints a Markdown table: seconds per syntax, megabytes of
 text, the peak RSS of the process, and each syntax's time against Turtle's.
 
-    bench/report_writers.py --data /tmp/data/data-1M.ttl --rounds 3 \\
+    bench/report_writers.py --data /tmp/data/data-1M.ttl --rounds 3 [--all-cpus] \\
         --module build/release/python [--module OTHER/python]
 """
 import argparse
@@ -41,11 +41,12 @@ print(json.dumps(row))
 """
 
 
-def measure(module, data):
-    cpu = str(min(os.sched_getaffinity(0)))
+def measure(module, data, all_cpus):
+    command = [sys.executable, "-c", CHILD, LARGE_SHAPES, data, *SYNTAXES]
+    if not all_cpus:
+        command = ["taskset", "-c", str(min(os.sched_getaffinity(0)))] + command
     env = dict(os.environ, PYTHONPATH=os.path.abspath(module))
-    out = subprocess.run(["taskset", "-c", cpu, sys.executable, "-c", CHILD, LARGE_SHAPES, data,
-                          *SYNTAXES], env=env, check=True, capture_output=True, text=True).stdout
+    out = subprocess.run(command, env=env, check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 
 
@@ -55,11 +56,12 @@ def main():
     parser.add_argument("--module", action="append", required=True,
                         help="a directory holding the shacl module (repeat to compare builds)")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--all-cpus", action="store_true", help="run on every CPU, not one")
     args = parser.parse_args()
     rows = {module: [] for module in args.module}
     for _ in range(args.rounds):
         for module in args.module:
-            rows[module].append(measure(module, args.data))
+            rows[module].append(measure(module, args.data, args.all_cpus))
     print("| module | results | " + " | ".join(f"{s} s" for s in SYNTAXES) + " | " +
           " | ".join(f"{s} MB" for s in SYNTAXES) + " | peak MB | " +
           " | ".join(f"{s} / turtle" for s in SYNTAXES[1:]) + " |")

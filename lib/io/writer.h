@@ -26,6 +26,7 @@
 #include <concepts>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
@@ -167,13 +168,16 @@ class TermTexts {
 };
 
 // Where a writer puts its text: it appends to `text` and calls piece_done() after each piece
-// (a triple, a subject's group). Measuring, the pieces are counted and dropped.
+// (a triple, a subject's group). Measuring, the pieces are counted and dropped; writing into a
+// place given, each piece is copied there, after the one before, and dropped.
 class TextOut {
  public:
   explicit TextOut(bool measuring) : measuring_(measuring) {}
+  explicit TextOut(char* place) : measuring_(true), place_(place) {}
   std::string text;
   void piece_done() {
     if (measuring_) {
+      if (place_) text.copy(place_ + measured_, text.size());
       measured_ += text.size();
       text.clear();
     }
@@ -182,6 +186,7 @@ class TextOut {
 
  private:
   bool measuring_;
+  char* place_ = nullptr;
   size_t measured_ = 0;
 };
 
@@ -197,5 +202,17 @@ WriteResult write_measured(Write write) {
   if (auto done = write(out); !done) return std::unexpected(std::move(done.error()));
   return std::move(out.text);
 }
+
+// A writer of the triples [begin, end) of `size`: with the head of the document when begin is 0
+// and its tail when end is `size`. It may look at the triples before `begin`.
+using WriteRange = std::function<std::expected<void, Error>(TextOut&, size_t begin, size_t end)>;
+
+// The document of `size` triples that `write` writes, as write_measured makes it, written on the
+// worker pool when there are several CPUs and many triples: measured on the calling thread in
+// chunks of triples that each start where `cut(i)` allows (making the writer's tables and
+// finding its refusal), then each chunk written at once into its place in a text of exactly the
+// document's length. Writing a chunk must only read what measuring made.
+WriteResult write_in_chunks(size_t size, const std::function<bool(size_t)>& cut,
+                            const WriteRange& write);
 
 }  // namespace rdf::io

@@ -52,12 +52,15 @@ void write_object(std::string& out, const RdfTerm& o) {
 //                              the JSON of triple j's subject (a string), predicate (a string)
 //                              and object (a value object or node reference)
 // Each value is a piece of `sink`, since one subject (a report's node) may have very many.
+// Writes the triples [begin, end), where each starts a subject's run, the head with the first
+// and the tail with the last.
 template <typename Terms>
-void write_node_objects(size_t size, const Terms& terms, TextOut& sink) {
+void write_node_objects(size_t size, const Terms& terms, TextOut& sink, size_t begin,
+                        size_t end_of_chunk) {
   std::string& out = sink.text;
-  out += "["sv;
-  size_t i = 0;
-  while (i < size) {
+  if (begin == 0) out += "["sv;
+  size_t i = begin;
+  while (i < end_of_chunk) {
     out += i == 0 ? "\n  {\n    \"@id\": "sv : ",\n  {\n    \"@id\": "sv;
     terms.subject(out, i);
     // The run of this subject, predicate by predicate in order of appearance. When each
@@ -65,7 +68,7 @@ void write_node_objects(size_t size, const Terms& terms, TextOut& sink) {
     // written as they come; else their positions are gathered by predicate first.
     size_t end = i;
     bool ascending = true;
-    for (; end < size && terms.same_subject(i, end); ++end) {
+    for (; end < end_of_chunk && terms.same_subject(i, end); ++end) {
       if (end != i && ascending) ascending = terms.key(end - 1) <= terms.key(end);
     }
     bool consecutive = true;
@@ -115,7 +118,7 @@ void write_node_objects(size_t size, const Terms& terms, TextOut& sink) {
     sink.piece_done();
     i = end;
   }
-  out += size == 0 ? "]\n"sv : "\n]\n"sv;
+  if (end_of_chunk == size) out += size == 0 ? "]\n"sv : "\n]\n"sv;
   sink.piece_done();
 }
 
@@ -198,10 +201,14 @@ WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
       }
     }
     TermTexts forms(*graph);
-    return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
-      write_node_objects(graph->size(), GraphTerms{*graph, forms}, sink);
-      return {};
-    });
+    const GraphTerms terms{*graph, forms};
+    // A chunk starts a subject's node object.
+    return write_in_chunks(
+        graph->size(), [&](size_t i) { return !terms.same_subject(i - 1, i); },
+        [&](TextOut& sink, size_t begin, size_t end) -> std::expected<void, Error> {
+          write_node_objects(graph->size(), terms, sink, begin, end);
+          return {};
+        });
   }
   for (const RdfTriple& t : triples) {
     if (t.subject.is_triple() || t.object.is_triple()) {
@@ -213,7 +220,7 @@ WriteResult write_jsonld(TripleList triples, std::span<const Prefix>) {
     }
   }
   return write_measured([&](TextOut& sink) -> std::expected<void, Error> {
-    write_node_objects(triples.size(), WholeTerms{triples}, sink);
+    write_node_objects(triples.size(), WholeTerms{triples}, sink, 0, triples.size());
     return {};
   });
 }

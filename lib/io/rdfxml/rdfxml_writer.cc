@@ -139,13 +139,16 @@ class Writer {
 
   // The document of a TextGraph's triples once prepare() has looked at them, each term's form
   // made and checked once in `forms`: the text write() makes of the triples read back one by one.
-  std::expected<void, Error> write_graph(const TextGraph& graph, TermTexts& forms, TextOut& sink) {
+  // Triples [begin, end) of it, the head with the first and the tail with the last; once every
+  // form is made, this only reads the writer and `forms`.
+  std::expected<void, Error> write_graph(const TextGraph& graph, TermTexts& forms, TextOut& sink,
+                                         size_t begin, size_t end) const {
     std::string& out = sink.text;
-    header(out);
-    uint32_t subject = 0;
-    for (size_t i = 0; i < graph.triples.size(); ++i) {
+    if (begin == 0) header(out);
+    for (size_t i = begin; i < end; ++i) {
       const TextTriple& t = graph.triples[i];
-      if (i == 0 || !(t.subject == subject || graph.texts[t.subject] == graph.texts[subject])) {
+      const uint32_t before = i == 0 ? 0 : graph.triples[i - 1].subject;
+      if (i == 0 || !(t.subject == before || graph.texts[t.subject] == graph.texts[before])) {
         if (i != 0) out += "  </rdf:Description>\n"sv;
         if (is_triple_term(graph, t.subject) || graph.texts[t.subject].starts_with('"')) {
           return std::unexpected(
@@ -156,7 +159,6 @@ class Writer {
                                                         : "  <rdf:Description rdf:about=\""sv;
         out += forms[t.subject];
         out += "\">\n"sv;
-        subject = t.subject;
       }
       const std::string& name = names_of_ids_.at(t.predicate);
       const std::string_view object = graph.texts[t.object];
@@ -184,8 +186,10 @@ class Writer {
       }
       sink.piece_done();
     }
-    if (!graph.triples.empty()) out += "  </rdf:Description>\n"sv;
-    out += "</rdf:RDF>\n"sv;
+    if (end == graph.triples.size()) {
+      if (end != 0) out += "  </rdf:Description>\n"sv;
+      out += "</rdf:RDF>\n"sv;
+    }
     sink.piece_done();
     return {};
   }
@@ -197,7 +201,8 @@ class Writer {
 
   // The attribute value of an IRI or blank node (`id`, not a literal or triple term) made once:
   // the escaped IRI, as iri_attribute() checks and writes it, or the rdf:nodeID.
-  std::expected<void, Error> node_form(const TextGraph& graph, TermTexts& forms, uint32_t id) {
+  std::expected<void, Error> node_form(const TextGraph& graph, TermTexts& forms,
+                                       uint32_t id) const {
     if (forms.made(id)) return {};
     const std::string_view text = graph.texts[id];
     std::string& arena = forms.arena();
@@ -313,7 +318,7 @@ class Writer {
     return false;
   }
 
-  std::expected<void, Error> open_description(std::string& out, const RdfTerm& subject) {
+  std::expected<void, Error> open_description(std::string& out, const RdfTerm& subject) const {
     out += "<rdf:Description";
     if (subject.is_iri()) {
       if (auto r = iri_attribute(out, "rdf:about", subject.iri().text); !r) return r;
@@ -330,11 +335,11 @@ class Writer {
   // An attribute whose value the reader resolves against the base: an IRI that resolving
   // would change (by removing dot segments) cannot be written.
   std::expected<void, Error> iri_attribute(std::string& out, std::string_view name,
-                                           std::string_view iri) {
+                                           std::string_view iri) const {
     return attribute(out, name, iri, true);
   }
 
-  std::expected<void, Error> iri_value(std::string& out, std::string_view iri) {
+  std::expected<void, Error> iri_value(std::string& out, std::string_view iri) const {
     if (iri::resolve(iri, iri) != iri) {
       return std::unexpected(
           Error{.detail = str_cat("cannot write the IRI <", iri,
@@ -344,7 +349,7 @@ class Writer {
   }
 
   std::expected<void, Error> attribute(std::string& out, std::string_view name,
-                                       std::string_view value, bool iri = false) {
+                                       std::string_view value, bool iri = false) const {
     out += ' ';
     out += name;
     out += "=\"";
@@ -353,7 +358,7 @@ class Writer {
     return {};
   }
 
-  std::expected<void, Error> attribute_value(std::string& out, std::string_view value) {
+  std::expected<void, Error> attribute_value(std::string& out, std::string_view value) const {
     if (auto ok = check_xml_text(value); !ok) {
       return std::unexpected(Error{
           .detail = str_cat("cannot write \"", value, "\" in RDF/XML: ", ok.error().message())});
@@ -363,7 +368,7 @@ class Writer {
   }
 
   std::expected<void, Error> property(std::string& out, const RdfTerm& predicate,
-                                      const RdfTerm& object, int indent) {
+                                      const RdfTerm& object, int indent) const {
     const std::string& name = names_.at(predicate.iri().text);
     out.append(static_cast<size_t>(indent) * 2, ' ');
     out += '<';
@@ -402,7 +407,7 @@ class Writer {
   }
 
   // A literal's attributes, '>' and its escaped text, between its property's tags.
-  std::expected<void, Error> literal_form(std::string& out, const Literal& lit) {
+  std::expected<void, Error> literal_form(std::string& out, const Literal& lit) const {
     if (!lit.language.empty()) {
       if (auto r = attribute(out, "xml:lang", lit.language); !r) return r;
       if (lit.direction)
@@ -464,7 +469,13 @@ WriteResult write_rdfxml(TripleList triples, std::span<const Prefix> prefixes) {
     Writer writer;
     if (auto r = writer.prepare(*graph, prefixes); !r) return std::unexpected(r.error());
     TermTexts forms(*graph);
-    return write_measured([&](TextOut& sink) { return writer.write_graph(*graph, forms, sink); });
+    // A chunk may start at any triple: it closes the description open before it when its
+    // subject differs.
+    return write_in_chunks(
+        graph->size(), [](size_t) { return true; },
+        [&](TextOut& sink, size_t begin, size_t end) {
+          return writer.write_graph(*graph, forms, sink, begin, end);
+        });
   }
   return write_measured([&](TextOut& sink) { return Writer().write(triples, prefixes, sink); });
 }

@@ -278,5 +278,37 @@ TEST(Writers, RdfXmlAndJsonLdSameTextFromATextGraphInAnyOrder) {
   }
 }
 
+// A graph of many triples is measured in chunks and, with several CPUs, its chunks written at
+// once: the text is the one the triples held whole give, whether a subject's triples (one with
+// more triples than a chunk holds) fall across a chunk's edge or not; a refusal far into the
+// graph is the same refusal.
+TEST(Writers, RdfXmlAndJsonLdSameTextFromALargeTextGraph) {
+  const RdfTerm p = make_iri("http://ex/p"), q = make_iri("http://ex/ns/q"),
+                report = make_blank("report");
+  RdfGraph graph;
+  for (int i = 0; i < 12000; ++i) {
+    const RdfTerm s = make_iri("http://ex/s" + std::to_string(i));
+    graph.insert({s, p, make_lang_literal("v&" + std::to_string(i % 97), "en")});
+    graph.insert({s, q, make_blank("b" + std::to_string(i % 13))});
+    graph.insert({report, q, s});
+  }
+  const TextGraph text = text_graph(graph);
+  std::vector<RdfTriple> whole;
+  for (size_t i = 0; i < text.size(); ++i) whole.push_back(text.triple(i));
+  for (auto writer : {&write_rdfxml, &write_jsonld}) {
+    const WriteResult from_text = writer(text, PREFIXES);
+    ASSERT_TRUE(from_text.has_value()) << from_text.error().message();
+    EXPECT_EQ(from_text, writer(whole, PREFIXES));
+    EXPECT_EQ(from_text->capacity(), from_text->size());
+  }
+  graph.insert({make_iri("http://ex/s5000/../x"), p, make_simple_literal("x")});
+  const TextGraph refused = text_graph(graph);
+  whole.clear();
+  for (size_t i = 0; i < refused.size(); ++i) whole.push_back(refused.triple(i));
+  const WriteResult from_text = write_rdfxml(refused, PREFIXES);
+  ASSERT_FALSE(from_text.has_value());
+  EXPECT_EQ(from_text, write_rdfxml(whole, PREFIXES));
+}
+
 }  // namespace
 }  // namespace rdf::io
