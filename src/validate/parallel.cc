@@ -60,6 +60,17 @@ bool uses_calling_thread(const Constraint& c) {
 // Conformance verdicts a context keeps from one block of focus nodes to the next, at most.
 constexpr size_t VERDICTS_KEPT_BETWEEN_BLOCKS = 16384;
 
+// Gives `results`, which holds the results of the first `done` of `total` focus nodes, room
+// for as many more per node as so far, and an eighth more, once it would have to grow: a
+// large list then grows once or twice rather than doubling step by step, each step moving it
+// into new pages. Room not written to is not touched, so a small list costs no more memory.
+void reserve_for_rest(ResultList& results, size_t done, size_t total) {
+  if (done >= total || results.size() < results.capacity() / 2) return;
+  const size_t rest = (results.size() * (total - done) + done - 1) / done;
+  const size_t wanted = results.size() + rest + rest / 8;
+  if (wanted > results.capacity()) results.reserve(wanted);
+}
+
 }  // namespace
 
 bool has_reference_cycle(const ShapeSet& set, CycleSearchStats* stats) {
@@ -161,6 +172,7 @@ std::vector<WorkOutcome> validate_work_items(std::span<const WorkItem> items,
       }
       ok = validate_shape(config, items[i].shape, nodes.subspan(start, count), results, context,
                           RunStore::read_only(store));
+      reserve_for_rest(results, start + count, nodes.size());
     }
     if (ok) {
       outcomes[i] = WorkResults{std::move(results), std::move(context.pending_messages)};
